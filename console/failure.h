@@ -1,0 +1,84 @@
+// The two ways a run ends early: a run-time failure (a numbered condition with a
+// fixed text) and an interruption. Both are thrown once and caught once, in main(),
+// where the report is written and the terminal put back.
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <source_location>
+#include <string>
+#include <string_view>
+
+namespace kelpo {
+
+// The failure numbers this program can meet. Numbers without an entry in the text
+// table report "Unprintable error".
+enum FailureNumber : int {
+  kIllegalFunctionCall = 5,
+  kOverflow = 6,
+  kOutOfMemory = 7,
+  kTypeMismatch = 13,
+  kOutOfStringSpace = 14,
+  kStringFormulaTooComplex = 16,
+  kDeviceFault = 25,
+  kDeviceIoError = 57,
+  kDiskFull = 61,
+  kInputPastEndOfFile = 62,
+  kTooManyFiles = 67,
+  kDeviceUnavailable = 68,
+  kPermissionDenied = 70,
+  kDiskNotReady = 71,
+  kDiskMediaError = 72,
+  kPathFileAccessError = 75,
+};
+
+// The message text of a failure number; "Unprintable error" for a number without one.
+std::string_view failureText(int number);
+
+// A place in the program, shown in a failure report as "SSSS:OOOO" (upper-case hex):
+// the segment names the source file, the offset its line.
+struct CodeLocation {
+  std::uint16_t segment = 0;
+  std::uint16_t offset = 0;
+};
+CodeLocation codeLocationOf(const std::source_location& where);
+std::string formatCodeLocation(CodeLocation location);
+
+class RuntimeFailure : public std::exception {
+ public:
+  explicit RuntimeFailure(int number,
+                          std::source_location where = std::source_location::current());
+  int number() const { return number_; }
+  std::string_view text() const { return failureText(number_); }
+  CodeLocation location() const { return location_; }
+  const char* what() const noexcept override;
+
+ private:
+  int number_;
+  CodeLocation location_;
+};
+
+// Ctrl+Break (Ctrl-C, SIGINT): ends the run without saving, after "*Break*".
+class Break : public std::exception {
+ public:
+  const char* what() const noexcept override { return "*Break*"; }
+};
+
+// The terminal went away (hang-up, a read of 0 bytes or EIO) or SIGTERM arrived: the
+// run ends like a break but without a report or pause; the exit status is 128 + signal.
+class TerminalGone : public std::exception {
+ public:
+  explicit TerminalGone(int signal) : signal_(signal) {}
+  int signal() const { return signal_; }
+  const char* what() const noexcept override { return "terminal gone"; }
+
+ private:
+  int signal_;
+};
+
+// Exit statuses of the program's ends.
+inline constexpr int kExitNormal = 0;
+inline constexpr int kExitFailure = 1;
+inline constexpr int kExitBreak = 130;
+
+}  // namespace kelpo

@@ -1,0 +1,11 @@
+// The lock-out list editor: five numbered slots, typed into one at a time, saved on 0.
+#pragma once
+
+namespace kelpo {
+
+class Console;
+class GameDirectory;
+
+void editLockoutList(Console& console, const GameDirectory& directory);
+
+}  // namespace kelpo

@@ -1,0 +1,26 @@
+// The security levels whose callers may not play, and SECURITY.NOT, the file that lists
+// them one per CR LF line. Only the filled prefix (slot 1 up to the first empty slot)
+// counts.
+#pragma once
+
+#include <array>
+#include <string>
+
+namespace kelpo {
+
+class GameDirectory;
+
+inline constexpr int kLockoutSlots = 5;
+
+struct LockoutList {
+  std::array<std::string, kLockoutSlots> slots;  // slot k is slots[k - 1]; empty = free
+  bool operator==(const LockoutList&) const = default;
+};
+
+// Creates SECURITY.NOT empty when there is none, then reads up to five names.
+void loadLockoutList(LockoutList& list, const GameDirectory& directory);
+
+// Writes the filled prefix; an empty prefix leaves no SECURITY.NOT behind.
+void saveLockoutList(const LockoutList& list, const GameDirectory& directory);
+
+}  // namespace kelpo
