@@ -1,6 +1,7 @@
 // A temporary game directory and a file system whose calls can be made to fail.
 #pragma once
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -17,6 +18,20 @@
 #include "storage/file_system.h"
 
 namespace kelpo::testing_support {
+
+// How snapshot() shows a file.
+inline std::string fileEntry(unsigned mode, std::string_view bytes) {
+  std::ostringstream entry;
+  entry << "mode " << std::oct << mode << ": " << bytes;
+  return entry.str();
+}
+
+// The permission bits a newly created file gets.
+inline unsigned newFileMode() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
 
 class TempDirectory {
  public:
@@ -46,6 +61,24 @@ class TempDirectory {
 
   bool exists(const std::string& name) const {
     return std::filesystem::exists(std::filesystem::symlink_status(path_ / name));
+  }
+
+  // Every entry below the directory with what it holds: a file's permission bits and
+  // bytes, a link's target, or "directory".
+  std::map<std::string, std::string> snapshot() const {
+    std::map<std::string, std::string> entries;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(path_)) {
+      const std::string name = entry.path().lexically_relative(path_).string();
+      const auto status = entry.symlink_status();
+      if (std::filesystem::is_symlink(status)) {
+        entries[name] = "link to " + std::filesystem::read_symlink(entry.path()).string();
+      } else if (std::filesystem::is_directory(status)) {
+        entries[name] = "directory";
+      } else {
+        entries[name] = fileEntry(static_cast<unsigned>(status.permissions()), read(name));
+      }
+    }
+    return entries;
   }
 
   // Every entry, hidden ones included.
