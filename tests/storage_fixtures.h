@@ -14,6 +14,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "storage/file_system.h"
 
@@ -119,10 +120,8 @@ class FaultyFileSystem : public PosixFileSystem {
 
   bool fired() const { return fired_; }
   bool renamed() const { return renamed_; }  // a rename went through
-  int calls(FileCall call) const {
-    const auto found = counts_.find(call);
-    return found == counts_.end() ? 0 : found->second;
-  }
+  // Every call made, in order.
+  const std::vector<FileCall>& log() const { return log_; }
 
   int open(const std::string& path, int flags, mode_t mode) override {
     return fault(FileCall::kOpen) ? -1 : PosixFileSystem::open(path, flags, mode);
@@ -172,6 +171,7 @@ class FaultyFileSystem : public PosixFileSystem {
 
  private:
   bool fault(FileCall call) {
+    log_.push_back(call);
     if (++counts_[call] != nth_ || call != call_) return false;
     fired_ = true;
     errno = error_;
@@ -183,6 +183,7 @@ class FaultyFileSystem : public PosixFileSystem {
   int error_ = 0;
   std::size_t transferLimit_ = static_cast<std::size_t>(-1);
   std::map<FileCall, int> counts_;
+  std::vector<FileCall> log_;
   bool fired_ = false;
   bool renamed_ = false;
 };
