@@ -127,13 +127,12 @@ class FaultyFileSystem : public PosixFileSystem {
     return fault(FileCall::kOpen) ? -1 : PosixFileSystem::open(path, flags, mode);
   }
   ssize_t read(int fd, void* buffer, size_t size) override {
-    return fault(FileCall::kRead) ? -1
-                                  : PosixFileSystem::read(fd, buffer, std::min(size, transferLimit_));
+    if (fault(FileCall::kRead)) return -1;
+    return PosixFileSystem::read(fd, buffer, std::min(size, transferLimit_));
   }
   ssize_t write(int fd, const void* buffer, size_t size) override {
-    return fault(FileCall::kWrite)
-               ? -1
-               : PosixFileSystem::write(fd, buffer, std::min(size, transferLimit_));
+    if (fault(FileCall::kWrite)) return -1;
+    return PosixFileSystem::write(fd, buffer, std::min(size, transferLimit_));
   }
   int fsync(int fd) override { return fault(FileCall::kFsync) ? -1 : PosixFileSystem::fsync(fd); }
   int fstat(int fd, struct stat& status) override {
