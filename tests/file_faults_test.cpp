@@ -90,10 +90,9 @@ const Scenario kScenarios[] = {
 };
 
 constexpr FileCall kCalls[] = {
-    FileCall::kOpen,  FileCall::kRead,  FileCall::kWrite,    FileCall::kFsync,
-    FileCall::kFstat, FileCall::kFchmod, FileCall::kClose,   FileCall::kStat,
-    FileCall::kLstat, FileCall::kReadlink, FileCall::kRename, FileCall::kUnlink,
-    FileCall::kList,
+    FileCall::kOpen,   FileCall::kRead,  FileCall::kWrite, FileCall::kFsync,
+    FileCall::kFstat,  FileCall::kFchmod, FileCall::kClose, FileCall::kLstat,
+    FileCall::kReadlink, FileCall::kRename, FileCall::kUnlink, FileCall::kList,
 };
 
 const std::pair<int, int> kErrors[] = {

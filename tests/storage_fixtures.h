@@ -97,13 +97,13 @@ class TempDirectory {
 
 enum class FileCall {
   kOpen, kRead, kWrite, kFsync, kFstat, kFchmod, kClose,
-  kStat, kLstat, kReadlink, kRename, kUnlink, kList,
+  kLstat, kReadlink, kRename, kUnlink, kList,
 };
 
 inline const char* fileCallName(FileCall call) {
-  constexpr const char* kNames[] = {"open",  "read",  "write",    "fsync",  "fstat",
-                                    "fchmod", "close", "stat",    "lstat",  "readlink",
-                                    "rename", "unlink", "list"};
+  constexpr const char* kNames[] = {"open",  "read",  "write",  "fsync",    "fstat",
+                                    "fchmod", "close", "lstat",  "readlink", "rename",
+                                    "unlink", "list"};
   return kNames[static_cast<int>(call)];
 }
 
@@ -145,9 +145,6 @@ class FaultyFileSystem : public PosixFileSystem {
   int close(int fd) override {
     const int result = PosixFileSystem::close(fd);
     return fault(FileCall::kClose) ? -1 : result;
-  }
-  int stat(const std::string& path, struct stat& status) override {
-    return fault(FileCall::kStat) ? -1 : PosixFileSystem::stat(path, status);
   }
   int lstat(const std::string& path, struct stat& status) override {
     return fault(FileCall::kLstat) ? -1 : PosixFileSystem::lstat(path, status);
