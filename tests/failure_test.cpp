@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <cctype>
+#include <string>
 
 namespace kelpo {
 namespace {
@@ -19,8 +20,17 @@ TEST(FailureTest, KnownNumbersHaveTheirTextsAndOthersAreUnprintable) {
 TEST(FailureTest, LocationIsTwoGroupsOfFourUpperCaseHexDigitsNamingThePlace) {
   const RuntimeFailure here(61);
   const RuntimeFailure there(61);
-  EXPECT_TRUE(std::regex_match(formatCodeLocation(here.location()),
-                               std::regex("[0-9A-F]{4}:[0-9A-F]{4}")));
+  const std::string shown = formatCodeLocation(here.location());
+  ASSERT_EQ(shown.size(), 9u);
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    if (i == 4) {
+      EXPECT_EQ(shown[i], ':');
+    } else {
+      EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(shown[i])) ||
+                  (shown[i] >= 'A' && shown[i] <= 'F'))
+          << shown;
+    }
+  }
   EXPECT_EQ(here.location().segment, there.location().segment);
   EXPECT_EQ(there.location().offset, here.location().offset + 1);
   EXPECT_EQ(formatCodeLocation({0x00AB, 0x1F}), "00AB:001F");
