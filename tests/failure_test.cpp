@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
-#include <string>
 
 namespace kelpo {
 namespace {
@@ -20,16 +19,11 @@ TEST(FailureTest, KnownNumbersHaveTheirTextsAndOthersAreUnprintable) {
 TEST(FailureTest, LocationIsTwoGroupsOfFourUpperCaseHexDigitsNamingThePlace) {
   const RuntimeFailure here(61);
   const RuntimeFailure there(61);
-  const std::string shown = formatCodeLocation(here.location());
-  ASSERT_EQ(shown.size(), 9u);
-  for (std::size_t i = 0; i < shown.size(); ++i) {
-    if (i == 4) {
-      EXPECT_EQ(shown[i], ':');
-    } else {
-      EXPECT_TRUE(std::isdigit(static_cast<unsigned char>(shown[i])) ||
-                  (shown[i] >= 'A' && shown[i] <= 'F'))
-          << shown;
-    }
+  const std::string text = formatCodeLocation(here.location());
+  ASSERT_EQ(text.size(), 9u);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    EXPECT_TRUE(i == 4 ? c == ':' : (std::isdigit(c) || (c >= 'A' && c <= 'F'))) << text;
   }
   EXPECT_EQ(here.location().segment, there.location().segment);
   EXPECT_EQ(there.location().offset, here.location().offset + 1);
