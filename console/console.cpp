@@ -24,9 +24,14 @@ std::string readLine(Console& console, std::string_view prompt, PromptStyle styl
 
   LineEditor editor(screen);
   for (;;) {
-    console.checkBreak();
-    terminal.show(screen, editor.cursorStyle());
-    const EditResult result = editor.feed(terminal.readKey());
+    // Ctrl+Break between keys ends the line as Ctrl-C typed into it does.
+    EditResult result;
+    if (terminal.breakRequested()) {
+      result = editor.feed({Key::kBreak});
+    } else {
+      terminal.show(screen, editor.cursorStyle());
+      result = editor.feed(terminal.readKey());
+    }
     if (result == EditResult::kEditing) continue;
     screen.record(editor.text());
     if (result == EditResult::kBrokenOff) throw Break();
