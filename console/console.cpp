@@ -4,12 +4,12 @@
 // (input conversion).
 #include "console/console.h"
 
+#include <string>
+#include <utility>
+
 #include "console/failure.h"
 #include "console/input_conversion.h"
 #include "console/line_editor.h"
-
-#include <string>
-#include <utility>
 
 namespace kelpo {
 namespace {

@@ -36,19 +36,37 @@ TEST_F(ConsoleTest, RedoCycleRowsInEachStyle) {
     CursorPosition after;
   };
   const std::vector<Case> cases{
-      {"question, no number", PromptStyle::kQuestion, "abc",
-       {"Turns? abc", "", "Redo from start", "Turns? 5"}, {5, 1}},
-      {"plain, no number", PromptStyle::kPlain, "abc",
-       {"Turnsabc", "", "Redo from start", "Turns5"}, {5, 1}},
-      {"question, overflow", PromptStyle::kQuestion, "32768",
-       {"Turns? 32768", "", "Overflow", "Redo from start", "Turns? 5"}, {6, 1}},
-      {"plain, type mismatch", PromptStyle::kPlain, "1.5%",
-       {"Turns1.5%", "", "Type mismatch", "Redo from start", "Turns5"}, {6, 1}},
+      {"question, no number",
+       PromptStyle::kQuestion,
+       "abc",
+       {"Turns? abc", "", "Redo from start", "Turns? 5"},
+       {5, 1}},
+      {"plain, no number",
+       PromptStyle::kPlain,
+       "abc",
+       {"Turnsabc", "", "Redo from start", "Turns5"},
+       {5, 1}},
+      {"question, overflow",
+       PromptStyle::kQuestion,
+       "32768",
+       {"Turns? 32768", "", "Overflow", "Redo from start", "Turns? 5"},
+       {6, 1}},
+      {"plain, type mismatch",
+       PromptStyle::kPlain,
+       "1.5%",
+       {"Turns1.5%", "", "Type mismatch", "Redo from start", "Turns5"},
+       {6, 1}},
       // Without the line end after Enter there is no blank row.
-      {"stay, no number", PromptStyle::kQuestionStay, "abc",
-       {"Turns? abc", "Redo from start", "Turns? 5"}, {3, 9}},
-      {"stay, overflow", PromptStyle::kQuestionStay, "-32769",
-       {"Turns? -32769", "Overflow", "Redo from start", "Turns? 5"}, {4, 9}},
+      {"stay, no number",
+       PromptStyle::kQuestionStay,
+       "abc",
+       {"Turns? abc", "Redo from start", "Turns? 5"},
+       {3, 9}},
+      {"stay, overflow",
+       PromptStyle::kQuestionStay,
+       "-32769",
+       {"Turns? -32769", "Overflow", "Redo from start", "Turns? 5"},
+       {4, 9}},
   };
   for (const Case& c : cases) {
     ScriptedTerminal keys;
@@ -69,10 +87,10 @@ TEST_F(ConsoleTest, TypedLinesConvertToTheValueAskedFor) {
   EXPECT_EQ(console.inputText("Name", PromptStyle::kQuestion), "");
   EXPECT_EQ(console.inputReal("", PromptStyle::kQuestion), 25.0f);
   EXPECT_EQ(console.inputReal("", PromptStyle::kQuestion), -0.5f);
-  EXPECT_TRUE(showsScreen(screen, {"Name? Smith, John", "", "Redo from start",
-                                   "Name? \"Smith, John\"", "Name?   Smith", "Name?",
-                                   "? 2.5E1", "? 1E39", "", "Overflow", "Redo from start",
-                                   "? -0.5"}));
+  EXPECT_TRUE(
+      showsScreen(screen, {"Name? Smith, John", "", "Redo from start",
+                           "Name? \"Smith, John\"", "Name?   Smith", "Name?", "? 2.5E1",
+                           "? 1E39", "", "Overflow", "Redo from start", "? -0.5"}));
   EXPECT_EQ(terminal.stepsLeft(), 0u);
 }
 
@@ -85,8 +103,8 @@ TEST_F(ConsoleTest, EnterEndsTheLineAfterAllOfTheTextWhereverTheCursorIs) {
   // A line of exactly 80 characters leaves no empty row after it.
   EXPECT_EQ(console.inputText("", PromptStyle::kPlain), std::string(80, 'b'));
   console.printText("last");
-  EXPECT_TRUE(showsScreen(screen, {std::string(80, 'a'), std::string(20, 'a'),
-                                   "next", std::string(80, 'b'), "last"}));
+  EXPECT_TRUE(showsScreen(screen, {std::string(80, 'a'), std::string(20, 'a'), "next",
+                                   std::string(80, 'b'), "last"}));
 }
 
 TEST_F(ConsoleTest, QuestionStayLeavesTheCursorWhereEnterWasPressed) {

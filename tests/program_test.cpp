@@ -22,7 +22,9 @@ class ProgramTest : public ::testing::Test {
   ScriptedTerminal terminal;
   Console console{terminal, {1, 1}};
 
-  std::string transcript() { return terminal.transcript() + console.screen().takeTranscript(); }
+  std::string transcript() {
+    return terminal.transcript() + console.screen().takeTranscript();
+  }
 };
 
 TEST_F(ProgramTest, AFailureIsReportedAtTheCursorThenPausesAndEndsWithOne) {
@@ -37,9 +39,10 @@ TEST_F(ProgramTest, AFailureIsReportedAtTheCursorThenPausesAndEndsWithOne) {
   EXPECT_EQ(status, 1);
   const std::string report =
       "Disk full in line No line number in module KELPOCFG at address " + location;
-  EXPECT_EQ(transcript(), "Saving\r\n" + report + "\r\n\r\nHit any key to return to system\r\n");
-  EXPECT_TRUE(showsScreen(terminal.shown(), {"Saving", report, "",
-                                             "Hit any key to return to system"}));
+  EXPECT_EQ(transcript(),
+            "Saving\r\n" + report + "\r\n\r\nHit any key to return to system\r\n");
+  EXPECT_TRUE(showsScreen(terminal.shown(),
+                          {"Saving", report, "", "Hit any key to return to system"}));
   EXPECT_EQ(terminal.shown().cursor(), (CursorPosition{5, 1}));
   EXPECT_EQ(terminal.cursorStyle(), CursorStyle::kHidden);
   // The report keeps the cells' colours; only "Saving" was written in yellow.
@@ -51,9 +54,8 @@ TEST_F(ProgramTest, AFailureIsReportedAtTheCursorThenPausesAndEndsWithOne) {
 
 TEST_F(ProgramTest, ABreakWritesBreakAfterTheTextThenPausesAndEndsWith130) {
   terminal.type("12").pressCtrlBreak().press(Key::kEnter);
-  const int status = runProgram(console, [&] {
-    console.inputReal(" Choice", PromptStyle::kQuestion);
-  });
+  const int status =
+      runProgram(console, [&] { console.inputReal(" Choice", PromptStyle::kQuestion); });
   EXPECT_EQ(status, 130);
   EXPECT_TRUE(showsScreen(terminal.shown(),
                           {" Choice? 12*Break*", "Hit any key to return to system"}));
@@ -98,7 +100,8 @@ TEST_F(ProgramTest, AVanishedTerminalEndsWithoutReportOrPause) {
 }
 
 TEST_F(ProgramTest, AFailureOutsideTheBodyIsNotCaught) {
-  EXPECT_THROW(runProgram(console, [] { throw std::logic_error("bug"); }), std::logic_error);
+  EXPECT_THROW(runProgram(console, [] { throw std::logic_error("bug"); }),
+               std::logic_error);
 }
 
 }  // namespace
