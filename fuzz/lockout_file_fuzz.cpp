@@ -1,0 +1,97 @@
+// SECURITY.NOT holding any bytes: the load fills the five slots or ends in one of the
+// failures a file can cause, and never changes the file. A loaded list, with names
+// typed into any slots, saves its filled prefix: the file loads back as that prefix and
+// saves again to the same bytes, and an empty prefix leaves no file at all.
+#include <cstdint>
+#include <set>
+#include <string>
+
+#include "console/failure.h"
+#include "console/input_conversion.h"
+#include "fuzz/fuzz_support.h"
+#include "fuzz/scratch_directory.h"
+#include "storage/field_reader.h"
+#include "storage/game_directory.h"
+#include "storage/lockout_list.h"
+
+namespace kelpo::fuzzing {
+namespace {
+
+constexpr const char* kSpellings[] = {"SECURITY.NOT", "security.not", "Security.Not"};
+
+std::string describe(const LockoutList& list) {
+  std::string text;
+  for (const std::string& slot : list.slots) text += "\"" + escaped(slot) + "\" ";
+  return text;
+}
+
+LockoutList filledPrefix(const LockoutList& list) {
+  LockoutList prefix;
+  for (int k = 0; k < kLockoutSlots && !list.slots[k].empty(); ++k) {
+    prefix.slots[k] = list.slots[k];
+  }
+  return prefix;
+}
+
+}  // namespace
+}  // namespace kelpo::fuzzing
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace kelpo;
+  using namespace kelpo::fuzzing;
+  FuzzInput input(data, size);
+  const std::string name = kSpellings[input.takeByte() % 3];
+  const std::string_view editBytes = input.takeRun(1024);
+  const std::string_view file = input.takeRest();
+  FuzzInput edits(reinterpret_cast<const std::uint8_t*>(editBytes.data()), editBytes.size());
+
+  const ScratchDirectory& scratch = ScratchDirectory::instance();
+  scratch.clear();
+  scratch.write(name, file);
+  const GameDirectory directory(scratch.path());
+
+  LockoutList list;
+  try {
+    loadLockoutList(list, directory);
+  } catch (const RuntimeFailure& failure) {
+    require(failure.number() == kInputPastEndOfFile || failure.number() == kOutOfStringSpace,
+            "a load failed as no file can make it",
+            [&] { return std::to_string(failure.number()); });
+    require(scratch.read(name) == file, "a failed load changed the file");
+    return 0;
+  }
+  require(scratch.read(name) == file, "a load changed the file");
+  require(scratch.names() == std::set<std::string>{name}, "a load left another entry");
+  for (const std::string& slot : list.slots) {
+    require(slot.size() <= kMaxTextLength, "a name beyond the longest text");
+  }
+
+  // Names typed into slots, as the editor stores them: an empty answer empties a slot.
+  while (!edits.empty()) {
+    const int slot = edits.takeInt(0, kLockoutSlots - 1);
+    const Conversion<std::string> typed = convertText(edits.takeTypedLine());
+    if (typed.accepted()) list.slots[slot] = typed.value;
+  }
+
+  const LockoutList prefix = filledPrefix(list);
+  saveLockoutList(list, directory);
+  if (prefix.slots[0].empty()) {
+    require(scratch.names().empty(), "an empty list left a file behind");
+    return 0;
+  }
+  require(scratch.names() == std::set<std::string>{name}, "a save left another entry");
+  const std::string saved = scratch.read(name);
+  LockoutList loaded;
+  try {
+    loadLockoutList(loaded, directory);
+  } catch (const RuntimeFailure& failure) {
+    reportFinding("a saved list does not load", std::to_string(failure.number()));
+  }
+  require(loaded == prefix, "a saved list loads back changed", [&] {
+    return describe(prefix) + " became " + describe(loaded) + " through \"" + escaped(saved) +
+           "\"";
+  });
+  saveLockoutList(loaded, directory);
+  require(scratch.read(name) == saved, "the same list saved to other bytes");
+  return 0;
+}

@@ -1,0 +1,116 @@
+// KELPO.CFG holding any bytes: the load fills the record or ends in one of the failures
+// a file can cause, and never changes the file. A loaded record, changed as the sysop
+// could change it by typing, saves to a file that loads back as the same record and
+// saves again to the same bytes, with nothing else left in the directory.
+#include <cstdint>
+#include <set>
+#include <string>
+
+#include "console/failure.h"
+#include "console/input_conversion.h"
+#include "fuzz/fuzz_support.h"
+#include "fuzz/scratch_directory.h"
+#include "storage/field_reader.h"
+#include "storage/game_directory.h"
+#include "storage/settings.h"
+
+namespace kelpo::fuzzing {
+namespace {
+
+constexpr const char* kSpellings[] = {"KELPO.CFG", "kelpo.cfg", "Kelpo.Cfg"};
+
+bool fileCanCause(int failure) {
+  return failure == kInputPastEndOfFile || failure == kOverflow || failure == kTypeMismatch ||
+         failure == kOutOfStringSpace;
+}
+
+std::string describe(const Settings& s) {
+  return "\"" + escaped(s.sysopName) + "\" \"" + escaped(s.bbsName) + "\" " +
+         std::to_string(s.turnsPerUser) + " " + std::to_string(s.minutesAwarded) + " " +
+         std::to_string(s.reservedNumber) + " \"" + escaped(s.fastLogonBypass) + "\" \"" +
+         escaped(s.afterGameProgram) + "\" " + std::to_string(s.highestNumber);
+}
+
+// One answer typed on an editor's screen; what no editor would store is left out.
+void applyTypedAnswer(Settings& settings, int field, const std::string& line) {
+  if (field <= 3) {
+    const Conversion<std::string> text = convertText(line);
+    if (!text.accepted() || text.value.empty()) return;
+    std::string* fields[] = {&settings.sysopName, &settings.bbsName, &settings.fastLogonBypass,
+                             &settings.afterGameProgram};
+    *fields[field] = text.value;
+    return;
+  }
+  const Conversion<std::int16_t> number = convertInteger(line);
+  if (!number.accepted()) return;
+  if (field == 4) settings.turnsPerUser = number.value;
+  if (field == 5) settings.minutesAwarded = number.value;
+  if (field == 6 && number.value != 0 && number.value <= 1000) {
+    settings.highestNumber = number.value;
+  }
+}
+
+Settings loadOrReport(const GameDirectory& directory, std::string_view what) {
+  Settings settings;
+  try {
+    loadSettings(settings, directory);
+  } catch (const RuntimeFailure& failure) {
+    reportFinding(what, "failure " + std::to_string(failure.number()));
+  }
+  return settings;
+}
+
+}  // namespace
+}  // namespace kelpo::fuzzing
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace kelpo;
+  using namespace kelpo::fuzzing;
+  FuzzInput input(data, size);
+  const std::string name = kSpellings[input.takeByte() % 3];
+  const std::string_view editBytes = input.takeRun(1024);
+  const std::string_view file = input.takeRest();
+  FuzzInput edits(reinterpret_cast<const std::uint8_t*>(editBytes.data()), editBytes.size());
+
+  const ScratchDirectory& scratch = ScratchDirectory::instance();
+  scratch.clear();
+  scratch.write(name, file);
+  const GameDirectory directory(scratch.path());
+
+  Settings settings;
+  try {
+    loadSettings(settings, directory);
+  } catch (const RuntimeFailure& failure) {
+    require(fileCanCause(failure.number()), "a load failed as no file can make it",
+            [&] { return std::to_string(failure.number()); });
+    require(scratch.read(name) == file, "a failed load changed the file");
+    return 0;
+  }
+  require(scratch.read(name) == file, "a load changed the file");
+  require(scratch.names() == std::set<std::string>{name}, "a load left another entry");
+  require(!file.empty() || settings == Settings{}, "an empty file did not give the defaults");
+  require(settings.highestNumber != 0 && settings.highestNumber <= 1000,
+          "a highest number the game cannot use",
+          [&] { return describe(settings); });
+  for (const std::string* text : {&settings.sysopName, &settings.bbsName,
+                                  &settings.fastLogonBypass, &settings.afterGameProgram}) {
+    require(text->size() <= kMaxTextLength, "a text beyond the longest text");
+  }
+
+  while (!edits.empty()) {
+    const int field = edits.takeInt(0, 6);
+    applyTypedAnswer(settings, field, edits.takeTypedLine());
+  }
+
+  saveSettings(settings, directory);
+  const std::string saved = scratch.read(name);
+  require(scratch.names() == std::set<std::string>{name}, "a save left another entry");
+  const Settings loaded = loadOrReport(directory, "a saved file does not load");
+  require(loaded == settings, "a saved record loads back changed", [&] {
+    return describe(settings) + " became " + describe(loaded) + " through \"" + escaped(saved) +
+           "\"";
+  });
+  saveSettings(loaded, directory);
+  require(scratch.read(name) == saved, "the same record saved to other bytes");
+  return 0;
+}
