@@ -16,14 +16,9 @@ namespace {
 constexpr std::uint8_t kBlank = ' ';
 constexpr std::string_view kLineEnd = "\r\n";
 
+// Bell, tab, line feed, home, form feed, carriage return and the four cursor moves.
 bool isControl(std::uint8_t byte) {
-  switch (byte) {
-    case 7: case 9: case 10: case 11: case 12: case 13:
-    case 28: case 29: case 30: case 31:
-      return true;
-    default:
-      return false;
-  }
+  return byte == 7 || (byte >= 9 && byte <= 13) || (byte >= 28 && byte <= 31);
 }
 
 // A blank in the number's sign position for 0 and more, a minus sign below; the digits;
@@ -44,6 +39,7 @@ std::uint8_t attributeOf(int foreground, int background) {
   return static_cast<std::uint8_t>(attribute);
 }
 
+// A start outside the 80x25 screen (a larger terminal) is taken to its nearest cell.
 Screen::Screen(CursorPosition start) {
   cursor_.row = std::clamp(start.row, 1, kScreenRows);
   cursor_.column = std::clamp(start.column, 1, kScreenColumns);
@@ -222,8 +218,8 @@ void Screen::writeControl(std::uint8_t byte) {
       break;
     case 31:
       // Down stops at the last row of the scrolling area, and below it stays put.
-      placeCursor({cursor_.row < kScrollingRows ? cursor_.row + 1 : cursor_.row,
-                   cursor_.column});
+      placeCursor(
+          {cursor_.row < kScrollingRows ? cursor_.row + 1 : cursor_.row, cursor_.column});
       break;
     default:
       break;

@@ -221,7 +221,9 @@ TEST(ScreenTest, ControlBytesActInsteadOfShowingGlyphs) {
   Screen screen;
   screen.setColour(0, 7);
   // A tab, a bell, up at the top (no move), left over the b, a glyph byte.
-  screen.printText("a\tb\a\x1e\x1d" "c\x01");
+  screen.printText(
+      "a\tb\a\x1e\x1d"
+      "c\x01");
   EXPECT_EQ(screen.rowText(1).substr(0, 11), "a       c\x01 ");
   EXPECT_EQ(attributeRuns(screen, 1), "70x10 07x70");
   EXPECT_EQ(screen.takeBells(), 1);
@@ -281,8 +283,8 @@ TEST(ScreenTest, TranscriptHoldsPrintedBytesAndALineEndForEveryNewLine) {
   screen.clearScreen();
   screen.locate(5, 75);
   screen.printText("Name?");
-  screen.printText(" ok");    // does not fit: a line end first
-  screen.printLine("\ttab");  // a tab as its blanks
+  screen.printText(" ok");                 // does not fit: a line end first
+  screen.printLine("\ttab");               // a tab as its blanks
   screen.printText(std::string(85, 'w'));  // wrapping adds no line end
   screen.printNumber(-7);
   screen.printText("\a\x0b\x1c");
