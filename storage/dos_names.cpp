@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "console/failure.h"
 #include "storage/file_errors.h"
 #include "storage/game_directory.h"
 
@@ -21,6 +22,8 @@ bool sameDosName(std::string_view a, std::string_view b) {
 std::string dosName(const GameDirectory& directory, std::string_view upperCaseName) {
   std::vector<std::string> names;
   if (directory.files().listDirectory(directory.path().string(), names) != 0) {
+    // A game directory that is not there is a path, not a file, that is missing.
+    if (errno == ENOENT) throw RuntimeFailure(kPathNotFound);
     throwFileFailure(errno);
   }
   const std::string* found = nullptr;

@@ -32,11 +32,13 @@ constexpr std::array<std::pair<int, int>, 22> kFailureForErrno{{
     {ENXIO, kDeviceUnavailable},
     {ENODEV, kDeviceUnavailable},
     {ENOMEM, kOutOfMemory},
-    {ENOENT, 53},   // File not found: the file vanished between two steps
-    {ENOTDIR, 76},  // Path not found: the game directory is not a directory
-    {ELOOP, 76},
-    {ENAMETOOLONG, 64},  // Bad file name
-    {EBADF, 52},         // Bad file name or number
+    // The file vanished between two steps.
+    {ENOENT, kFileNotFound},
+    // The game directory is not a directory, or links lead round in a circle.
+    {ENOTDIR, kPathNotFound},
+    {ELOOP, kPathNotFound},
+    {ENAMETOOLONG, kBadFileName},
+    {EBADF, kBadFileNameOrNumber},
 }};
 
 }  // namespace

@@ -6,6 +6,13 @@
 
 namespace kelpo {
 
+// Failures only the file layer meets: a file system can refuse in ways a DOS disk
+// could not. Their texts are in the failure table.
+inline constexpr int kBadFileNameOrNumber = 52;
+inline constexpr int kFileNotFound = 53;
+inline constexpr int kBadFileName = 64;
+inline constexpr int kPathNotFound = 76;
+
 // The failure number for an errno value; "Device I/O error" for anything not listed.
 int failureForErrno(int error);
 

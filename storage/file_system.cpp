@@ -30,10 +30,6 @@ int PosixFileSystem::fchmod(int fd, mode_t mode) { return ::fchmod(fd, mode); }
 
 int PosixFileSystem::close(int fd) { return ::close(fd); }
 
-int PosixFileSystem::stat(const std::string& path, struct stat& status) {
-  return ::stat(path.c_str(), &status);
-}
-
 int PosixFileSystem::lstat(const std::string& path, struct stat& status) {
   return ::lstat(path.c_str(), &status);
 }

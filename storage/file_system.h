@@ -23,7 +23,6 @@ class FileSystem {
   virtual int fstat(int fd, struct stat& status) = 0;
   virtual int fchmod(int fd, mode_t mode) = 0;
   virtual int close(int fd) = 0;
-  virtual int stat(const std::string& path, struct stat& status) = 0;
   virtual int lstat(const std::string& path, struct stat& status) = 0;
   // The link's contents into target; the length, or -1.
   virtual ssize_t readlink(const std::string& path, std::string& target) = 0;
@@ -42,7 +41,6 @@ class PosixFileSystem : public FileSystem {
   int fstat(int fd, struct stat& status) override;
   int fchmod(int fd, mode_t mode) override;
   int close(int fd) override;
-  int stat(const std::string& path, struct stat& status) override;
   int lstat(const std::string& path, struct stat& status) override;
   ssize_t readlink(const std::string& path, std::string& target) override;
   int rename(const std::string& from, const std::string& to) override;

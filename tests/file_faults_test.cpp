@@ -64,7 +64,8 @@ const Scenario kScenarios[] = {
        fs::create_symlink("real/settings", d.path() / "kelpo.cfg");
      },
      [](const GameDirectory& g) { saveSettings(newSettings(), g); }},
-    {"settings loaded", Kind::kLoad, [](const TempDirectory& d) { d.write("KELPO.CFG", kOldSettings); },
+    {"settings loaded", Kind::kLoad,
+     [](const TempDirectory& d) { d.write("KELPO.CFG", kOldSettings); },
      [](const GameDirectory& g) {
        Settings settings;
        loadSettings(settings, g);
@@ -77,7 +78,8 @@ const Scenario kScenarios[] = {
     {"lock-out list saved over a file", Kind::kReplace,
      [](const TempDirectory& d) { d.write("SECURITY.NOT", "OLD\r\n"); },
      [](const GameDirectory& g) { saveLockoutList(newList(), g); }},
-    {"lock-out file deleted", Kind::kDelete, [](const TempDirectory& d) { d.write("SECURITY.NOT", "OLD\r\n"); },
+    {"lock-out file deleted", Kind::kDelete,
+     [](const TempDirectory& d) { d.write("SECURITY.NOT", "OLD\r\n"); },
      [](const GameDirectory& g) { saveLockoutList(LockoutList{}, g); }},
     {"lock-out list loaded", Kind::kLoad,
      [](const TempDirectory& d) { d.write("security.not", "A\r\nB\r\nC\r\n"); },
@@ -88,10 +90,9 @@ const Scenario kScenarios[] = {
 };
 
 constexpr FileCall kCalls[] = {
-    FileCall::kOpen,  FileCall::kRead,  FileCall::kWrite,    FileCall::kFsync,
-    FileCall::kFstat, FileCall::kFchmod, FileCall::kClose,   FileCall::kStat,
-    FileCall::kLstat, FileCall::kReadlink, FileCall::kRename, FileCall::kUnlink,
-    FileCall::kList,
+    FileCall::kOpen,   FileCall::kRead,  FileCall::kWrite, FileCall::kFsync,
+    FileCall::kFstat,  FileCall::kFchmod, FileCall::kClose, FileCall::kLstat,
+    FileCall::kReadlink, FileCall::kRename, FileCall::kUnlink, FileCall::kList,
 };
 
 const std::pair<int, int> kErrors[] = {

@@ -45,7 +45,8 @@ TEST(FileLayerTest, ErrnoValuesBecomeTheirFailures) {
       {EPERM, kPathFileAccessError}, {EISDIR, kPathFileAccessError},
       {EMFILE, kTooManyFiles},      {ENFILE, kTooManyFiles},
       {EIO, kDeviceIoError},        {ENXIO, kDeviceUnavailable},
-      {ENOMEM, kOutOfMemory},       {ENOTDIR, 76},
+      {ENOMEM, kOutOfMemory},       {ENOTDIR, kPathNotFound},
+      {ENOENT, kFileNotFound},      {ELOOP, kPathNotFound},
       {EXDEV, kDeviceIoError},
   };
   for (const auto& [error, number] : cases) {
@@ -180,16 +181,17 @@ TEST(FileLayerTest, EntriesThatAreNoFileFailWithoutChange) {
   list.slots[0] = "NEW";
   EXPECT_EQ(failureOf([&] { loadSettings(settings, game); }), kPathFileAccessError);
   EXPECT_EQ(failureOf([&] { saveSettings(settings, game); }), kPathFileAccessError);
-  EXPECT_EQ(failureOf([&] { loadLockoutList(list, game); }), 76);
-  EXPECT_EQ(failureOf([&] { saveLockoutList(list, game); }), 76);
+  EXPECT_EQ(failureOf([&] { loadLockoutList(list, game); }), kPathNotFound);
+  EXPECT_EQ(failureOf([&] { saveLockoutList(list, game); }), kPathNotFound);
   EXPECT_EQ(directory.snapshot(), before);
 }
 
-TEST(FileLayerTest, AMissingGameDirectoryIsAFailure) {
+TEST(FileLayerTest, AMissingGameDirectoryIsAPathNotFound) {
   TempDirectory directory;
+  const GameDirectory gone(directory.path() / "gone");
   Settings settings;
-  EXPECT_EQ(failureOf([&] { loadSettings(settings, GameDirectory(directory.path() / "gone")); }),
-            53);
+  EXPECT_EQ(failureOf([&] { loadSettings(settings, gone); }), kPathNotFound);
+  EXPECT_EQ(failureOf([&] { saveSettings(settings, gone); }), kPathNotFound);
 }
 
 TEST(FileLayerTest, AReadOnlyFileIsRefusedAndKept) {

@@ -97,13 +97,13 @@ class TempDirectory {
 
 enum class FileCall {
   kOpen, kRead, kWrite, kFsync, kFstat, kFchmod, kClose,
-  kStat, kLstat, kReadlink, kRename, kUnlink, kList,
+  kLstat, kReadlink, kRename, kUnlink, kList,
 };
 
 inline const char* fileCallName(FileCall call) {
-  constexpr const char* kNames[] = {"open",  "read",  "write",    "fsync",  "fstat",
-                                    "fchmod", "close", "stat",    "lstat",  "readlink",
-                                    "rename", "unlink", "list"};
+  constexpr const char* kNames[] = {"open",  "read",  "write",  "fsync",    "fstat",
+                                    "fchmod", "close", "lstat",  "readlink", "rename",
+                                    "unlink", "list"};
   return kNames[static_cast<int>(call)];
 }
 
@@ -127,13 +127,12 @@ class FaultyFileSystem : public PosixFileSystem {
     return fault(FileCall::kOpen) ? -1 : PosixFileSystem::open(path, flags, mode);
   }
   ssize_t read(int fd, void* buffer, size_t size) override {
-    return fault(FileCall::kRead) ? -1
-                                  : PosixFileSystem::read(fd, buffer, std::min(size, transferLimit_));
+    if (fault(FileCall::kRead)) return -1;
+    return PosixFileSystem::read(fd, buffer, std::min(size, transferLimit_));
   }
   ssize_t write(int fd, const void* buffer, size_t size) override {
-    return fault(FileCall::kWrite)
-               ? -1
-               : PosixFileSystem::write(fd, buffer, std::min(size, transferLimit_));
+    if (fault(FileCall::kWrite)) return -1;
+    return PosixFileSystem::write(fd, buffer, std::min(size, transferLimit_));
   }
   int fsync(int fd) override { return fault(FileCall::kFsync) ? -1 : PosixFileSystem::fsync(fd); }
   int fstat(int fd, struct stat& status) override {
@@ -146,9 +145,6 @@ class FaultyFileSystem : public PosixFileSystem {
   int close(int fd) override {
     const int result = PosixFileSystem::close(fd);
     return fault(FileCall::kClose) ? -1 : result;
-  }
-  int stat(const std::string& path, struct stat& status) override {
-    return fault(FileCall::kStat) ? -1 : PosixFileSystem::stat(path, status);
   }
   int lstat(const std::string& path, struct stat& status) override {
     return fault(FileCall::kLstat) ? -1 : PosixFileSystem::lstat(path, status);
