@@ -10,8 +10,6 @@ std::string upperCased(std::string_view text) {
   return result;
 }
 
-bool startsWithYes(std::string_view answer) {
-  return upperCased(answer.substr(0, 1)) == "Y";
-}
+bool startsWithYes(std::string_view answer) { return upperCased(answer.substr(0, 1)) == "Y"; }
 
 }  // namespace kelpo

@@ -126,8 +126,8 @@ void runConfigurator(Console& console, const GameDirectory& directory) {
   console.clearScreen();
   saveSettings(settings, directory);
   console.printLine("");
-  const std::string answer = console.inputText(
-      "  Would you Like to edit the SECURITY.NOT file? ", PromptStyle::kPlain);
+  const std::string answer =
+      console.inputText("  Would you Like to edit the SECURITY.NOT file? ", PromptStyle::kPlain);
   if (startsWithYes(answer)) editLockoutList(console, directory);
 
   console.setColour(7, 0);

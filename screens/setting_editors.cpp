@@ -43,8 +43,8 @@ void editTurnsPerUser(Console& console, Settings& settings) {
   console.printLine("  are: 5 turns awards 30 minutes");
   console.printLine("       3 turns awards 60 minutes");
   console.printLine("");
-  settings.turnsPerUser = console.inputInteger(
-      " How many turns would you like to give each user? ", PromptStyle::kPlain);
+  settings.turnsPerUser = console.inputInteger(" How many turns would you like to give each user? ",
+                                               PromptStyle::kPlain);
 
   // Only 0 (a bare Enter included) falls back; negative counts are kept as typed.
   if (settings.turnsPerUser == 0) settings.turnsPerUser = 3;
@@ -92,7 +92,8 @@ void editAfterGameProgram(Console& console, Settings& settings) {
   console.setColour(3, 0);
   console.printLine("");
   console.printLine(" This option allows you to add another WCX program to run right after KELPO.");
-  console.printLine(" This can be usefull if you have another logon file but LOGON2 and LOGON1 are ");
+  console.printLine(
+      " This can be usefull if you have another logon file but LOGON2 and LOGON1 are ");
   console.printLine(" already in use.");
   console.printLine("");
   console.printLine(" Enter the complete DRIVE and PATH for the program you want to run or");
@@ -109,8 +110,7 @@ void editAfterGameProgram(Console& console, Settings& settings) {
   const std::string answer = console.inputText("  ", PromptStyle::kPlain);
 
   // The path is kept in the case typed; only the word "none", in any case, means none.
-  settings.afterGameProgram =
-      (answer.empty() || upperCased(answer) == "NONE") ? "NONE" : answer;
+  settings.afterGameProgram = (answer.empty() || upperCased(answer) == "NONE") ? "NONE" : answer;
 }
 
 void editHighestNumber(Console& console, Settings& settings) {

@@ -23,12 +23,15 @@ using testing::shows;
 using testing::showsRows;
 using testing_support::TempDirectory;
 
-constexpr const char* kDefaultsFile =
-    "Tamsel\r\nQuorvane\r\n3\r\n30\r\n0\r\nY\r\nNONE\r\n100\r\n";
+constexpr const char* kDefaultsFile = "Tamsel\r\nQuorvane\r\n3\r\n30\r\n0\r\nY\r\nNONE\r\n100\r\n";
 
-// An installation set up before; line 5 is carried through without being shown.
-constexpr const char* kSetUpFile =
-    "Brin Toller\r\nThe Tide Pool\r\n4\r\n45\r\n65535\r\nN\r\nC:\\DOORS\\AFTER.WCX\r\n250\r\n";
+// An installation set up before, with the turn count given; line 5 is carried through
+// without being shown.
+std::string setUpFile(const std::string& turns = "4") {
+  return "Brin Toller\r\nThe Tide Pool\r\n" + turns +
+         "\r\n45\r\n65535\r\nN\r\nC:\\DOORS\\AFTER.WCX\r\n250\r\n";
+}
+const std::string kSetUpFile = setUpFile();
 
 const Picture kDefaultsMenu = {R"(
                            Kelpo
@@ -181,16 +184,17 @@ TEST_F(ConfiguratorTest, TypicalRunChangesTheTurnsSavesAndRestoresTheScreen) {
 
   ASSERT_EQ(result.prompts.size(), 5u);
   EXPECT_TRUE(shows(result.prompts[0], kSetUpMenu));
-  EXPECT_TRUE(showsRows(result.prompts[1], 7, {" How many turns would you like to give each user?"}));
+  EXPECT_TRUE(
+      showsRows(result.prompts[1], 7, {" How many turns would you like to give each user?"}));
   const Picture menuWithFive =
       kSetUpMenu.with(10, {" 3) Number of turns :  5"}, {" eb 222222 22 22222 2  f"});
   EXPECT_TRUE(shows(result.prompts[2], menuWithFive));
-  EXPECT_TRUE(shows(result.prompts[3],
-                    menuWithFive.with(18,
-                                      {" Which Option would you like to edit [0-8]? 0",
-                                       " Is all the above information correct?"},
-                                      {" 22222 222222 22222 222 2222 22 2222 afffaa a",
-                                       " aa aaa aaa aaaaa aaaaaaaaaaa aaaaaaaa"})));
+  EXPECT_TRUE(
+      shows(result.prompts[3], menuWithFive.with(18,
+                                                 {" Which Option would you like to edit [0-8]? 0",
+                                                  " Is all the above information correct?"},
+                                                 {" 22222 222222 22222 222 2222 22 2222 afffaa a",
+                                                  " aa aaa aaa aaaaa aaaaaaaaaaa aaaaaaaa"})));
   EXPECT_TRUE(shows(result.prompts[4], {R"(
 
   Would you Like to edit the SECURITY.NOT file?
@@ -208,8 +212,7 @@ TEST_F(ConfiguratorTest, TypicalRunChangesTheTurnsSavesAndRestoresTheScreen) {
   EXPECT_EQ(result.end.cursor(), (CursorPosition{1, 1}));
   EXPECT_EQ(result.end.attribute(), 0x07);
 
-  EXPECT_EQ(directory.read("KELPO.CFG"),
-            "Brin Toller\r\nThe Tide Pool\r\n5\r\n45\r\n65535\r\nN\r\nC:\\DOORS\\AFTER.WCX\r\n250\r\n");
+  EXPECT_EQ(directory.read("KELPO.CFG"), setUpFile("5"));
   EXPECT_FALSE(directory.exists("SECURITY.NOT"));
 }
 
@@ -248,13 +251,13 @@ TEST_F(ConfiguratorTest, OnlyAYesToTheConfirmationSaves) {
 
     ASSERT_EQ(result.prompts.size(), 5u);
     if (c.saves) {
-      EXPECT_TRUE(showsRows(result.prompts[4], 2, {"  Would you Like to edit the SECURITY.NOT file?"}));
-      EXPECT_EQ(directory.read("KELPO.CFG"),
-                "Brin Toller\r\nThe Tide Pool\r\n7\r\n45\r\n65535\r\nN\r\nC:\\DOORS\\AFTER.WCX\r\n250\r\n");
+      EXPECT_TRUE(
+          showsRows(result.prompts[4], 2, {"  Would you Like to edit the SECURITY.NOT file?"}));
+      EXPECT_EQ(directory.read("KELPO.CFG"), setUpFile("7"));
     } else {
       // Back at the menu, which still holds the edit.
       EXPECT_TRUE(shows(result.prompts[4], kSetUpMenu.with(10, {" 3) Number of turns :  7"},
-                                                            {" eb 222222 22 22222 2  f"})));
+                                                           {" eb 222222 22 22222 2  f"})));
       EXPECT_EQ(directory.read("KELPO.CFG"), kSetUpFile);
     }
   }
@@ -286,12 +289,11 @@ TEST_F(ConfiguratorTest, AChoiceThatIsNoNumberIsAskedAgainBelowWithoutARedraw) {
   const ProgramRun result = run({"abc", "0", "Y", "N"});
 
   ASSERT_EQ(result.prompts.size(), 4u);
-  EXPECT_TRUE(shows(result.prompts[1],
-                    kDefaultsMenu.with(18,
-                                       {" Which Option would you like to edit [0-8]? abc", "",
-                                        "Redo from start", "?"},
-                                       {" 22222 222222 22222 222 2222 22 2222 afffaa aaa", "",
-                                        "aaaa aaaa aaaaa", "a"})));
+  EXPECT_TRUE(
+      shows(result.prompts[1],
+            kDefaultsMenu.with(
+                18, {" Which Option would you like to edit [0-8]? abc", "", "Redo from start", "?"},
+                {" 22222 222222 22222 222 2222 22 2222 afffaa aaa", "", "aaaa aaaa aaaaa", "a"})));
   EXPECT_EQ(directory.read("KELPO.CFG"), kDefaultsFile);
 }
 
@@ -307,7 +309,8 @@ TEST_F(ConfiguratorTest, ASysopNameTooLongForItsRowMovesTheLaterItemsDown) {
   const std::string fitting = kLongName.substr(0, kLongName.size() - 1);
   directory.write("KELPO.CFG", fitting + rest);
   const Screen menu = run({"0", "Y", "N"}).prompts.at(0);
-  EXPECT_TRUE(showsRows(menu, 8, {" 1) Sysop's name : " + fitting, " 2) BBS Name : The Tide Pool"}));
+  EXPECT_TRUE(
+      showsRows(menu, 8, {" 1) Sysop's name : " + fitting, " 2) BBS Name : The Tide Pool"}));
   EXPECT_TRUE(showsRows(menu, 16, {" 0) Quit and Save"}));
 }
 

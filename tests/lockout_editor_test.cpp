@@ -76,12 +76,11 @@ TEST_F(LockoutEditorTest, ShowsTheListAndAsksForANameInTheChosenSlot) {
 
   ASSERT_EQ(result.prompts.size(), 6u);
   EXPECT_TRUE(shows(result.prompts[3], kTwoNamesScreen));
-  EXPECT_TRUE(shows(result.prompts[4],
-                    kTwoNamesScreen.with(11,
-                                         {" Edit or add # 1-5 (or 0 to save and exit) 3",
-                                          " Security name to lock out?"},
-                                         {" ffff ff fff f fff fff f ff ffff fff fffff f",
-                                          " eeeeeeee eeee ee eeee eeee"})));
+  EXPECT_TRUE(
+      shows(result.prompts[4],
+            kTwoNamesScreen.with(
+                11, {" Edit or add # 1-5 (or 0 to save and exit) 3", " Security name to lock out?"},
+                {" ffff ff fff f fff fff f ff ffff fff fffff f", " eeeeeeee eeee ee eeee eeee"})));
   EXPECT_EQ(result.prompts[5].cursor(), (CursorPosition{11, 44}));
   EXPECT_EQ(result.status, 0);
 }
@@ -92,7 +91,8 @@ TEST_F(LockoutEditorTest, WithoutAFileTheListIsEmptyAndNoFileIsLeft) {
   terminal.typeLine("0");
   std::optional<std::string> whileShown;
   terminal.onPrompt([&](int prompt) {
-    if (prompt == 3 && directory.exists("SECURITY.NOT")) whileShown = directory.read("SECURITY.NOT");
+    if (prompt == 3 && directory.exists("SECURITY.NOT"))
+      whileShown = directory.read("SECURITY.NOT");
   });
   const ProgramRun result = runKelpocfg(directory.path(), terminal);
 

@@ -51,8 +51,8 @@ std::string differences(const std::string& what, const std::string& wanted,
     const std::string a = i < wantedRows.size() ? wantedRows[i] : "";
     const std::string b = i < seenRows.size() ? seenRows[i] : "";
     if (a == b) continue;
-    report += what + ", row " + std::to_string(i + 1) + ":\n  wanted |" + a +
-              "|\n  shown  |" + b + "|\n";
+    report +=
+        what + ", row " + std::to_string(i + 1) + ":\n  wanted |" + a + "|\n  shown  |" + b + "|\n";
   }
   return report;
 }
@@ -82,11 +82,11 @@ Picture Picture::with(int firstRow, const std::vector<std::string>& textRows,
 }
 
 ::testing::AssertionResult shows(const Screen& screen, const Picture& picture) {
-  const std::string report =
-      differences("characters", picture.text, textPicture(screen)) +
-      differences("colours", picture.colours, colourPicture(screen));
+  const std::string report = differences("characters", picture.text, textPicture(screen)) +
+                             differences("colours", picture.colours, colourPicture(screen));
   if (report.empty()) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "\n" << report << "the whole screen:\n"
+  return ::testing::AssertionFailure() << "\n"
+                                       << report << "the whole screen:\n"
                                        << textPicture(screen) << colourPicture(screen);
 }
 
