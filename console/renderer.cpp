@@ -133,7 +133,7 @@ std::string Renderer::render(const Frame& frame, CursorStyle cursor) {
   if (cursorVisible_ != 1) {
     out += caps_.showCursor;
     cursorVisible_ = 1;
-    shape_.reset();  // cnorm may set the shape back (the Linux console's does)
+    if (caps_.linuxConsole) shape_.reset();  // its cnorm sets the shape back
   }
   if (shape_ != cursor) {
     out += cursorShape(cursor);
@@ -144,19 +144,20 @@ std::string Renderer::render(const Frame& frame, CursorStyle cursor) {
 
 void Renderer::paintRow(const Frame& frame, int row) {
   const bool known = rowState_[row] == RowState::kKnown;
-  rowState_[row] = RowState::kKnown;
+  bool complete = true;
   for (int column = 0; column < visibleColumns_; ++column) {
     const Cell& want = frame.at(row, column);
     Cell& shown = shown_[row * kScreenColumns + column];
     if (known && looksSame(shown, want)) continue;
     // Without xenl, writing the terminal's last cell scrolls it: that cell stays unpainted.
     if (!caps_.newlineGlitch && caps_.autoMargins && row == rows_ - 1 && column == columns_ - 1) {
-      rowState_[row] = RowState::kUnknown;
+      complete = false;
       continue;
     }
     if (column >= tailStart_[row] && eraseTail(frame, row, column)) return;
     putCell(row, column, want);
   }
+  rowState_[row] = complete ? RowState::kKnown : RowState::kUnknown;
 }
 
 // When the rest of the row (and perhaps every row below) is blanks of one background
