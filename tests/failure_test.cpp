@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <cctype>
 
 namespace kelpo {
 namespace {
@@ -19,8 +19,12 @@ TEST(FailureTest, KnownNumbersHaveTheirTextsAndOthersAreUnprintable) {
 TEST(FailureTest, LocationIsTwoGroupsOfFourUpperCaseHexDigitsNamingThePlace) {
   const RuntimeFailure here(61);
   const RuntimeFailure there(61);
-  EXPECT_TRUE(std::regex_match(formatCodeLocation(here.location()),
-                               std::regex("[0-9A-F]{4}:[0-9A-F]{4}")));
+  const std::string text = formatCodeLocation(here.location());
+  ASSERT_EQ(text.size(), 9u);
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    EXPECT_TRUE(i == 4 ? c == ':' : (std::isdigit(c) || (c >= 'A' && c <= 'F'))) << text;
+  }
   EXPECT_EQ(here.location().segment, there.location().segment);
   EXPECT_EQ(there.location().offset, here.location().offset + 1);
   EXPECT_EQ(formatCodeLocation({0x00AB, 0x1F}), "00AB:001F");
