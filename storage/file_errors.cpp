@@ -1,0 +1,55 @@
+#include "storage/file_errors.h"
+
+#include <array>
+#include <cerrno>
+#include <utility>
+
+#include "console/failure.h"
+
+namespace kelpo {
+namespace {
+
+constexpr std::array<std::pair<int, int>, 22> kFailureForErrno{{
+    // The disk cannot take more: no room, a file-size limit, the user's quota.
+    {ENOSPC, kDiskFull},
+    {EFBIG, kDiskFull},
+    {EDQUOT, kDiskFull},
+    // The medium is write-protected, or another program holds the file.
+    {EROFS, kPermissionDenied},
+    {ETXTBSY, kPermissionDenied},
+    {EBUSY, kPermissionDenied},
+    {EAGAIN, kPermissionDenied},
+    // Access refused: a read-only file, a directory without write permission, or a
+    // directory where a file should be.
+    {EACCES, kPathFileAccessError},
+    {EPERM, kPathFileAccessError},
+    {EISDIR, kPathFileAccessError},
+    // No free file handle, or no room for another entry in the directory.
+    {EMFILE, kTooManyFiles},
+    {ENFILE, kTooManyFiles},
+    {EMLINK, kTooManyFiles},
+    {EIO, kDeviceIoError},
+    {ENXIO, kDeviceUnavailable},
+    {ENODEV, kDeviceUnavailable},
+    {ENOMEM, kOutOfMemory},
+    {ENOENT, 53},   // File not found: the file vanished between two steps
+    {ENOTDIR, 76},  // Path not found: the game directory is not a directory
+    {ELOOP, 76},
+    {ENAMETOOLONG, 64},  // Bad file name
+    {EBADF, 52},         // Bad file name or number
+}};
+
+}  // namespace
+
+int failureForErrno(int error) {
+  for (const auto& [known, number] : kFailureForErrno) {
+    if (known == error) return number;
+  }
+  return kDeviceIoError;
+}
+
+void throwFileFailure(int error, std::source_location where) {
+  throw RuntimeFailure(failureForErrno(error), where);
+}
+
+}  // namespace kelpo

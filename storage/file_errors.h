@@ -1,0 +1,16 @@
+// What a failed file operation means to the sysop: one table from errno to the
+// run-time failure that ends the program.
+#pragma once
+
+#include <source_location>
+
+namespace kelpo {
+
+// The failure number for an errno value; "Device I/O error" for anything not listed.
+int failureForErrno(int error);
+
+// Throws the RuntimeFailure for an errno value.
+[[noreturn]] void throwFileFailure(
+    int error, std::source_location where = std::source_location::current());
+
+}  // namespace kelpo
