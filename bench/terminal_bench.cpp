@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -172,7 +173,9 @@ int main(int argc, char** argv) {
   Frame cleared;
   cleared.cells.fill({' ', 0x0D});  // the menu's clear, in the colour it is made in
   renderer.render(cleared, CursorStyle::kHidden);
-  const std::size_t ours = renderer.render(menu, CursorStyle::kHidden).size();
+  const std::string draw = renderer.render(menu, CursorStyle::kHidden);
+  const std::size_t ours = draw.size();
+  if (std::getenv("KELPO_BENCH_DUMP") != nullptr) std::fwrite(draw.data(), 1, draw.size(), stderr);
   const int theirs = ncursesBytes(argv[2], menu);
   const int minimum = minimumBytes(*caps, menu);
   const double perCharacter = bytesPerTypedCharacter(*caps);

@@ -155,7 +155,7 @@ void Renderer::paintRow(const Frame& frame, int row) {
       continue;
     }
     if (column >= tailStart_[row] && eraseTail(frame, row, column)) return;
-    putCell(row, column, want);
+    putCell(frame, row, column, want);
   }
   rowState_[row] = complete ? RowState::kKnown : RowState::kUnknown;
 }
@@ -197,7 +197,7 @@ bool Renderer::eraseTail(const Frame& frame, int row, int column) {
   }
   const int cost = static_cast<int>(caps_.clearToLineEnd.size()) + 2;
   if (changed <= cost) return false;
-  moveTo(row, column);
+  moveTo(row, column, &frame);
   setAttribute(first.attribute);
   body_ += lastRow == row ? caps_.clearToLineEnd : caps_.clearToScreenEnd;
   for (int r = row; r <= lastRow; ++r) {
@@ -270,10 +270,16 @@ void Renderer::moveTo(int row, int column, const Frame* frame) {
     for (int c = column_; c < column && fits; ++c) {
       const Cell& shown = shown_[row * kScreenColumns + c];
       const Cell& want = frame != nullptr ? frame->at(row, c) : shown;
-      fits = shown.attribute == attribute_ && looksSame(shown, want);
-      appendGlyph(gap, shown.byte, glyphs_);
+      // A blank looks the same in any foreground: it can be rewritten in the current one.
+      const Cell written{want.byte, static_cast<std::uint8_t>(attribute_)};
+      fits = looksSame(shown, want) && looksSame(written, want);
+      appendGlyph(gap, want.byte, glyphs_);
     }
     if (fits && gap.size() < address.size()) {
+      for (int c = column_; c < column; ++c) {
+        shown_[row * kScreenColumns + c] = {frame != nullptr ? frame->at(row, c).byte : shown_[row * kScreenColumns + c].byte,
+                                            static_cast<std::uint8_t>(attribute_)};
+      }
       body_ += gap;
       column_ = column;
       return;
@@ -329,8 +335,8 @@ void Renderer::setAttribute(std::uint8_t attribute) {
   attribute_ = attribute;
 }
 
-void Renderer::putCell(int row, int column, const Cell& cell) {
-  moveTo(row, column);
+void Renderer::putCell(const Frame& frame, int row, int column, const Cell& cell) {
+  moveTo(row, column, &frame);
   setAttribute(cell.attribute);
   appendGlyph(body_, cell.byte, glyphs_);
   shown_[row * kScreenColumns + column] = cell;

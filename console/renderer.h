@@ -60,7 +60,7 @@ class Renderer {
   void tryScroll(const Frame& frame);
   void moveTo(int row, int column, const Frame* frame = nullptr);
   void setAttribute(std::uint8_t attribute);
-  void putCell(int row, int column, const Cell& cell);
+  void putCell(const Frame& frame, int row, int column, const Cell& cell);
   void clearBeyondScreen(int row);
   std::string cursorShape(CursorStyle style) const;
 
