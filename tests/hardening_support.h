@@ -1,0 +1,31 @@
+// Whole runs of the program for the tests of faults and hostile files: the configurator
+// on a scripted terminal, in a game directory reached through any file system.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/screen.h"
+#include "storage/file_system.h"
+#include "support/program_run.h"
+
+namespace kelpo::testing {
+
+struct RunOutcome {
+  int status = -1;
+  Screen end;      // the screen as the program left it
+  int pauses = 0;  // "Hit any key" waits
+};
+
+RunOutcome runConfiguratorIn(const std::filesystem::path& directory, FileSystem& files,
+                             PromptRecorder& terminal);
+// Each line typed and ended with Enter, then one more Enter for the pause after a failure.
+RunOutcome runConfiguratorIn(const std::filesystem::path& directory, FileSystem& files,
+                             const std::vector<std::string>& lines);
+
+// Some row starts with the failure report of the text, and the pause follows it.
+::testing::AssertionResult showsFailureReport(const Screen& screen, std::string_view text);
+
+}  // namespace kelpo::testing
