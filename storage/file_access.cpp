@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <tuple>
 
+#include "console/failure.h"
 #include "storage/file_errors.h"
 #include "storage/game_directory.h"
 
@@ -41,6 +42,9 @@ off_t createIfMissing(const GameDirectory& directory, const std::string& name) {
       openFile(files, directory.pathOf(name), O_WRONLY | O_APPEND | O_CREAT, 0666);
   struct stat status {};
   if (files.fstat(handle.fd(), status) != 0) throwFileFailure(errno);
+  // A device or a pipe in the file's place could be read without end (/dev/zero) and
+  // would be replaced by a plain file at the save; it is refused as a directory is.
+  if (!S_ISREG(status.st_mode)) throw RuntimeFailure(kPathFileAccessError);
   handle.close();
   return status.st_size;
 }

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <tuple>
 
+#include "console/failure.h"
 #include "storage/file_access.h"
 #include "storage/file_errors.h"
 #include "storage/game_directory.h"
@@ -120,6 +121,11 @@ void replaceFile(const GameDirectory& directory, const std::string& name,
   FileSystem& files = directory.files();
   const Target target = resolveLinks(files, directory.pathOf(name));
   if (target.exists) {
+    // A rename would put a plain file in place of a device or a pipe; only a file is
+    // replaced. (A directory is refused by the open below, as a write to it would be.)
+    if (!S_ISREG(target.status.st_mode) && !S_ISDIR(target.status.st_mode)) {
+      throw RuntimeFailure(kPathFileAccessError);
+    }
     // A rename would slip past a read-only file; refuse it as a write would be.
     openFile(files, target.path.string(), O_WRONLY | O_APPEND, 0).close();
   }

@@ -26,6 +26,20 @@ RunOutcome runConfiguratorIn(const std::filesystem::path& directory, FileSystem&
                              const std::vector<std::string>& lines);
 
 // Some row starts with the failure report of the text, and the pause follows it.
+::testing::AssertionResult showsFailureReport(const std::vector<std::string>& rows,
+                                              std::string_view text);
 ::testing::AssertionResult showsFailureReport(const Screen& screen, std::string_view text);
+
+// A run in a child process, for what only a process of its own shows: how far its
+// memory grew, and that it ends at all (it is killed by SIGALRM after the limit, so a
+// run that would never end fails instead of hanging the suite).
+struct ChildRun {
+  int status = -1;  // the run's exit status, or -1 when the child was killed
+  int signal = 0;   // the signal that killed it
+  long memoryGrowthKb = 0;
+  std::vector<std::string> rows;  // the screen as the run left it
+};
+ChildRun runConfiguratorInChild(const std::filesystem::path& directory,
+                                const std::vector<std::string>& lines, unsigned limitSeconds);
 
 }  // namespace kelpo::testing
