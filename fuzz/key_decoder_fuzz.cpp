@@ -1,0 +1,121 @@
+// The key decoder fed any bytes: every key it gives is one the line editor knows how to
+// take (characters from 0x20, control bytes below it, function keys 1 to 12); bytes
+// that arrive in pieces decode exactly as the same bytes arriving at once; and once the
+// Esc timeout has passed nothing is left waiting.
+#include <unistd.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "console/key_decoder.h"
+#include "console/terminal_capabilities.h"
+#include "fuzz/fuzz_support.h"
+
+namespace kelpo::fuzzing {
+namespace {
+
+constexpr Milliseconds kTimeout{50};
+
+const std::vector<KeyBinding>& terminfoKeys() {
+  static const std::vector<KeyBinding> keys = [] {
+    const auto caps = loadTerminalCapabilities("xterm-256color", STDERR_FILENO);
+    return caps ? caps->keys : std::vector<KeyBinding>{};
+  }();
+  return keys;
+}
+
+std::string describe(const std::vector<KeyEvent>& keys) {
+  std::string text;
+  for (const KeyEvent& key : keys) {
+    text += std::to_string(static_cast<int>(key.key)) + ":" + std::to_string(key.byte) + " ";
+  }
+  return text;
+}
+
+void requireTakeable(const KeyEvent& key, bool utf8) {
+  switch (key.key) {
+    case Key::kCharacter:
+      require(key.byte >= 0x20, "a character key below 0x20");
+      require(utf8 || key.byte < 0x80, "a byte above 0x7F taken without UTF-8");
+      break;
+    case Key::kControl:
+      require(key.byte < 0x20 && key.byte != 0x03 && key.byte != '\r' && key.byte != '\n' &&
+                  key.byte != '\t' && key.byte != 0x08,
+              "a control key that has a key of its own", [&] { return std::to_string(key.byte); });
+      break;
+    case Key::kFunction:
+      require(key.byte >= 1 && key.byte <= 12, "a function key beyond F12");
+      break;
+    default:
+      break;
+  }
+}
+
+// Takes every key that is complete at `now`.
+void drain(KeyDecoder& decoder, Milliseconds now, std::vector<KeyEvent>& keys) {
+  while (const std::optional<KeyEvent> key = decoder.next(now)) keys.push_back(*key);
+}
+
+}  // namespace
+}  // namespace kelpo::fuzzing
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace kelpo;
+  using namespace kelpo::fuzzing;
+  FuzzInput input(data, size);
+  const std::uint8_t flags = input.takeByte();
+  const bool utf8 = (flags & 1) != 0;
+  const std::vector<KeyBinding> none;
+  const std::vector<KeyBinding>& bindings = (flags & 2) != 0 ? terminfoKeys() : none;
+  const std::string_view cuts = input.takeRun(32);
+  const std::string_view bytes = input.takeRest();
+
+  // All at once, then the timeout.
+  std::vector<KeyEvent> whole;
+  KeyDecoder atOnce(bindings, utf8, kTimeout);
+  atOnce.feed(bytes, Milliseconds{0});
+  drain(atOnce, Milliseconds{0}, whole);
+  drain(atOnce, kTimeout, whole);
+  require(!atOnce.pending(), "bytes left waiting after the timeout");
+
+  // In pieces at the same moment, keys taken between them.
+  std::vector<KeyEvent> pieces;
+  KeyDecoder inPieces(bindings, utf8, kTimeout);
+  std::size_t at = 0;
+  for (std::size_t i = 0; at < bytes.size(); ++i) {
+    const std::size_t length = i < cuts.size() ? static_cast<unsigned char>(cuts[i]) % 8 + 1
+                                               : bytes.size() - at;
+    inPieces.feed(bytes.substr(at, length), Milliseconds{0});
+    at += std::min(length, bytes.size() - at);
+    drain(inPieces, Milliseconds{0}, pieces);
+  }
+  drain(inPieces, kTimeout, pieces);
+  require(pieces == whole, "bytes in pieces decode differently",
+          [&] { return describe(whole) + "against " + describe(pieces); });
+  for (const KeyEvent& key : whole) requireTakeable(key, utf8);
+
+  // In pieces far apart, with cursor reports asked for now and then: still only keys
+  // the editor can take, and nothing waiting at the end.
+  KeyDecoder slow(bindings, utf8, kTimeout);
+  std::vector<KeyEvent> slowKeys;
+  Milliseconds now{0};
+  at = 0;
+  for (std::size_t i = 0; at < bytes.size(); ++i) {
+    const unsigned cut = i < cuts.size() ? static_cast<unsigned char>(cuts[i]) : 255;
+    if ((cut & 0x80) != 0) slow.expectCursorReport();
+    const std::size_t length = cut % 8 + 1;
+    slow.feed(bytes.substr(at, length), now);
+    at += std::min(length, bytes.size() - at);
+    now += Milliseconds{cut % 3 == 0 ? 100 : 10};
+    drain(slow, now, slowKeys);
+    while (const std::optional<CursorPosition> report = slow.takeCursorReport()) {
+      require(report->row >= 0 && report->column >= 0, "a negative cursor report");
+    }
+  }
+  drain(slow, now + kTimeout, slowKeys);
+  require(!slow.pending(), "bytes left waiting after the timeout");
+  for (const KeyEvent& key : slowKeys) requireTakeable(key, utf8);
+  return 0;
+}
