@@ -11,6 +11,10 @@ namespace {
 // Exponents beyond this make every non-zero number overflow or vanish; clamping keeps
 // the arithmetic on them in range.
 constexpr int kExponentLimit = 100000;
+// The exponent as written, and the count of digits before the point, are taken in full
+// up to this (far beyond any text's length), so that either can make up for the other
+// however long the text; only their sum is clamped to the limit above.
+constexpr long long kCountCeiling = 1'000'000'000'000;
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -85,7 +89,7 @@ void scanDecimal(Cursor& cursor, ScannedNumber& number) {
   }
   bool seenPoint = false;
   bool seenMantissa = false;
-  long exponent = 0;
+  long long exponent = 0;
   for (;;) {
     if (cursor.atEnd()) break;
     const char c = cursor.peek();
@@ -97,7 +101,7 @@ void scanDecimal(Cursor& cursor, ScannedNumber& number) {
         continue;
       }
       number.digits.push_back(c);
-      if (!seenPoint && exponent < kExponentLimit) ++exponent;
+      if (!seenPoint && exponent < kCountCeiling) ++exponent;
     } else if (c == '.' && !seenPoint) {
       seenPoint = true;
       seenMantissa = true;
@@ -118,9 +122,9 @@ void scanDecimal(Cursor& cursor, ScannedNumber& number) {
       negativeExponent = exponentSign == '-';
       cursor.take();
     }
-    long written = 0;
+    long long written = 0;
     while (!cursor.atEnd() && isDigit(cursor.peek())) {
-      if (written < kExponentLimit) written = written * 10 + (cursor.peek() - '0');
+      if (written < kCountCeiling) written = written * 10 + (cursor.peek() - '0');
       cursor.take();
     }
     exponent += negativeExponent ? -written : written;
