@@ -89,9 +89,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::size_t offset = 0;
   std::size_t block = 0;
   FieldReader inBlocks([&](char* buffer, std::size_t capacity) {
-    const std::size_t wanted =
-        blockSizes.empty() ? capacity
-                           : static_cast<unsigned char>(blockSizes[block++ % blockSizes.size()]) + 1;
+    std::size_t wanted = capacity;
+    if (!blockSizes.empty()) {
+      wanted = static_cast<unsigned char>(blockSizes[block++ % blockSizes.size()]) + 1u;
+    }
     const std::size_t count = std::min({wanted, capacity, file.size() - offset});
     std::copy_n(file.data() + offset, count, buffer);
     offset += count;

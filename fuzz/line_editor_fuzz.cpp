@@ -109,8 +109,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   LineEditor editor(screen);
   requireCursorOnScreen(screen, "the line's start");
-  const std::size_t capacity = screen.cursor().row == kScreenRows
-                                   ? static_cast<std::size_t>(kScreenColumns - screen.cursor().column)
+  // On the last row, which never scrolls, the line keeps to the rest of the row.
+  const CursorPosition start = screen.cursor();
+  const std::size_t capacity = start.row == kScreenRows
+                                   ? static_cast<std::size_t>(kScreenColumns - start.column)
                                    : LineEditor::kMaxLength;
   while (!input.empty()) {
     const KeyEvent key = takeKey(input);

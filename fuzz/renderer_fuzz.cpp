@@ -169,7 +169,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (int r = 0; r + 1 < kScreenRows - 1; ++r) {
           for (int c = 0; c < kScreenColumns; ++c) frame.at(r, c) = frame.at(r + 1, c);
         }
-        for (int c = 0; c < kScreenColumns; ++c) frame.at(kScreenRows - 2, c) = {' ', cell.attribute};
+        for (int c = 0; c < kScreenColumns; ++c) {
+          frame.at(kScreenRows - 2, c) = {' ', cell.attribute};
+        }
       }
     }
     frame.cursor = {input.takeInt(1, kScreenRows), input.takeInt(1, kScreenColumns)};
@@ -193,7 +195,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     requireShown(vt, frame, caps, glyphs, rows, columns);
     require(vt.cursorVisible() == (style != CursorStyle::kHidden), "the cursor's visibility",
             [&] { return caps.name; });
-    if (style != CursorStyle::kHidden && frame.cursor.row <= rows && frame.cursor.column <= columns) {
+    const bool cursorFits = frame.cursor.row <= rows && frame.cursor.column <= columns;
+    if (style != CursorStyle::kHidden && cursorFits) {
       const VTermPos at = vt.cursor();
       require(at.row == frame.cursor.row - 1 && at.col == frame.cursor.column - 1,
               "the cursor is not where the frame has it", [&] {

@@ -26,13 +26,16 @@ namespace fs = std::filesystem;
 using testing::PtyOptions;
 using testing::PtySession;
 
-// Quoted, so that each value holds every byte but the quote, CR LF and Ctrl-Z.
+// Quoted, so that a value may hold every byte but the quote and Ctrl-Z.
+// Line by line: an OSC title ended by BEL, the other screen; 8-bit CSI, OSC and ST,
+// the cursor hidden, mouse reports; blink and reverse, a full reset, shift out; a DCS
+// query, a cursor position query, a device attributes query, ENQ, CAN, DEL, BS, SI.
 const std::string kHostileSettings =
-    "\"\x1b]0;taken title\x07Ost\x1b[?1049h\"\r\n"        // OSC title ended by BEL; alt screen
-    "\"\x9b" "31m\x9d" "1;icon\x9c\x1b[?25l\x1b[?1000h\"\r\n"  // 8-bit CSI, OSC, ST; cursor off; mouse
+    "\"\x1b]0;taken title\x07Ost\x1b[?1049h\"\r\n"
+    "\"\x9b" "31m\x9d" "1;icon\x9c\x1b[?25l\x1b[?1000h\"\r\n"
     "3\r\n30\r\n0\r\n"
-    "\"\x1b[5;7m\x1b" "c\x0e\"\r\n"                          // blink and reverse; full reset; shift out
-    "\"\x1bP+q544e\x1b\\\x1b[6n\x1b[c\x05\x18\x7f\x08\x0f\"\r\n"  // DCS query; cursor report; DA; ENQ
+    "\"\x1b[5;7m\x1b" "c\x0e\"\r\n"
+    "\"\x1bP+q544e\x1b\\\x1b[6n\x1b[c\x05\x18\x7f\x08\x0f\"\r\n"
     "100\r\n";
 const std::string kHostileLockout =
     "\"\x1b[?5h\x1b#8\"\r\n"       // reverse screen; fill with E
@@ -55,7 +58,9 @@ class StateRecorder {
     vterm_screen_reset(screen, 1);
     vterm_input_write(vt_, output.data(), output.size());
     char buffer[256];
-    while (const size_t n = vterm_output_read(vt_, buffer, sizeof buffer)) replies_.append(buffer, n);
+    while (const size_t n = vterm_output_read(vt_, buffer, sizeof buffer)) {
+      replies_.append(buffer, n);
+    }
   }
   ~StateRecorder() { vterm_free(vt_); }
   StateRecorder(const StateRecorder&) = delete;
@@ -128,7 +133,8 @@ class StateRecorder {
       }
     }
   }
-  if (vt.cursorRow() != screen.cursor().row - 1 || vt.cursorColumn() != screen.cursor().column - 1) {
+  const CursorPosition cursor = screen.cursor();
+  if (vt.cursorRow() != cursor.row - 1 || vt.cursorColumn() != cursor.column - 1) {
     return ::testing::AssertionFailure() << "cursor at " << vt.cursorRow() + 1 << ","
                                          << vt.cursorColumn() + 1;
   }

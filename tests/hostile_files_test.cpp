@@ -19,8 +19,8 @@
 #include <iostream>
 #include <iterator>
 #include <map>
-#include <set>
 #include <random>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -122,7 +122,7 @@ TEST(HostileFilesTest, ADeviceWhereAGameFileShouldBeIsRefusedAndKept) {
     SCOPED_TRACE(c.name);
     TempDirectory game;
     if (::mknod((game.path() / c.file).c_str(), S_IFCHR | 0666, makedev(1, c.minor)) != 0) {
-      GTEST_SKIP() << "making a device node needs root";
+      GTEST_SKIP() << "no device node can be made here (it takes root, outside a container)";
     }
     const testing::ChildRun outcome = testing::runConfiguratorInChild(game.path(), c.lines, 120);
     ASSERT_EQ(outcome.signal, 0) << "the run did not end";
@@ -173,7 +173,8 @@ TEST(HostileFilesTest, AHugeFileIsReadOnlyAsFarAsItsFieldsReachInBoundedMemory) 
     }
     const auto size = fs::file_size(game.path() / "KELPO.CFG");
 
-    const testing::ChildRun outcome = testing::runConfiguratorInChild(game.path(), kSaveAndEnd, 600);
+    const testing::ChildRun outcome =
+        testing::runConfiguratorInChild(game.path(), kSaveAndEnd, 600);
     ASSERT_EQ(outcome.signal, 0) << "the run did not end";
     EXPECT_EQ(outcome.status, c.status);
     EXPECT_LT(outcome.memoryGrowthKb, kMemoryBoundKb);
