@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <map>
 #include <string>
@@ -35,6 +36,7 @@ struct Scenario {
   const char* name;
   std::map<std::string, std::string> files;  // the game directory before the run
   std::vector<std::string> lines;            // typed, each ended with Enter
+  std::map<std::string, std::string> links = {};  // name: where the link leads
 };
 
 const Scenario kScenarios[] = {
@@ -47,6 +49,10 @@ const Scenario kScenarios[] = {
     {"the lock-out list emptied, so its file is deleted",
      {{"kelpo.cfg", std::string(kOldSettings)}, {"SECURITY.NOT", "GUEST\r\nTWIT\r\n"}},
      {"0", "Y", "Y", "1", "", "0"}},
+    {"KELPO.CFG reached through a link",
+     {{"settings.dat", std::string(kOldSettings)}},
+     {"4", "15", "0", "Y", "N"},
+     {{"KELPO.CFG", "settings.dat"}}},
 };
 
 // What the sysop reads for each error.
@@ -68,6 +74,9 @@ Outcome runScenario(const Scenario& scenario, FaultyFileSystem& files,
                     std::vector<Snapshot>* steps = nullptr) {
   TempDirectory directory;
   for (const auto& [name, bytes] : scenario.files) directory.write(name, bytes);
+  for (const auto& [name, target] : scenario.links) {
+    std::filesystem::create_symlink(target, directory.path() / name);
+  }
   PromptRecorder terminal;
   for (const std::string& line : scenario.lines) terminal.typeLine(line);
   terminal.enter();  // the key that ends the pause after a failure
