@@ -48,6 +48,17 @@ class Screen {
   // act, every other byte is written as its glyph, keeping the cell's attribute.
   void consoleWrite(std::string_view bytes);
 
+  // For the line editor, which draws its line itself: the typed text is not printed
+  // output, so none of these adds to the transcript or applies the fit rule.
+  // Where typing starts: a pending start scroll and a pending wrap are carried out
+  // first, so the line begins where the next printed character would.
+  CursorPosition typingStart();
+  void putCell(CursorPosition at, std::uint8_t byte);  // the byte in the current colour
+  void placeCursor(CursorPosition at, bool wrapPending = false);
+  void scrollUp();  // rows 1..24 up by one, a blank row 24 in the current colour
+  void ringBell() { ++bells_; }
+  void record(std::string_view bytes) { transcript_ += bytes; }
+
   const Cell& cell(int row, int column) const;  // 1-based
   std::string rowText(int row) const;           // the row's 80 bytes
   CursorPosition cursor() const { return cursor_; }
@@ -67,6 +78,12 @@ class Screen {
   std::uint8_t attribute_ = 0x07;
   int bells_ = 0;
   std::string transcript_;
+
+  void beginOperation();
+  void writeGlyph(std::uint8_t byte, bool keepAttribute);
+  void writeControl(std::uint8_t byte);
+  void wrapIfPending();
+  void lineFeed(int column);
 };
 
 }  // namespace kelpo

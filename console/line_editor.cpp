@@ -1,0 +1,193 @@
+// The line editor: keys to text, and the text echoed onto the screen. Leaves out the
+// device: the console shows the screen and reads the keys that are fed in here.
+#include "console/line_editor.h"
+
+#include <algorithm>
+
+namespace kelpo {
+namespace {
+
+constexpr std::uint8_t kCtrlE = 0x05;
+constexpr std::uint8_t kCtrlR = 0x12;
+constexpr std::uint8_t kCtrlU = 0x15;
+constexpr std::size_t kTabWidth = 8;
+
+// A word for Ctrl-Left and Ctrl-Right is a run of letters and digits.
+bool isWordCharacter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+// How many characters a line starting here can hold. The last row never scrolls, so
+// a line typed there keeps to the rest of that row, leaving a cell for the cursor.
+std::size_t capacityFrom(CursorPosition start) {
+  if (start.row < kScreenRows) return LineEditor::kMaxLength;
+  return static_cast<std::size_t>(kScreenColumns - start.column);
+}
+
+}  // namespace
+
+LineEditor::LineEditor(Screen& screen)
+    : screen_(screen), start_(screen.typingStart()), capacity_(capacityFrom(start_)) {}
+
+EditResult LineEditor::feed(KeyEvent key) {
+  switch (key.key) {
+    case Key::kEnter:
+      return EditResult::kAccepted;
+    case Key::kBreak:
+      moveToEnd();
+      return EditResult::kBrokenOff;
+    case Key::kCharacter:
+      typeCharacter(static_cast<char>(key.byte));
+      break;
+    case Key::kTab:
+      // Blanks up to the next tab stop of the text, as far as the line has room.
+      do {
+        if (!typeBlank()) break;
+      } while (cursor_ % kTabWidth != 0);
+      break;
+    case Key::kBackspace:
+      if (cursor_ > 0) {
+        text_.erase(--cursor_, 1);
+      } else if (!text_.empty()) {
+        text_.erase(0, 1);
+      }
+      break;
+    case Key::kDelete:
+      if (cursor_ < text_.size()) text_.erase(cursor_, 1);
+      break;
+    case Key::kLeft:
+      moveTo(cursor_ > 0 ? cursor_ - 1 : 0);
+      break;
+    case Key::kRight:
+      if (cursor_ < text_.size()) {
+        moveTo(cursor_ + 1);
+      } else {
+        typeBlank();  // at the end of the text, Right appends a blank
+        moveTo(cursor_);
+      }
+      break;
+    case Key::kHome:
+      moveTo(0);
+      break;
+    case Key::kEnd:
+      moveTo(text_.size());
+      break;
+    case Key::kCtrlLeft: {
+      std::size_t i = cursor_;
+      while (i > 0 && !isWordCharacter(text_[i - 1])) --i;
+      while (i > 0 && isWordCharacter(text_[i - 1])) --i;
+      moveTo(i);
+      break;
+    }
+    case Key::kCtrlRight: {
+      std::size_t i = cursor_;
+      while (i < text_.size() && isWordCharacter(text_[i])) ++i;
+      while (i < text_.size() && !isWordCharacter(text_[i])) ++i;
+      moveTo(i);
+      break;
+    }
+    case Key::kCtrlEnd:
+      text_.erase(cursor_);
+      break;
+    case Key::kEscape:
+      text_.clear();
+      cursor_ = 0;
+      break;
+    case Key::kInsert:
+      insert_ = !insert_;
+      break;
+    case Key::kFunction:
+      return EditResult::kEditing;
+    case Key::kControl:
+      switch (key.byte) {
+        case kCtrlE:
+          text_.erase(cursor_);
+          break;
+        case kCtrlR:
+          insert_ = !insert_;
+          break;
+        case kCtrlU:
+          text_.clear();
+          cursor_ = 0;
+          break;
+        default:
+          beep();
+          return EditResult::kEditing;
+      }
+      break;
+    case Key::kUp:
+    case Key::kDown:
+    case Key::kPageUp:
+    case Key::kPageDown:
+    case Key::kOther:
+      beep();
+      return EditResult::kEditing;
+  }
+  redraw();
+  return EditResult::kEditing;
+}
+
+void LineEditor::moveToEnd() {
+  const std::size_t end = text_.size();
+  const bool endsInLastColumn =
+      end > 0 && (start_.column - 1 + end) % kScreenColumns == 0;
+  if (endsInLastColumn) {
+    screen_.placeCursor({positionOf(end - 1).row, kScreenColumns}, true);
+  } else {
+    screen_.placeCursor(positionOf(end));
+  }
+}
+
+// Overwrites the character under the cursor, or inserts one (insert mode, or at the
+// end of the text); a character that would make the line too long is refused.
+void LineEditor::typeCharacter(char c) {
+  if (insert_ || cursor_ == text_.size()) {
+    if (text_.size() >= capacity_) {
+      beep();
+      return;
+    }
+    text_.insert(cursor_, 1, c);
+  } else {
+    text_[cursor_] = c;
+  }
+  ++cursor_;
+}
+
+// A blank typed like a character; false when it was refused.
+bool LineEditor::typeBlank() {
+  const std::size_t before = cursor_;
+  typeCharacter(' ');
+  return cursor_ != before;
+}
+
+// Every key that moves the cursor over the text also ends insert mode.
+void LineEditor::moveTo(std::size_t index) {
+  cursor_ = index;
+  insert_ = false;
+}
+
+// Draws the text from the line's start, blanks what a longer text left behind, and
+// puts the cursor on its character. When the line would pass the bottom of the
+// scrolling area the area scrolls and the line's start moves up with it.
+void LineEditor::redraw() {
+  const std::size_t lowest = std::max(cursor_, text_.empty() ? 0 : text_.size() - 1);
+  while (positionOf(lowest).row > kScrollingRows && start_.row <= kScrollingRows) {
+    screen_.scrollUp();
+    --start_.row;
+  }
+  const std::size_t cells = std::max(drawn_, text_.size());
+  for (std::size_t i = 0; i < cells; ++i) {
+    const char c = i < text_.size() ? text_[i] : ' ';
+    screen_.putCell(positionOf(i), static_cast<std::uint8_t>(c));
+  }
+  drawn_ = text_.size();
+  screen_.placeCursor(positionOf(cursor_));
+}
+
+CursorPosition LineEditor::positionOf(std::size_t index) const {
+  const std::size_t offset = static_cast<std::size_t>(start_.column - 1) + index;
+  return {start_.row + static_cast<int>(offset / kScreenColumns),
+          static_cast<int>(offset % kScreenColumns) + 1};
+}
+
+}  // namespace kelpo

@@ -1,0 +1,58 @@
+// The line editor of typed input: up to 255 characters, overwrite and insert modes,
+// the editing keys, echo onto the Screen at the cursor with wrap at the right edge.
+// A state machine fed one key at a time; it never waits and never talks to a device.
+// Leaves out the prompt and what the line is converted into (the console's job).
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "console/screen.h"
+#include "console/terminal.h"
+
+namespace kelpo {
+
+enum class EditResult {
+  kEditing,    // more keys, please
+  kAccepted,   // Enter: text() is the line
+  kBrokenOff,  // Ctrl-C: the cursor has moved to the end of the text
+};
+
+class LineEditor {
+ public:
+  static constexpr std::size_t kMaxLength = 255;
+
+  // The line starts where the next printed character would go, in overwrite mode.
+  explicit LineEditor(Screen& screen);
+
+  EditResult feed(KeyEvent key);
+
+  const std::string& text() const { return text_; }
+  std::size_t cursor() const { return cursor_; }  // 0..text().size()
+  bool insertMode() const { return insert_; }
+  CursorStyle cursorStyle() const {
+    return insert_ ? CursorStyle::kBlock : CursorStyle::kUnderline;
+  }
+
+  // Puts the screen's cursor just after the text; when the text ends in column 80 the
+  // cursor stays there with a wrap pending, so a line end adds no empty row.
+  void moveToEnd();
+
+ private:
+  Screen& screen_;
+  CursorPosition start_;
+  std::size_t capacity_;
+  std::string text_;
+  std::size_t cursor_ = 0;
+  std::size_t drawn_ = 0;  // characters on screen from the last redraw
+  bool insert_ = false;
+
+  void typeCharacter(char c);
+  bool typeBlank();
+  void moveTo(std::size_t index);
+  void beep() { screen_.ringBell(); }
+  void redraw();
+  CursorPosition positionOf(std::size_t index) const;
+};
+
+}  // namespace kelpo

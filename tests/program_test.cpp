@@ -1,0 +1,108 @@
+#include "console/program.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <stdexcept>
+#include <string>
+
+#include "console/failure.h"
+#include "support/screen_picture.h"
+#include "support/scripted_terminal.h"
+
+namespace kelpo {
+namespace {
+
+using testing::attributeRuns;
+using testing::ScriptedTerminal;
+using testing::showsScreen;
+
+class ProgramTest : public ::testing::Test {
+ protected:
+  ScriptedTerminal terminal;
+  Console console{terminal, {1, 1}};
+
+  std::string transcript() {
+    return terminal.transcript() + console.screen().takeTranscript();
+  }
+};
+
+TEST_F(ProgramTest, AFailureIsReportedAtTheCursorThenPausesAndEndsWithOne) {
+  const RuntimeFailure diskFull(kDiskFull);
+  const std::string location = formatCodeLocation(diskFull.location());
+  terminal.press(Key::kCharacter, 'q');
+  const int status = runProgram(console, [&] {
+    console.setColour(14, 1);
+    console.printText("Saving");
+    throw diskFull;
+  });
+  EXPECT_EQ(status, 1);
+  const std::string report =
+      "Disk full in line No line number in module KELPOCFG at address " + location;
+  EXPECT_EQ(transcript(),
+            "Saving\r\n" + report + "\r\n\r\nHit any key to return to system\r\n");
+  EXPECT_TRUE(showsScreen(terminal.shown(),
+                          {"Saving", report, "", "Hit any key to return to system"}));
+  EXPECT_EQ(terminal.shown().cursor(), (CursorPosition{5, 1}));
+  EXPECT_EQ(terminal.cursorStyle(), CursorStyle::kHidden);
+  // The report keeps the cells' colours; only "Saving" was written in yellow.
+  EXPECT_EQ(attributeRuns(terminal.shown(), 1), "1Ex6 07x74");
+  EXPECT_EQ(attributeRuns(terminal.shown(), 2), "07x80");
+  EXPECT_EQ(terminal.pauses(), 1);
+  EXPECT_EQ(terminal.stepsLeft(), 0u);
+}
+
+TEST_F(ProgramTest, ABreakWritesBreakAfterTheTextThenPausesAndEndsWith130) {
+  terminal.type("12").pressCtrlBreak().press(Key::kEnter);
+  const int status =
+      runProgram(console, [&] { console.inputReal(" Choice", PromptStyle::kQuestion); });
+  EXPECT_EQ(status, 130);
+  EXPECT_TRUE(showsScreen(terminal.shown(),
+                          {" Choice? 12*Break*", "Hit any key to return to system"}));
+  EXPECT_EQ(terminal.discards(), 1);
+  EXPECT_EQ(terminal.pauses(), 1);
+  EXPECT_EQ(transcript(), " Choice? 12*Break*\r\nHit any key to return to system\r\n");
+}
+
+TEST_F(ProgramTest, WithoutSomeoneAtTheTerminalThereIsNoPause) {
+  terminal.setInteractive(false);
+  EXPECT_EQ(runProgram(console, [] { throw RuntimeFailure(kInputPastEndOfFile); }), 1);
+  EXPECT_EQ(runProgram(console, [] { throw Break(); }), 130);
+  EXPECT_EQ(terminal.pauses(), 0);
+  const std::string shown = transcript();
+  EXPECT_EQ(shown.find("Hit any key"), std::string::npos);
+  EXPECT_NE(shown.find("\r\nInput past end of file in line No line number in module "),
+            std::string::npos);
+  EXPECT_EQ(shown.substr(shown.size() - 9), "\r\n*Break*");
+}
+
+TEST_F(ProgramTest, TheNormalEndWritesNothingAndEndsWithZero) {
+  const int status = runProgram(console, [&] {
+    console.setColour(7, 0);
+    console.clearScreen();
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(transcript(), "");
+  EXPECT_EQ(terminal.pauses(), 0);
+  EXPECT_GE(terminal.shows(), 1);
+}
+
+TEST_F(ProgramTest, AVanishedTerminalEndsWithoutReportOrPause) {
+  EXPECT_EQ(runProgram(console, [] { throw TerminalGone(SIGHUP); }), 128 + SIGHUP);
+  EXPECT_EQ(transcript(), "");
+
+  // Gone while waiting for the key of the pause.
+  struct GoneAtPause : ScriptedTerminal {
+    void awaitAnyKey() override { throw TerminalGone(SIGTERM); }
+  } leaving;
+  Console left(leaving, {1, 1});
+  EXPECT_EQ(runProgram(left, [] { throw Break(); }), 128 + SIGTERM);
+}
+
+TEST_F(ProgramTest, AFailureOutsideTheBodyIsNotCaught) {
+  EXPECT_THROW(runProgram(console, [] { throw std::logic_error("bug"); }),
+               std::logic_error);
+}
+
+}  // namespace
+}  // namespace kelpo
