@@ -1,0 +1,196 @@
+// Measures the real terminal's output and the program's memory, side by side in one run:
+//   - bytes for a full draw of a new installation's main menu after a clear, beside
+//     what ncurses sends for the same screen and that screen's minimum;
+//   - bytes per character while a line is typed;
+//   - peak resident memory of a whole scripted run beside a program that prints "hi".
+// Not a test: it prints figures and their goals.
+#include <pty.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "console/console.h"
+#include "console/renderer.h"
+#include "console/terminal_capabilities.h"
+#include "screens/configurator.h"
+#include "storage/game_directory.h"
+
+namespace {
+
+using namespace kelpo;
+namespace fs = std::filesystem;
+
+struct Captured {};
+
+// Shows nothing; at the first key asked for it keeps the screen and stops the run.
+class CaptureTerminal final : public Terminal {
+ public:
+  void show(Screen& screen, CursorStyle) override { screen_ = &screen; }
+  KeyEvent readKey() override {
+    frame.cursor = screen_->cursor();
+    for (int row = 0; row < kScreenRows; ++row) {
+      for (int column = 0; column < kScreenColumns; ++column) frame.at(row, column) = screen_->cell(row + 1, column + 1);
+    }
+    throw Captured{};
+  }
+  bool breakRequested() override { return false; }
+  void discardTypeAhead() override {}
+  bool interactive() const override { return false; }
+  void awaitAnyKey() override {}
+  Frame frame;
+
+ private:
+  Screen* screen_ = nullptr;
+};
+
+Frame menuOfNewInstallation(const fs::path& directory) {
+  CaptureTerminal terminal;
+  Console console(terminal, {1, 1});
+  try {
+    runConfigurator(console, GameDirectory(directory));
+  } catch (const Captured&) {
+  }
+  return terminal.frame;
+}
+
+int ncursesBytes(const std::string& reference, const Frame& frame) {
+  const fs::path cells = fs::temp_directory_path() / "kelpo-bench-cells";
+  FILE* out = std::fopen(cells.c_str(), "wb");
+  for (const Cell& cell : frame.cells) {
+    std::fputc(cell.byte, out);
+    std::fputc(cell.attribute, out);
+  }
+  std::fclose(out);
+  const std::string command = "'" + reference + "' < '" + cells.string() + "'";
+  FILE* pipe = popen(command.c_str(), "r");
+  int bytes = -1;
+  if (pipe == nullptr || std::fscanf(pipe, "%d", &bytes) != 1) bytes = -1;
+  if (pipe != nullptr) pclose(pipe);
+  fs::remove(cells);
+  return bytes;
+}
+
+// Visible characters, one colour change per run of one colour, one cursor move per row.
+int minimumBytes(const TerminalCapabilities& caps, const Frame& frame) {
+  constexpr int kPcToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  int bytes = 0;
+  int colour = -1;
+  for (int row = 0; row < kScreenRows; ++row) {
+    int first = -1;
+    for (int column = 0; column < kScreenColumns; ++column) {
+      const Cell& cell = frame.at(row, column);
+      if (cell.byte == ' ') continue;
+      if (first < 0) {
+        first = column;
+        bytes += static_cast<int>(caps.moveTo(row, column).size());
+      }
+      ++bytes;
+      const int fg = cell.attribute & 15;
+      if (fg != colour) {
+        colour = fg;
+        const int ansi = kPcToAnsi[fg & 7] + (fg & 8);
+        bytes += static_cast<int>(std::string("\x1b[" + std::to_string(ansi < 8 ? 30 + ansi : 82 + ansi) + "m").size());
+      }
+    }
+  }
+  return bytes;
+}
+
+double bytesPerTypedCharacter(const TerminalCapabilities& caps) {
+  Renderer renderer(caps, GlyphSet::kUnicode, 25, 80);
+  renderer.forget();
+  Frame frame;
+  frame.cells.fill({' ', 0x0A});
+  const std::string prompt = " Sysop's name? ";
+  for (std::size_t i = 0; i < prompt.size(); ++i) frame.at(17, static_cast<int>(i)) = {static_cast<std::uint8_t>(prompt[i]), 0x0A};
+  frame.cursor = {18, static_cast<int>(prompt.size()) + 1};
+  renderer.render(frame, CursorStyle::kUnderline);
+  const std::string typed = "Tamsel of the Quorvane board, sysop since 1991";
+  std::size_t bytes = 0;
+  for (std::size_t i = 0; i < typed.size(); ++i) {
+    frame.at(17, static_cast<int>(prompt.size() + i)) = {static_cast<std::uint8_t>(typed[i]), 0x0A};
+    frame.cursor.column += 1;
+    bytes += renderer.render(frame, CursorStyle::kUnderline).size();
+  }
+  return static_cast<double>(bytes) / static_cast<double>(typed.size());
+}
+
+// Runs the program in a pseudo-terminal, answering the position question and typing
+// the keys; returns its peak resident memory in KiB.
+long peakMemoryKiB(const std::string& program, const fs::path& directory, const std::string& keys) {
+  int master = -1;
+  winsize size{};
+  size.ws_row = 25;
+  size.ws_col = 80;
+  const pid_t child = forkpty(&master, nullptr, nullptr, &size);
+  if (child == 0) {
+    if (chdir(directory.c_str()) != 0) _exit(126);
+    setenv("TERM", "xterm-256color", 1);
+    setenv("LANG", "C.UTF-8", 1);
+    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  std::string seen;
+  bool typed = false;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = read(master, buffer, sizeof buffer);
+    if (n <= 0) break;
+    seen.append(buffer, static_cast<std::size_t>(n));
+    if (!typed && seen.find("\x1b[6n") != std::string::npos) {
+      const std::string reply = "\x1b[1;1R\x1b[?1;2c" + keys;
+      if (write(master, reply.data(), reply.size()) < 0) break;
+      typed = true;
+    }
+  }
+  int status = 0;
+  rusage usage{};
+  wait4(child, &status, 0, &usage);
+  close(master);
+  return usage.ru_maxrss;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 4) {
+    std::fprintf(stderr, "usage: %s KELPOCFG NCURSES_MENU HI\n", argv[0]);
+    return 2;
+  }
+  const auto caps = loadTerminalCapabilities("xterm-256color", STDERR_FILENO);
+  if (!caps) return 1;
+  const fs::path directory = fs::temp_directory_path() / ("kelpo-bench-" + std::to_string(getpid()));
+  fs::create_directories(directory);
+
+  const Frame menu = menuOfNewInstallation(directory);
+  Renderer renderer(*caps, GlyphSet::kUnicode, 25, 80);
+  renderer.forget();
+  Frame cleared;
+  cleared.cells.fill({' ', 0x0D});  // the menu's clear, in the colour it is made in
+  renderer.render(cleared, CursorStyle::kHidden);
+  const std::string draw = renderer.render(menu, CursorStyle::kHidden);
+  const std::size_t ours = draw.size();
+  if (std::getenv("KELPO_BENCH_DUMP") != nullptr) std::fwrite(draw.data(), 1, draw.size(), stderr);
+  const int theirs = ncursesBytes(argv[2], menu);
+  const int minimum = minimumBytes(*caps, menu);
+  const double perCharacter = bytesPerTypedCharacter(*caps);
+
+  fs::remove_all(directory);
+  fs::create_directories(directory);
+  const long programKiB = peakMemoryKiB(argv[1], directory, "3\r5\r0\rY\rN\r");
+  const long hiKiB = peakMemoryKiB(argv[3], directory, "");
+  fs::remove_all(directory);
+
+  std::printf("terminal: xterm-256color, 80x25\n");
+  std::printf("main menu draw after a clear: %zu bytes (ncurses %d, minimum %d; %.2fx the minimum)"
+              "   goal: no more than ncurses\n",
+              ours, theirs, minimum, static_cast<double>(ours) / minimum);
+  std::printf("typing a line: %.2f bytes per character   goal: at most 2\n", perCharacter);
+  std::printf("peak memory of a scripted run: %ld KiB (\"hi\": %ld KiB; %.2fx)   goal: at most 1.25x\n", programKiB,
+              hiKiB, static_cast<double>(programKiB) / static_cast<double>(hiKiB));
+}

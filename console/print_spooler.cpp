@@ -1,0 +1,89 @@
+#include "console/print_spooler.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+
+extern char** environ;
+
+namespace kelpo {
+namespace {
+
+constexpr const char* kSpooler = "lpr";
+
+bool onPath(const char* program) {
+  const char* path = std::getenv("PATH");
+  const std::string directories = path != nullptr ? path : "/usr/bin:/bin";
+  std::size_t from = 0;
+  while (from <= directories.size()) {
+    std::size_t to = directories.find(':', from);
+    if (to == std::string::npos) to = directories.size();
+    std::string candidate = to > from ? directories.substr(from, to - from) : std::string(".");
+    candidate.push_back('/');
+    candidate.append(program);
+    if (::access(candidate.c_str(), X_OK) == 0) return true;
+    from = to + 1;
+  }
+  return false;
+}
+
+}  // namespace
+
+PrintSpooler::~PrintSpooler() { stop(); }
+
+bool PrintSpooler::toggle() {
+  if (on()) {
+    stop();
+    return true;
+  }
+  if (!onPath(kSpooler)) return false;
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return false;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[0], STDIN_FILENO);
+  // The spooler's own messages would land on the screen.
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  char* argv[] = {const_cast<char*>(kSpooler), nullptr};
+  const int failed = posix_spawnp(&child_, kSpooler, &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(fds[0]);
+  if (failed != 0) {
+    ::close(fds[1]);
+    child_ = -1;
+    return false;
+  }
+  pipe_ = fds[1];
+  return true;
+}
+
+void PrintSpooler::write(std::string_view text) {
+  while (on() && !text.empty()) {
+    const ssize_t n = ::write(pipe_, text.data(), text.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      stop();
+      return;
+    }
+    text.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+void PrintSpooler::stop() {
+  if (pipe_ >= 0) ::close(pipe_);
+  pipe_ = -1;
+  if (child_ > 0) {
+    int status = 0;
+    while (::waitpid(child_, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  child_ = -1;
+}
+
+}  // namespace kelpo

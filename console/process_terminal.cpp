@@ -1,0 +1,137 @@
+#include "console/process_terminal.h"
+
+#include <langinfo.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <clocale>
+#include <cstdlib>
+#include <string_view>
+
+#include "console/redirected_terminal.h"
+#include "console/terminal_capabilities.h"
+#include "console/terminal_session.h"
+#include "console/tty_keyboard.h"
+#include "console/unix_terminal.h"
+
+namespace kelpo {
+namespace {
+
+constexpr Milliseconds kCursorReportTimeout{300};
+constexpr Milliseconds kEscapeTimeout{50};
+// No report: the shell's cursor is most likely at the bottom.
+constexpr CursorPosition kUnknownStart{kScreenRows, 1};
+
+bool mentionsUtf8(const char* text) {
+  if (text == nullptr) return false;
+  std::string lower(text);
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return lower.find("utf-8") != std::string::npos || lower.find("utf8") != std::string::npos;
+}
+
+Milliseconds escapeTimeout() {
+  // ESCDELAY, as curses programs take it, in milliseconds.
+  const char* delay = std::getenv("ESCDELAY");
+  if (delay == nullptr) return kEscapeTimeout;
+  const long value = std::strtol(delay, nullptr, 10);
+  return value > 0 && value < 5000 ? Milliseconds(value) : kEscapeTimeout;
+}
+
+// Redirected output with keys from the keyboard: the session the keyboard needs lives
+// as long as the terminal.
+class RedirectedWithKeyboard final : public Terminal {
+ public:
+  RedirectedWithKeyboard(GlyphSet glyphs, const std::vector<KeyBinding>& keys)
+      : session_(STDIN_FILENO, true),
+        redirected_(STDOUT_FILENO, glyphs,
+                    std::make_unique<TtyKeyboard>(session_, STDIN_FILENO,
+                                                  KeyDecoder(keys, glyphs == GlyphSet::kUnicode, escapeTimeout()),
+                                                  KeyboardHooks{[this] { session_.suspend(); }, {}})) {}
+  void show(Screen& screen, CursorStyle cursor) override { redirected_.show(screen, cursor); }
+  KeyEvent readKey() override { return redirected_.readKey(); }
+  bool breakRequested() override { return redirected_.breakRequested(); }
+  void discardTypeAhead() override { redirected_.discardTypeAhead(); }
+  bool interactive() const override { return false; }
+  void awaitAnyKey() override { redirected_.awaitAnyKey(); }
+
+ private:
+  TerminalSession session_;
+  RedirectedTerminal redirected_;
+};
+
+class RedirectedStreams final : public Terminal {
+ public:
+  explicit RedirectedStreams(GlyphSet glyphs)
+      : session_(-1, false),
+        redirected_(STDOUT_FILENO, glyphs, std::make_unique<StreamKeys>(session_, STDIN_FILENO, glyphs)) {}
+  void show(Screen& screen, CursorStyle cursor) override { redirected_.show(screen, cursor); }
+  KeyEvent readKey() override { return redirected_.readKey(); }
+  bool breakRequested() override { return redirected_.breakRequested(); }
+  void discardTypeAhead() override { redirected_.discardTypeAhead(); }
+  bool interactive() const override { return false; }
+  void awaitAnyKey() override { redirected_.awaitAnyKey(); }
+
+ private:
+  TerminalSession session_;
+  RedirectedTerminal redirected_;
+};
+
+}  // namespace
+
+bool namesUtf8(const char* codeset, const char* lcAll, const char* lcCtype, const char* lang) {
+  if (mentionsUtf8(codeset)) return true;
+  for (const char* name : {lcAll, lcCtype, lang}) {
+    if (name != nullptr && *name != '\0') return mentionsUtf8(name);
+  }
+  return false;
+}
+
+GlyphSet glyphSetOfLocale() {
+  const char* previous = std::setlocale(LC_CTYPE, nullptr);
+  const std::string saved = previous != nullptr ? previous : "C";
+  const char* codeset = nullptr;
+  std::string codesetCopy;
+  if (std::setlocale(LC_CTYPE, "") != nullptr) {
+    codesetCopy = nl_langinfo(CODESET);
+    codeset = codesetCopy.c_str();
+  }
+  std::setlocale(LC_CTYPE, saved.c_str());
+  return namesUtf8(codeset, std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"))
+             ? GlyphSet::kUnicode
+             : GlyphSet::kAscii;
+}
+
+CursorPosition startCursorOf(CursorPosition terminalCursor) {
+  return {std::clamp(terminalCursor.row, 1, kScreenRows), std::clamp(terminalCursor.column, 1, kScreenColumns)};
+}
+
+ProcessTerminal openProcessTerminal() {
+  const GlyphSet glyphs = glyphSetOfLocale();
+  const bool inputIsTerminal = isatty(STDIN_FILENO) == 1;
+  if (isatty(STDOUT_FILENO) != 1) {
+    if (inputIsTerminal) {
+      auto caps = loadTerminalCapabilities(nullptr, STDIN_FILENO);
+      return {std::make_unique<RedirectedWithKeyboard>(glyphs, caps ? caps->keys : std::vector<KeyBinding>{}),
+              {1, 1}};
+    }
+    return {std::make_unique<RedirectedStreams>(glyphs), {1, 1}};
+  }
+  auto caps = loadTerminalCapabilities(nullptr, STDOUT_FILENO);
+  if (!caps) {
+    const char* term = std::getenv("TERM");
+    throw TerminalRefused(std::string("this terminal (TERM=") + (term != nullptr ? term : "") +
+                          ") cannot move its cursor; run kelpocfg in one that can");
+  }
+  UnixTerminalOptions options;
+  options.keysFromTerminal = inputIsTerminal;
+  options.glyphs = glyphs;
+  options.escapeTimeout = escapeTimeout();
+  auto terminal = std::make_unique<UnixTerminal>(std::move(*caps), options);
+  const auto cursor = terminal->askCursorPosition(kCursorReportTimeout);
+  const CursorPosition start = cursor ? startCursorOf(*cursor) : kUnknownStart;
+  return {std::move(terminal), start};
+}
+
+}  // namespace kelpo

@@ -1,0 +1,155 @@
+// Reads terminfo through ncurses' tinfo. <term.h> defines hundreds of lower-case macros
+// (lines, columns, bell, ...), so it is included here and nowhere else.
+#include "console/terminal_capabilities.h"
+
+#include <term.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string_view>
+
+namespace kelpo {
+namespace {
+
+constexpr int kOk = 0;  // curses' OK
+
+// tigetstr gives NULL for a capability the entry lacks and (char*)-1 for a name it
+// does not know (an extended one such as kLFT5 on most entries).
+std::string stringCapability(const char* capability) {
+  char* value = tigetstr(capability);
+  if (value == nullptr || value == reinterpret_cast<char*>(-1)) return {};
+  return value;
+}
+
+// Padding ($<5>, $<100/>) is for terminals that need delays; written raw it would show.
+std::string withoutPadding(std::string text) {
+  for (auto start = text.find("$<"); start != std::string::npos; start = text.find("$<", start)) {
+    const auto end = text.find('>', start);
+    if (end == std::string::npos) break;
+    text.erase(start, end - start + 1);
+  }
+  return text;
+}
+
+std::string capabilityOr(const char* capability, std::string_view fallback) {
+  std::string value = withoutPadding(stringCapability(capability));
+  return value.empty() ? std::string(fallback) : value;
+}
+
+bool flagCapability(const char* capability) { return tigetflag(capability) > 0; }
+
+std::string filled(const std::string& parametrised, int first, int second = 0) {
+  if (parametrised.empty()) return {};
+  const char* text = tiparm(parametrised.c_str(), first, second);
+  return text == nullptr ? std::string{} : withoutPadding(text);
+}
+
+void addKey(std::vector<KeyBinding>& keys, const char* capability, KeyEvent event) {
+  std::string bytes = stringCapability(capability);
+  if (!bytes.empty()) keys.push_back({std::move(bytes), event});
+}
+
+std::vector<KeyBinding> keyStrings() {
+  std::vector<KeyBinding> keys;
+  addKey(keys, "kcuu1", {Key::kUp});
+  addKey(keys, "kcud1", {Key::kDown});
+  addKey(keys, "kcuf1", {Key::kRight});
+  addKey(keys, "kcub1", {Key::kLeft});
+  addKey(keys, "khome", {Key::kHome});
+  addKey(keys, "kend", {Key::kEnd});
+  addKey(keys, "kich1", {Key::kInsert});
+  addKey(keys, "kdch1", {Key::kDelete});
+  addKey(keys, "kpp", {Key::kPageUp});
+  addKey(keys, "knp", {Key::kPageDown});
+  addKey(keys, "kent", {Key::kEnter});
+  addKey(keys, "kLFT5", {Key::kCtrlLeft});
+  addKey(keys, "kRIT5", {Key::kCtrlRight});
+  addKey(keys, "kEND5", {Key::kCtrlEnd});
+  for (int f = 1; f <= 12; ++f) {
+    const std::string name = "kf" + std::to_string(f);
+    addKey(keys, name.c_str(), {Key::kFunction, static_cast<std::uint8_t>(f)});
+  }
+  return keys;
+}
+
+bool setupFor(const char* name, int fd) {
+  int error = 0;
+  return setupterm(name, fd, &error) == kOk;
+}
+
+// Whether colour changes are plain SGR (3n/4n, 9n/10n for the bright half), so that
+// several can go in one sequence.
+bool plainSgrColours(const TerminalCapabilities& caps) {
+  for (int colour = 0; colour < std::min(caps.colours, 16); ++colour) {
+    const int base = colour < 8 ? colour : colour - 8;
+    const std::string fg = "\x1b[" + std::to_string((colour < 8 ? 30 : 90) + base) + "m";
+    const std::string bg = "\x1b[" + std::to_string((colour < 8 ? 40 : 100) + base) + "m";
+    if (caps.foreground(colour) != fg || caps.background(colour) != bg) return false;
+  }
+  return caps.resetAttributes.find("\x1b[m") != std::string::npos ||
+         caps.resetAttributes.find("\x1b[0m") != std::string::npos;
+}
+
+}  // namespace
+
+std::string TerminalCapabilities::moveTo(int row, int column) const {
+  return filled(cursorAddress, row, column);
+}
+std::string TerminalCapabilities::foreground(int colour) const {
+  return filled(setForeground, colour);
+}
+std::string TerminalCapabilities::background(int colour) const {
+  return filled(setBackground, colour);
+}
+std::string TerminalCapabilities::cursorShape(int style) const {
+  return filled(cursorStyle, style);
+}
+std::string TerminalCapabilities::scrollRows(int top, int bottom) const {
+  return filled(scrollRegion, top, bottom);
+}
+
+std::optional<TerminalCapabilities> loadTerminalCapabilities(const char* name, int fd) {
+  const char* requested = name != nullptr ? name : std::getenv("TERM");
+  std::string usedName = requested != nullptr ? requested : "";
+  if (usedName.empty() || !setupFor(usedName.c_str(), fd)) {
+    const bool wide = usedName.find("256color") != std::string::npos;
+    usedName = wide ? "xterm-256color" : "xterm";
+    if (!setupFor(usedName.c_str(), fd)) return std::nullopt;
+  }
+  TerminalCapabilities caps;
+  caps.cursorAddress = stringCapability("cup");
+  if (caps.cursorAddress.empty()) {
+    del_curterm(cur_term);
+    return std::nullopt;
+  }
+  caps.name = usedName;
+  caps.colours = std::max(8, tigetnum("colors"));
+  caps.backgroundColourErase = flagCapability("bce");
+  caps.autoMargins = flagCapability("am");
+  caps.newlineGlitch = flagCapability("xenl");
+  caps.linuxConsole = caps.name.starts_with("linux");
+  caps.scrollRegion = stringCapability("csr");
+  caps.setForeground = capabilityOr("setaf", "\x1b[3%p1%dm");
+  caps.setBackground = capabilityOr("setab", "\x1b[4%p1%dm");
+  caps.cursorStyle = stringCapability("Ss");
+  caps.clearToLineEnd = capabilityOr("el", "\x1b[K");
+  caps.clearToScreenEnd = capabilityOr("ed", "\x1b[J");
+  caps.resetAttributes = capabilityOr("sgr0", "\x1b[m");
+  caps.bold = capabilityOr("bold", "\x1b[1m");
+  caps.blink = capabilityOr("blink", "\x1b[5m");
+  caps.hideCursor = capabilityOr("civis", "\x1b[?25l");
+  caps.showCursor = capabilityOr("cnorm", "\x1b[?25h");
+  // Where the terminal can set the shape but names no reset, 0 is the usual default.
+  caps.resetCursorStyle = caps.cursorStyle.empty() ? "" : capabilityOr("Se", "\x1b[0 q");
+  caps.ringBell = capabilityOr("bel", "\a");
+  caps.keypadOn = withoutPadding(stringCapability("smkx"));
+  caps.keypadOff = withoutPadding(stringCapability("rmkx"));
+  caps.askCursorPosition = capabilityOr("u7", "\x1b[6n");
+  caps.keys = keyStrings();
+  caps.ansiColours = plainSgrColours(caps);
+  // The entry is read; the strings are ours. tiparm does not need it.
+  del_curterm(cur_term);
+  return caps;
+}
+
+}  // namespace kelpo

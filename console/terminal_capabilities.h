@@ -1,0 +1,58 @@
+// What a terminal can do, read once from its terminfo entry into named fields:
+// cursor addressing, erasing, colours, cursor visibility and shape, bell, keypad
+// mode, the cursor position question and the key strings. A missing capability falls
+// back to its ANSI form here, so the renderer never asks twice. Padding is stripped;
+// nothing here writes to the terminal.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "console/key_decoder.h"
+
+namespace kelpo {
+
+struct TerminalCapabilities {
+  std::string name;  // the terminfo entry in use
+  int colours = 8;
+  bool backgroundColourErase = false;  // bce: erased cells take the current background
+  bool autoMargins = true;             // am
+  bool newlineGlitch = true;           // xenl: column 80 leaves the wrap pending
+  bool ansiColours = false;            // setaf/setab/sgr are plain SGR: one may combine them
+  bool linuxConsole = false;           // has its own cursor shapes (CSI ? n c)
+
+  std::string cursorAddress;    // cup, parametrised
+  std::string scrollRegion;     // csr, parametrised; empty when missing
+  std::string setForeground;    // setaf, parametrised
+  std::string setBackground;    // setab, parametrised
+  std::string cursorStyle;      // Ss, parametrised; empty when missing
+  std::string clearToLineEnd;   // el
+  std::string clearToScreenEnd; // ed
+  std::string resetAttributes;  // sgr0
+  std::string bold;
+  std::string blink;
+  std::string hideCursor;       // civis
+  std::string showCursor;       // cnorm
+  std::string resetCursorStyle; // Se
+  std::string ringBell;         // bel
+  std::string keypadOn;         // smkx
+  std::string keypadOff;        // rmkx
+  std::string askCursorPosition;  // u7
+
+  std::vector<KeyBinding> keys;
+
+  // Parametrised strings filled in. Rows and columns count from 0.
+  std::string moveTo(int row, int column) const;
+  std::string foreground(int colour) const;
+  std::string background(int colour) const;
+  std::string cursorShape(int style) const;
+  std::string scrollRows(int top, int bottom) const;
+};
+
+// The entry for the terminal name (nullptr: $TERM) with fd as the terminal. An unset or
+// unknown name falls back to xterm-256color when it contains "256color", otherwise to
+// xterm. Nothing when the entry cannot address the cursor (dumb, or no entry at all).
+std::optional<TerminalCapabilities> loadTerminalCapabilities(const char* name, int fd);
+
+}  // namespace kelpo

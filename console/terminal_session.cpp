@@ -1,0 +1,315 @@
+// Raw mode and signals. Every step that changes the process or the terminal pushes its
+// own undo; leaving pops them in reverse, each independent of the others.
+#include "console/terminal_session.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+
+#include "console/failure.h"
+
+namespace kelpo {
+namespace {
+
+// What the handlers see. Plain data, written before the handlers go in (or swapped in
+// whole, for the leave bytes).
+struct HandlerState {
+  int fd = -1;
+  bool hasTermios = false;
+  termios original{};
+  termios raw{};
+  int wakeWrite = -1;
+  char leave[2][512] = {};
+  std::size_t leaveLength[2] = {0, 0};
+  std::atomic<int> leaveIndex{0};
+  char enter[128] = {};
+  std::size_t enterLength = 0;
+  volatile sig_atomic_t interrupt = 0;
+  volatile sig_atomic_t resize = 0;
+  volatile sig_atomic_t resumed = 0;
+  volatile sig_atomic_t gone = 0;
+  volatile sig_atomic_t restoredForStop = 0;
+  volatile sig_atomic_t active = 0;
+};
+HandlerState g;
+
+constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT};
+constexpr int kFlagSignals[] = {SIGINT, SIGWINCH, SIGHUP, SIGTERM};
+
+void writeRaw(const char* bytes, std::size_t length) {
+  while (length > 0 && g.fd >= 0) {
+    const ssize_t n = ::write(g.fd, bytes, length);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;  // EIO: the terminal is gone; nothing more to do
+    bytes += n;
+    length -= static_cast<std::size_t>(n);
+  }
+}
+
+void wake() {
+  if (g.wakeWrite < 0) return;
+  const char byte = 1;
+  [[maybe_unused]] const ssize_t ignored = ::write(g.wakeWrite, &byte, 1);
+}
+
+// Async-signal-safe: the prepared bytes, then the original modes.
+void restoreTerminal() {
+  const int index = g.leaveIndex.load();
+  writeRaw(g.leave[index], g.leaveLength[index]);
+  if (g.hasTermios) tcsetattr(g.fd, TCSADRAIN, &g.original);
+}
+
+void enterRawMode() {
+  if (g.hasTermios) tcsetattr(g.fd, TCSADRAIN, &g.raw);
+  writeRaw(g.enter, g.enterLength);
+}
+
+void onFlag(int signal) {
+  const int saved = errno;
+  switch (signal) {
+    case SIGINT: g.interrupt = 1; break;
+    case SIGWINCH: g.resize = 1; break;
+    default: g.gone = signal; break;
+  }
+  wake();
+  errno = saved;
+}
+
+void onStop(int);
+
+void installStopHandler() {
+  struct sigaction action {};
+  action.sa_handler = onStop;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGTSTP, &action, nullptr);
+}
+
+void onStop(int) {
+  const int saved = errno;
+  if (!g.restoredForStop) restoreTerminal();
+  g.restoredForStop = 0;
+  signal(SIGTSTP, SIG_DFL);
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+  raise(SIGTSTP);
+  // Continued: the shell gave the terminal back in its own modes.
+  installStopHandler();
+  enterRawMode();
+  g.resumed = 1;
+  wake();
+  errno = saved;
+}
+
+void onContinue(int) {
+  const int saved = errno;
+  enterRawMode();
+  g.resumed = 1;
+  wake();
+  errno = saved;
+}
+
+void onFatal(int signal) {
+  restoreTerminal();
+  raise(signal);  // SA_RESETHAND put the default action back
+}
+
+void restoreAtExit() {
+  if (g.active) restoreTerminal();
+}
+
+std::terminate_handler previousTerminate = nullptr;
+
+void restoreOnTerminate() {
+  if (g.active) restoreTerminal();
+  if (previousTerminate != nullptr) previousTerminate();
+  std::abort();
+}
+
+void copyInto(char* target, std::size_t capacity, std::size_t& length, std::string_view bytes) {
+  length = std::min(bytes.size(), capacity);
+  std::memcpy(target, bytes.data(), length);
+}
+
+}  // namespace
+
+TerminalSession::TerminalSession(int fd, bool readsKeys) : fd_(fd) {
+  g.fd = fd;
+  if (fd >= 0 && tcgetattr(fd, &g.original) == 0) {
+    g.hasTermios = true;
+    g.raw = g.original;
+    termios& raw = g.raw;
+    // Keys arrive byte by byte as typed, unechoed: the line editor echoes them.
+    raw.c_lflag &= ~(ICANON | ECHO | ECHONL | IEXTEN);
+    // Enter arrives as CR, as typed; CR and NL are not translated either way.
+    raw.c_iflag &= ~(INLCR | IGNCR | ICRNL | ISTRIP | PARMRK | IGNBRK);
+    // A line break (the Linux console's Break key) raises SIGINT: Ctrl+Break.
+    raw.c_iflag |= BRKINT;
+    // Output goes as sent: the renderer writes CR LF itself.
+    raw.c_oflag &= ~OPOST;
+    raw.c_cflag &= ~(CSIZE | PARENB);
+    raw.c_cflag |= CS8;
+    if (readsKeys) {
+      // Ctrl-C, Ctrl-Z, Ctrl-S and Ctrl-Q reach the program as bytes; it gives them
+      // their meaning (break, suspend, pause and resume output).
+      raw.c_lflag &= ~ISIG;
+      raw.c_iflag &= ~(IXON | IXOFF);
+    }
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    tcsetattr(fd, TCSADRAIN, &g.raw);
+    undo_.push_back([] {
+      // Restoring from the background would stop the process with SIGTTOU.
+      sigset_t ttou, old;
+      sigemptyset(&ttou);
+      sigaddset(&ttou, SIGTTOU);
+      sigprocmask(SIG_BLOCK, &ttou, &old);
+      tcsetattr(g.fd, TCSADRAIN, &g.original);
+      sigprocmask(SIG_SETMASK, &old, nullptr);
+    });
+  }
+
+  int pipeFds[2];
+  if (pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) == 0) {
+    g.wakeWrite = pipeFds[1];
+    const int readEnd = pipeFds[0];
+    undo_.push_back([readEnd] {
+      ::close(g.wakeWrite);
+      g.wakeWrite = -1;
+      ::close(readEnd);
+    });
+    wakeRead_ = readEnd;
+  }
+
+  // Writing to a closed pipe or past the file-size limit must fail as a write, to be
+  // reported, not kill the process.
+  for (const int ignored : {SIGPIPE, SIGXFSZ}) {
+    struct sigaction action {}, old {};
+    action.sa_handler = SIG_IGN;
+    sigaction(ignored, &action, &old);
+    undo_.push_back([ignored, old] { sigaction(ignored, &old, nullptr); });
+  }
+  for (const int signal : kFlagSignals) {
+    struct sigaction action {}, old {};
+    action.sa_handler = onFlag;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal, &action, &old);
+    undo_.push_back([signal, old] { sigaction(signal, &old, nullptr); });
+  }
+  for (const int signal : kFatalSignals) {
+    struct sigaction action {}, old {};
+    action.sa_handler = onFatal;
+    action.sa_flags = SA_RESETHAND;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal, &action, &old);
+    undo_.push_back([signal, old] { sigaction(signal, &old, nullptr); });
+  }
+  {
+    struct sigaction old {};
+    sigaction(SIGTSTP, nullptr, &old);
+    installStopHandler();
+    undo_.push_back([old] { sigaction(SIGTSTP, &old, nullptr); });
+  }
+  {
+    struct sigaction action {}, old {};
+    action.sa_handler = onContinue;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGCONT, &action, &old);
+    undo_.push_back([old] { sigaction(SIGCONT, &old, nullptr); });
+  }
+
+  static bool atExitRegistered = false;
+  if (!atExitRegistered) {
+    std::atexit(restoreAtExit);
+    atExitRegistered = true;
+  }
+  previousTerminate = std::set_terminate(restoreOnTerminate);
+  undo_.push_back([] { std::set_terminate(previousTerminate); });
+  g.active = 1;
+  undo_.push_back([] { g.active = 0; });
+}
+
+TerminalSession::~TerminalSession() {
+  while (!undo_.empty()) {
+    undo_.back()();
+    undo_.pop_back();
+  }
+  g.fd = -1;
+  g.hasTermios = false;
+}
+
+void TerminalSession::setEnterBytes(std::string_view bytes) {
+  g.enterLength = 0;
+  copyInto(g.enter, sizeof g.enter, g.enterLength, bytes);
+  write(bytes);
+}
+
+void TerminalSession::setLeaveBytes(std::string_view bytes) {
+  const int next = 1 - g.leaveIndex.load();
+  copyInto(g.leave[next], sizeof g.leave[next], g.leaveLength[next], bytes);
+  g.leaveIndex.store(next);
+}
+
+void TerminalSession::dispatchSignals() {
+  drainWake();
+  if (g.gone != 0) {
+    const int signal = g.gone;
+    throw TerminalGone(signal);
+  }
+  if (g.interrupt) {
+    g.interrupt = 0;
+    interrupt_ = true;
+  }
+  if (g.resize || g.resumed) {
+    g.resize = 0;
+    g.resumed = 0;
+    if (repaint_) repaint_();
+  }
+}
+
+bool TerminalSession::takeInterrupt() {
+  dispatchSignals();
+  return std::exchange(interrupt_, false);
+}
+
+int TerminalSession::wakeFd() const { return wakeRead_; }
+
+void TerminalSession::drainWake() {
+  char buffer[64];
+  while (wakeRead_ >= 0 && ::read(wakeRead_, buffer, sizeof buffer) > 0) {
+  }
+}
+
+void TerminalSession::suspend() {
+  if (g.hasTermios) tcsetattr(fd_, TCSADRAIN, &g.original);
+  g.restoredForStop = 1;
+  raise(SIGTSTP);  // the handler stops the process and takes the terminal back after
+}
+
+void TerminalSession::write(std::string_view bytes) const {
+  const char* data = bytes.data();
+  std::size_t left = bytes.size();
+  while (left > 0) {
+    const ssize_t n = ::write(fd_, data, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) {
+      pollfd wait{fd_, POLLOUT, 0};
+      ::poll(&wait, 1, 100);
+      continue;
+    }
+    if (n <= 0) throw TerminalGone(SIGHUP);
+    data += n;
+    left -= static_cast<std::size_t>(n);
+  }
+}
+
+}  // namespace kelpo

@@ -1,0 +1,60 @@
+// The process's hold on its terminal: raw mode entered with an undo stack, the signal
+// handlers, and the emergency way back. Handlers only record what came (and wake the
+// loop through a pipe); the loop acts on it. Fatal signals and a stop restore the
+// terminal from bytes prepared in advance, with async-signal-safe calls only. One per
+// process; with no terminal (fd -1) it still watches the signals.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace kelpo {
+
+class TerminalSession {
+ public:
+  // readsKeys: keys are read from fd, so Ctrl-C, Ctrl-Z, Ctrl-S and Ctrl-Q arrive as
+  // bytes; otherwise the terminal keeps its own signal keys and flow control.
+  TerminalSession(int fd, bool readsKeys);
+  ~TerminalSession();
+  TerminalSession(const TerminalSession&) = delete;
+  TerminalSession& operator=(const TerminalSession&) = delete;
+
+  // Sent now and after every resume (keypad mode).
+  void setEnterBytes(std::string_view bytes);
+  // Sent on the emergency paths: a fatal signal, a stop from outside, exit() unawares.
+  void setLeaveBytes(std::string_view bytes);
+  // Called after a size change or a resume, from dispatchSignals().
+  void setRepaint(std::function<void()> repaint) { repaint_ = std::move(repaint); }
+
+  // Acts on the signals that came: SIGHUP and SIGTERM throw TerminalGone, a size change
+  // or a resume repaints. SIGINT is kept for takeInterrupt().
+  void dispatchSignals();
+  bool takeInterrupt();
+
+  // Readable when a signal came: poll it beside the terminal.
+  int wakeFd() const;
+  void drainWake();
+
+  // Ctrl-Z: the caller has already put the screen right; the terminal gets its own
+  // modes back, the process stops, and on continuing raw mode returns (and a repaint
+  // is due).
+  void suspend();
+
+  // Everything written, short writes and EINTR handled. A terminal that went away
+  // (EIO) throws TerminalGone(SIGHUP).
+  void write(std::string_view bytes) const;
+
+  int fd() const { return fd_; }
+
+ private:
+  int fd_;
+  int wakeRead_ = -1;
+  std::vector<std::function<void()>> undo_;
+  std::function<void()> repaint_;
+  bool interrupt_ = false;
+};
+
+}  // namespace kelpo

@@ -1,0 +1,136 @@
+#include "console/tty_keyboard.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "console/failure.h"
+
+namespace kelpo {
+namespace {
+
+constexpr std::uint8_t kCtrlP = 0x10;
+constexpr std::uint8_t kCtrlQ = 0x11;
+constexpr std::uint8_t kCtrlS = 0x13;
+constexpr std::uint8_t kCtrlZ = 0x1A;
+constexpr int kAnyKeyPauseMs = 300;  // lets a key still held from before go by
+
+}  // namespace
+
+Milliseconds steadyNow() {
+  return std::chrono::duration_cast<Milliseconds>(std::chrono::steady_clock::now().time_since_epoch());
+}
+
+TtyKeyboard::TtyKeyboard(TerminalSession& session, int fd, KeyDecoder decoder, KeyboardHooks hooks)
+    : session_(session), fd_(fd), decoder_(std::move(decoder)), hooks_(std::move(hooks)) {}
+
+void TtyKeyboard::pump(int timeoutMs) {
+  session_.dispatchSignals();
+  pollfd fds[2] = {{fd_, POLLIN, 0}, {session_.wakeFd(), POLLIN, 0}};
+  const int ready = ::poll(fds, session_.wakeFd() >= 0 ? 2 : 1, timeoutMs);
+  if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+    char buffer[4096];
+    const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+    if (n > 0) {
+      decoder_.feed(std::string_view(buffer, static_cast<std::size_t>(n)), steadyNow());
+    } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+      // End of file or EIO: the terminal hung up (the link dropped).
+      throw TerminalGone(SIGHUP);
+    }
+  }
+  session_.dispatchSignals();
+  takeKeys();
+}
+
+void TtyKeyboard::takeKeys() {
+  while (const auto key = decoder_.next(steadyNow())) {
+    if (key->key == Key::kControl) {
+      switch (key->byte) {
+        case kCtrlS: held_ = true; continue;
+        case kCtrlQ: held_ = false; continue;
+        case kCtrlZ:
+          if (hooks_.suspend) hooks_.suspend();
+          continue;
+        case kCtrlP:
+          if (hooks_.togglePrinter) hooks_.togglePrinter();
+          continue;
+        default: break;
+      }
+    }
+    typeAhead_.push_back(*key);
+  }
+}
+
+KeyEvent TtyKeyboard::readKey() {
+  for (;;) {
+    if (session_.takeInterrupt()) return {Key::kBreak};
+    if (!typeAhead_.empty()) {
+      const KeyEvent key = typeAhead_.front();
+      typeAhead_.pop_front();
+      return key;
+    }
+    int timeout = -1;
+    if (const auto deadline = decoder_.deadline()) {
+      timeout = static_cast<int>(std::max<Milliseconds::rep>(0, (*deadline - steadyNow()).count()));
+    }
+    pump(timeout);
+  }
+}
+
+bool TtyKeyboard::breakRequested() {
+  pump(0);
+  if (session_.takeInterrupt()) {
+    typeAhead_.clear();
+    return true;
+  }
+  const auto found = std::find(typeAhead_.begin(), typeAhead_.end(), KeyEvent{Key::kBreak});
+  if (found == typeAhead_.end()) return false;
+  typeAhead_.erase(typeAhead_.begin(), found + 1);
+  return true;
+}
+
+void TtyKeyboard::discardTypeAhead() {
+  pump(0);
+  typeAhead_.clear();
+  decoder_.clear();
+}
+
+void TtyKeyboard::awaitAnyKey() {
+  const Milliseconds until = steadyNow() + Milliseconds(kAnyKeyPauseMs);
+  for (Milliseconds now = steadyNow(); now < until; now = steadyNow()) {
+    pump(static_cast<int>((until - now).count()));
+  }
+  discardTypeAhead();
+  std::ignore = readKey();
+}
+
+void TtyKeyboard::waitWhileHeld() {
+  pump(0);
+  while (held_) {
+    pump(-1);
+    // Ctrl-C lets output go again: the break has to be seen.
+    if (std::find(typeAhead_.begin(), typeAhead_.end(), KeyEvent{Key::kBreak}) != typeAhead_.end()) {
+      held_ = false;
+    }
+  }
+}
+
+std::optional<CursorPosition> TtyKeyboard::askCursorPosition(std::string_view question, Milliseconds timeout) {
+  if (question.empty()) return std::nullopt;
+  decoder_.expectCursorReport();
+  // The device-attributes question after it is answered by every terminal: its answer
+  // arriving first means no report is coming.
+  session_.write(std::string(question) + "\x1b[c");
+  const Milliseconds until = steadyNow() + timeout;
+  for (Milliseconds now = steadyNow(); now < until; now = steadyNow()) {
+    pump(static_cast<int>((until - now).count()));
+    if (const auto report = decoder_.takeCursorReport()) return report;
+    if (decoder_.takeDeviceAttributes()) return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+}  // namespace kelpo

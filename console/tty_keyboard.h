@@ -1,0 +1,52 @@
+// The keyboard of a real terminal in raw mode: bytes read with poll(), decoded into keys
+// with the Esc timeout, kept as type-ahead. Ctrl-S / Ctrl-Q hold and release output,
+// Ctrl-Z suspends, Ctrl-P toggles the printer copy; those never reach the line editor.
+// Answers to the cursor position question are taken out of the type-ahead.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <optional>
+
+#include "console/key_decoder.h"
+#include "console/key_source.h"
+#include "console/terminal_session.h"
+
+namespace kelpo {
+
+struct KeyboardHooks {
+  std::function<void()> suspend;        // Ctrl-Z
+  std::function<void()> togglePrinter;  // Ctrl-P
+};
+
+class TtyKeyboard final : public KeySource {
+ public:
+  TtyKeyboard(TerminalSession& session, int fd, KeyDecoder decoder, KeyboardHooks hooks);
+
+  KeyEvent readKey() override;
+  bool breakRequested() override;
+  void discardTypeAhead() override;
+  void awaitAnyKey() override;
+  void waitWhileHeld() override;
+
+  // Sends the question and waits up to the timeout for the report; keys typed
+  // meanwhile stay in the type-ahead. Nothing when the terminal does not answer.
+  std::optional<CursorPosition> askCursorPosition(std::string_view question, Milliseconds timeout);
+
+ private:
+  // Waits up to timeoutMs (-1: until something comes) for bytes or a signal, then moves
+  // every complete key into the type-ahead.
+  void pump(int timeoutMs);
+  void takeKeys();
+
+  TerminalSession& session_;
+  int fd_;
+  KeyDecoder decoder_;
+  KeyboardHooks hooks_;
+  std::deque<KeyEvent> typeAhead_;
+  bool held_ = false;
+};
+
+Milliseconds steadyNow();
+
+}  // namespace kelpo

@@ -1,0 +1,108 @@
+#include "console/unix_terminal.h"
+
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include "console/failure.h"
+#include "console/redirected_terminal.h"
+#include "console/screen.h"
+
+namespace kelpo {
+namespace {
+
+// The usual default when the terminal will not tell its size.
+constexpr int kFallbackRows = 24;
+constexpr int kFallbackColumns = 80;
+
+winsize sizeOf(int fd) {
+  winsize size{};
+  if (ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) {
+    size.ws_row = kFallbackRows;
+    size.ws_col = kFallbackColumns;
+  }
+  return size;
+}
+
+void copyFrame(const Screen& screen, Frame& frame) {
+  for (int row = 0; row < kScreenRows; ++row) {
+    for (int column = 0; column < kScreenColumns; ++column) {
+      frame.at(row, column) = screen.cell(row + 1, column + 1);
+    }
+  }
+  frame.cursor = screen.cursor();
+}
+
+}  // namespace
+
+UnixTerminal::UnixTerminal(TerminalCapabilities capabilities, UnixTerminalOptions options)
+    : caps_(std::move(capabilities)),
+      options_(options),
+      session_(options.keysFromTerminal ? options.inFd : options.outFd, options.keysFromTerminal),
+      renderer_(caps_, options.glyphs, sizeOf(options.outFd).ws_row, sizeOf(options.outFd).ws_col) {
+  if (options.keysFromTerminal) {
+    auto keyboard = std::make_unique<TtyKeyboard>(
+        session_, options.inFd, KeyDecoder(caps_.keys, options.glyphs == GlyphSet::kUnicode, options.escapeTimeout),
+        KeyboardHooks{[this] { suspend(); }, [this] { togglePrinter(); }});
+    keyboard_ = keyboard.get();
+    keys_ = std::move(keyboard);
+  } else {
+    keys_ = std::make_unique<StreamKeys>(session_, options.inFd, options.glyphs);
+  }
+  session_.setRepaint([this] { repaint(); });
+  session_.setLeaveBytes(renderer_.leaveBlind());
+  session_.setEnterBytes(renderer_.enter());
+}
+
+UnixTerminal::~UnixTerminal() {
+  try {
+    session_.write(renderer_.leave(frame_));
+  } catch (const TerminalGone&) {
+    // Nobody to show it to.
+  }
+}
+
+std::optional<CursorPosition> UnixTerminal::askCursorPosition(Milliseconds timeout) {
+  if (keyboard_ == nullptr) return std::nullopt;  // its answer would be left for the shell
+  return keyboard_->askCursorPosition(caps_.askCursorPosition, timeout);
+}
+
+void UnixTerminal::show(Screen& screen, CursorStyle cursor) {
+  session_.dispatchSignals();
+  keys_->waitWhileHeld();
+  copyFrame(screen, frame_);
+  cursor_ = cursor;
+  shown_ = true;
+  const int bells = screen.takeBells();
+  const std::string transcript = screen.takeTranscript();
+  if (printer_.on()) printer_.write(streamText(transcript, options_.glyphs));
+  std::string out = renderer_.render(frame_, cursor_);
+  out += renderer_.bells(bells);
+  if (!out.empty()) session_.write(out);
+}
+
+void UnixTerminal::measure() {
+  const winsize size = sizeOf(options_.outFd);
+  renderer_.resize(size.ws_row, size.ws_col);
+  session_.setLeaveBytes(renderer_.leaveBlind());
+}
+
+// After a size change or a resume the terminal may show anything: paint it all.
+void UnixTerminal::repaint() {
+  measure();
+  if (!shown_) return;
+  session_.write(renderer_.render(frame_, cursor_));
+}
+
+void UnixTerminal::suspend() {
+  session_.write(renderer_.leave(frame_));
+  session_.suspend();
+  // Continued; the resume handler has put raw mode back and asked for a repaint.
+  session_.dispatchSignals();
+}
+
+void UnixTerminal::togglePrinter() {
+  if (!printer_.toggle()) session_.write(renderer_.bells(1));
+}
+
+}  // namespace kelpo

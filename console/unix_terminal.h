@@ -1,0 +1,62 @@
+// The screen on a real Unix terminal: each show() paints what changed, rings the bells
+// and feeds the printer copy; a size change or a resume repaints everything; Ctrl-Z
+// leaves the terminal as the shell wants it before stopping. Keys come from the same
+// terminal or from a redirected input. Owning it is owning the terminal: its end puts
+// the terminal back, the screen left as drawn and the cursor below it.
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include "console/key_source.h"
+#include "console/print_spooler.h"
+#include "console/renderer.h"
+#include "console/terminal.h"
+#include "console/terminal_capabilities.h"
+#include "console/terminal_session.h"
+#include "console/tty_keyboard.h"
+
+namespace kelpo {
+
+struct UnixTerminalOptions {
+  int inFd = 0;
+  int outFd = 1;
+  bool keysFromTerminal = true;  // false: keys from a redirected inFd
+  GlyphSet glyphs = GlyphSet::kUnicode;
+  Milliseconds escapeTimeout{50};
+};
+
+class UnixTerminal final : public Terminal {
+ public:
+  UnixTerminal(TerminalCapabilities capabilities, UnixTerminalOptions options);
+  ~UnixTerminal() override;
+
+  // Where the terminal's cursor is (1-based), asked with the position report.
+  std::optional<CursorPosition> askCursorPosition(Milliseconds timeout);
+
+  void show(Screen& screen, CursorStyle cursor) override;
+  KeyEvent readKey() override { return keys_->readKey(); }
+  bool breakRequested() override { return keys_->breakRequested(); }
+  void discardTypeAhead() override { keys_->discardTypeAhead(); }
+  bool interactive() const override { return keyboard_ != nullptr; }
+  void awaitAnyKey() override { keys_->awaitAnyKey(); }
+
+ private:
+  void repaint();
+  void suspend();
+  void togglePrinter();
+  void measure();
+
+  TerminalCapabilities caps_;
+  UnixTerminalOptions options_;
+  TerminalSession session_;
+  Renderer renderer_;
+  TtyKeyboard* keyboard_ = nullptr;  // the keys_ when they come from the terminal
+  std::unique_ptr<KeySource> keys_;
+  PrintSpooler printer_;
+  Frame frame_;
+  CursorStyle cursor_ = CursorStyle::kHidden;
+  bool shown_ = false;
+};
+
+}  // namespace kelpo

@@ -1,0 +1,68 @@
+#include "screens/lockout_editor.h"
+
+#include <string>
+
+#include "console/console.h"
+#include "console/number_syntax.h"
+#include "screens/answers.h"
+#include "storage/lockout_list.h"
+
+namespace kelpo {
+namespace {
+
+void drawList(Console& console, LockoutList& list) {
+  console.setColour(13, 0);
+  console.clearScreen();
+  console.printLine(" Up to 5 security levels can be defined not to play.  They must be spelled");
+  console.printLine(" exactly the same as in MAKEWILD.  For example, if you do not want NEWUSER");
+  console.printLine(" to be able to play and win time then enter NEWUSER");
+  console.printLine("");
+
+  console.setColour(3, 0);
+  console.printLine(" 1 ");
+  console.printLine(" 2 ");
+  console.printLine(" 3 ");
+  console.printLine(" 4 ");
+  console.printLine(" 5 ");
+
+  // Only the filled prefix is shown; it is upper-cased in the list itself, which is
+  // what makes the saved file hold upper-case names only.
+  console.setColour(15, 0);
+  for (int slot = 1; slot <= kLockoutSlots && !list.slots[slot - 1].empty(); ++slot) {
+    std::string& name = list.slots[slot - 1];
+    console.locate(slot + 4, 4);
+    name = upperCased(name);
+    console.printLine(name);
+  }
+
+  console.locate(10, 1);
+  console.setColour(15, 0);
+  console.printLine("");
+}
+
+}  // namespace
+
+void editLockoutList(Console& console, const GameDirectory& directory) {
+  LockoutList list;
+  loadLockoutList(list, directory);
+
+  for (;;) {
+    drawList(console, list);
+    const float slotChoice =
+        console.inputReal(" Edit or add # 1-5 (or 0 to save and exit) ", PromptStyle::kPlain);
+    if (slotChoice > kLockoutSlots) continue;
+    if (slotChoice == 0) break;
+    // 2.5 is slot 2 and 4.7 slot 5; what rounds to nothing or below (0.3, -1) names no
+    // slot and only redraws.
+    const double slot = roundHalfEven(slotChoice);
+    if (slot < 1) continue;
+
+    console.setColour(14, 0);
+    list.slots[static_cast<int>(slot) - 1] =
+        console.inputText(" Security name to lock out? ", PromptStyle::kPlain);
+  }
+
+  saveLockoutList(list, directory);
+}
+
+}  // namespace kelpo

@@ -1,0 +1,39 @@
+#include "storage/dos_names.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <vector>
+
+#include "console/failure.h"
+#include "storage/file_errors.h"
+#include "storage/game_directory.h"
+
+namespace kelpo {
+namespace {
+
+char upperCase(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+}  // namespace
+
+bool sameDosName(std::string_view a, std::string_view b) {
+  return std::ranges::equal(a, b, [](char x, char y) { return upperCase(x) == upperCase(y); });
+}
+
+std::string dosName(const GameDirectory& directory, std::string_view upperCaseName) {
+  std::vector<std::string> names;
+  if (directory.files().listDirectory(directory.path().string(), names) != 0) {
+    // A game directory that is not there is a path, not a file, that is missing.
+    if (errno == ENOENT) throw RuntimeFailure(kPathNotFound);
+    throwFileFailure(errno);
+  }
+  const std::string* found = nullptr;
+  for (const std::string& name : names) {
+    if (name == upperCaseName) return name;
+    if (sameDosName(name, upperCaseName) && (found == nullptr || name < *found)) {
+      found = &name;
+    }
+  }
+  return found != nullptr ? *found : std::string(upperCaseName);
+}
+
+}  // namespace kelpo

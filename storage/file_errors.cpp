@@ -1,0 +1,57 @@
+#include "storage/file_errors.h"
+
+#include <array>
+#include <cerrno>
+#include <utility>
+
+#include "console/failure.h"
+
+namespace kelpo {
+namespace {
+
+constexpr std::array<std::pair<int, int>, 22> kFailureForErrno{{
+    // The disk cannot take more: no room, a file-size limit, the user's quota.
+    {ENOSPC, kDiskFull},
+    {EFBIG, kDiskFull},
+    {EDQUOT, kDiskFull},
+    // The medium is write-protected, or another program holds the file.
+    {EROFS, kPermissionDenied},
+    {ETXTBSY, kPermissionDenied},
+    {EBUSY, kPermissionDenied},
+    {EAGAIN, kPermissionDenied},
+    // Access refused: a read-only file, a directory without write permission, or a
+    // directory where a file should be.
+    {EACCES, kPathFileAccessError},
+    {EPERM, kPathFileAccessError},
+    {EISDIR, kPathFileAccessError},
+    // No free file handle, or no room for another entry in the directory.
+    {EMFILE, kTooManyFiles},
+    {ENFILE, kTooManyFiles},
+    {EMLINK, kTooManyFiles},
+    {EIO, kDeviceIoError},
+    {ENXIO, kDeviceUnavailable},
+    {ENODEV, kDeviceUnavailable},
+    {ENOMEM, kOutOfMemory},
+    // The file vanished between two steps.
+    {ENOENT, kFileNotFound},
+    // The game directory is not a directory, or links lead round in a circle.
+    {ENOTDIR, kPathNotFound},
+    {ELOOP, kPathNotFound},
+    {ENAMETOOLONG, kBadFileName},
+    {EBADF, kBadFileNameOrNumber},
+}};
+
+}  // namespace
+
+int failureForErrno(int error) {
+  for (const auto& [known, number] : kFailureForErrno) {
+    if (known == error) return number;
+  }
+  return kDeviceIoError;
+}
+
+void throwFileFailure(int error, std::source_location where) {
+  throw RuntimeFailure(failureForErrno(error), where);
+}
+
+}  // namespace kelpo

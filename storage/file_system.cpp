@@ -1,0 +1,87 @@
+#include "storage/file_system.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace kelpo {
+
+int PosixFileSystem::open(const std::string& path, int flags, mode_t mode) {
+  return ::open(path.c_str(), flags, mode);
+}
+
+ssize_t PosixFileSystem::read(int fd, void* buffer, size_t size) {
+  return ::read(fd, buffer, size);
+}
+
+ssize_t PosixFileSystem::write(int fd, const void* buffer, size_t size) {
+  return ::write(fd, buffer, size);
+}
+
+int PosixFileSystem::fsync(int fd) { return ::fsync(fd); }
+
+int PosixFileSystem::fstat(int fd, struct stat& status) { return ::fstat(fd, &status); }
+
+int PosixFileSystem::fchmod(int fd, mode_t mode) { return ::fchmod(fd, mode); }
+
+int PosixFileSystem::close(int fd) { return ::close(fd); }
+
+int PosixFileSystem::lstat(const std::string& path, struct stat& status) {
+  return ::lstat(path.c_str(), &status);
+}
+
+ssize_t PosixFileSystem::readlink(const std::string& path, std::string& target) {
+  struct stat status {};
+  if (::lstat(path.c_str(), &status) != 0) return -1;
+  // st_size may be 0 for links in some pseudo file systems; grow until it fits.
+  std::size_t size = status.st_size > 0 ? static_cast<std::size_t>(status.st_size) + 1 : 256;
+  for (;;) {
+    target.resize(size);
+    const ssize_t length = ::readlink(path.c_str(), target.data(), size);
+    if (length < 0) return -1;
+    if (static_cast<std::size_t>(length) < size) {
+      target.resize(static_cast<std::size_t>(length));
+      return length;
+    }
+    size *= 2;
+  }
+}
+
+int PosixFileSystem::rename(const std::string& from, const std::string& to) {
+  return std::rename(from.c_str(), to.c_str());
+}
+
+int PosixFileSystem::unlink(const std::string& path) { return ::unlink(path.c_str()); }
+
+int PosixFileSystem::listDirectory(const std::string& path, std::vector<std::string>& names) {
+  DIR* directory = ::opendir(path.c_str());
+  if (directory == nullptr) return -1;
+  names.clear();
+  for (;;) {
+    errno = 0;
+    const dirent* entry = ::readdir(directory);
+    if (entry == nullptr) break;
+    if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) {
+      continue;
+    }
+    names.emplace_back(entry->d_name);
+  }
+  const int readError = errno;
+  ::closedir(directory);
+  if (readError != 0) {
+    errno = readError;
+    return -1;
+  }
+  return 0;
+}
+
+FileSystem& posixFileSystem() {
+  static PosixFileSystem files;
+  return files;
+}
+
+}  // namespace kelpo

@@ -1,0 +1,54 @@
+// The file operations the storage uses, behind one seam. Each call behaves like the
+// POSIX call of the same name: it returns -1 (or a negative count) and sets errno on a
+// failure. PosixFileSystem passes the calls straight on; a test wraps it to make any
+// call fail.
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace kelpo {
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  virtual int open(const std::string& path, int flags, mode_t mode) = 0;
+  virtual ssize_t read(int fd, void* buffer, size_t size) = 0;
+  virtual ssize_t write(int fd, const void* buffer, size_t size) = 0;
+  virtual int fsync(int fd) = 0;
+  virtual int fstat(int fd, struct stat& status) = 0;
+  virtual int fchmod(int fd, mode_t mode) = 0;
+  virtual int close(int fd) = 0;
+  virtual int lstat(const std::string& path, struct stat& status) = 0;
+  // The link's contents into target; the length, or -1.
+  virtual ssize_t readlink(const std::string& path, std::string& target) = 0;
+  virtual int rename(const std::string& from, const std::string& to) = 0;
+  virtual int unlink(const std::string& path) = 0;
+  // The names in a directory, "." and ".." left out.
+  virtual int listDirectory(const std::string& path, std::vector<std::string>& names) = 0;
+};
+
+class PosixFileSystem : public FileSystem {
+ public:
+  int open(const std::string& path, int flags, mode_t mode) override;
+  ssize_t read(int fd, void* buffer, size_t size) override;
+  ssize_t write(int fd, const void* buffer, size_t size) override;
+  int fsync(int fd) override;
+  int fstat(int fd, struct stat& status) override;
+  int fchmod(int fd, mode_t mode) override;
+  int close(int fd) override;
+  int lstat(const std::string& path, struct stat& status) override;
+  ssize_t readlink(const std::string& path, std::string& target) override;
+  int rename(const std::string& from, const std::string& to) override;
+  int unlink(const std::string& path) override;
+  int listDirectory(const std::string& path, std::vector<std::string>& names) override;
+};
+
+// The file system of a real run.
+FileSystem& posixFileSystem();
+
+}  // namespace kelpo

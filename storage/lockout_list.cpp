@@ -1,0 +1,39 @@
+#include "storage/lockout_list.h"
+
+#include "storage/dos_names.h"
+#include "storage/field_reader.h"
+#include "storage/field_writer.h"
+#include "storage/file_access.h"
+#include "storage/file_replace.h"
+#include "storage/game_directory.h"
+
+namespace kelpo {
+
+void loadLockoutList(LockoutList& list, const GameDirectory& directory) {
+  const std::string name = dosName(directory, kLockoutFileName);
+  createIfMissing(directory, name);
+  InputFile file(directory, name);
+  FieldReader reader([&file](char* buffer, std::size_t size) { return file.read(buffer, size); });
+  LockoutList loaded;
+  for (std::string& slot : loaded.slots) {
+    if (reader.atEnd()) break;
+    slot = reader.readText();
+  }
+  list = loaded;
+}
+
+void saveLockoutList(const LockoutList& list, const GameDirectory& directory) {
+  std::string bytes;
+  for (const std::string& slot : list.slots) {
+    if (slot.empty()) break;
+    appendTextLine(bytes, slot);
+  }
+  const std::string name = dosName(directory, kLockoutFileName);
+  if (bytes.empty()) {
+    removeFile(directory, name);
+  } else {
+    replaceFile(directory, name, bytes);
+  }
+}
+
+}  // namespace kelpo

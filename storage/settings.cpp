@@ -1,0 +1,59 @@
+#include "storage/settings.h"
+
+#include "storage/dos_names.h"
+#include "storage/field_reader.h"
+#include "storage/field_writer.h"
+#include "storage/file_access.h"
+#include "storage/file_replace.h"
+#include "storage/game_directory.h"
+
+namespace kelpo {
+namespace {
+
+constexpr std::int16_t kFallbackHighestNumber = 100;
+constexpr std::int16_t kLargestHighestNumber = 1000;
+
+}  // namespace
+
+void loadSettings(Settings& settings, const GameDirectory& directory) {
+  const std::string name = dosName(directory, kSettingsFileName);
+  if (createIfMissing(directory, name) == 0) {
+    settings = Settings{};
+    return;
+  }
+  InputFile file(directory, name);
+  FieldReader reader([&file](char* buffer, std::size_t size) { return file.read(buffer, size); });
+  Settings loaded;
+  loaded.sysopName = reader.readText();
+  loaded.bbsName = reader.readText();
+  loaded.turnsPerUser = reader.readInt16();
+  loaded.minutesAwarded = reader.readInt16();
+  loaded.reservedNumber = reader.readInt32();
+  loaded.fastLogonBypass = reader.readText();
+  loaded.afterGameProgram = reader.readText();
+  // A file of seven lines, written before the highest number could be set, is whole.
+  if (reader.atEnd()) {
+    loaded.highestNumber = kFallbackHighestNumber;
+  } else {
+    loaded.highestNumber = reader.readInt16();
+    if (loaded.highestNumber == 0 || loaded.highestNumber > kLargestHighestNumber) {
+      loaded.highestNumber = kFallbackHighestNumber;
+    }
+  }
+  settings = loaded;
+}
+
+void saveSettings(const Settings& settings, const GameDirectory& directory) {
+  std::string bytes;
+  appendTextLine(bytes, settings.sysopName);
+  appendTextLine(bytes, settings.bbsName);
+  appendNumberLine(bytes, settings.turnsPerUser);
+  appendNumberLine(bytes, settings.minutesAwarded);
+  appendNumberLine(bytes, settings.reservedNumber);
+  appendTextLine(bytes, settings.fastLogonBypass);
+  appendTextLine(bytes, settings.afterGameProgram);
+  appendNumberLine(bytes, settings.highestNumber);
+  replaceFile(directory, dosName(directory, kSettingsFileName), bytes);
+}
+
+}  // namespace kelpo

@@ -1,0 +1,187 @@
+// Every file call of every load and save made to fail in turn: the failure is the one
+// its errno stands for, no temporary file is ever left, and a file is never half
+// written: it holds its old bytes until the rename and its new bytes after it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <iterator>
+
+#include "console/failure.h"
+#include "storage/game_directory.h"
+#include "storage/lockout_list.h"
+#include "storage/settings.h"
+#include "storage_fixtures.h"
+
+namespace kelpo {
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::FaultyFileSystem;
+using testing_support::FileCall;
+using testing_support::fileCallName;
+using testing_support::TempDirectory;
+
+constexpr std::string_view kOldSettings =
+    "Old\r\nQuorvane\r\n3\r\n30\r\n0\r\nY\r\nNONE\r\n100\r\n";
+
+Settings newSettings() {
+  Settings settings;
+  settings.sysopName = "Ost, Tamsel";
+  settings.turnsPerUser = 9;
+  return settings;
+}
+
+LockoutList newList() {
+  LockoutList list;
+  list.slots = {"NEW", "TWIT", "GUEST", "", ""};
+  return list;
+}
+
+enum class Kind { kReplace, kDelete, kLoad };
+
+struct Scenario {
+  std::string_view name;
+  Kind kind;
+  std::function<void(const TempDirectory&)> prepare;
+  std::function<void(const GameDirectory&)> run;
+};
+
+const Scenario kScenarios[] = {
+    {"settings saved over a file", Kind::kReplace,
+     [](const TempDirectory& d) { d.write("KELPO.CFG", kOldSettings); },
+     [](const GameDirectory& g) { saveSettings(newSettings(), g); }},
+    {"settings saved as a new file", Kind::kReplace, [](const TempDirectory&) {},
+     [](const GameDirectory& g) { saveSettings(newSettings(), g); }},
+    {"settings saved through a symlink", Kind::kReplace,
+     [](const TempDirectory& d) {
+       fs::create_directory(d.path() / "real");
+       d.write("real/settings", kOldSettings);
+       fs::permissions(d.path() / "real/settings", fs::perms(0640));
+       fs::create_symlink("real/settings", d.path() / "kelpo.cfg");
+     },
+     [](const GameDirectory& g) { saveSettings(newSettings(), g); }},
+    {"settings loaded", Kind::kLoad,
+     [](const TempDirectory& d) { d.write("KELPO.CFG", kOldSettings); },
+     [](const GameDirectory& g) {
+       Settings settings;
+       loadSettings(settings, g);
+     }},
+    {"settings file created by a load", Kind::kLoad, [](const TempDirectory&) {},
+     [](const GameDirectory& g) {
+       Settings settings;
+       loadSettings(settings, g);
+     }},
+    {"lock-out list saved over a file", Kind::kReplace,
+     [](const TempDirectory& d) { d.write("SECURITY.NOT", "OLD\r\n"); },
+     [](const GameDirectory& g) { saveLockoutList(newList(), g); }},
+    {"lock-out file deleted", Kind::kDelete,
+     [](const TempDirectory& d) { d.write("SECURITY.NOT", "OLD\r\n"); },
+     [](const GameDirectory& g) { saveLockoutList(LockoutList{}, g); }},
+    {"lock-out list loaded", Kind::kLoad,
+     [](const TempDirectory& d) { d.write("security.not", "A\r\nB\r\nC\r\n"); },
+     [](const GameDirectory& g) {
+       LockoutList list;
+       loadLockoutList(list, g);
+     }},
+};
+
+constexpr FileCall kCalls[] = {
+    FileCall::kOpen,   FileCall::kRead,  FileCall::kWrite, FileCall::kFsync,
+    FileCall::kFstat,  FileCall::kFchmod, FileCall::kClose, FileCall::kLstat,
+    FileCall::kReadlink, FileCall::kRename, FileCall::kUnlink, FileCall::kList,
+};
+
+const std::pair<int, int> kErrors[] = {
+    {ENOSPC, kDiskFull},
+    {EIO, kDeviceIoError},
+    {EACCES, kPathFileAccessError},
+    {EROFS, kPermissionDenied},
+};
+
+using Snapshot = std::map<std::string, std::string>;
+
+Snapshot outcomeWithoutFaults(const Scenario& scenario) {
+  TempDirectory directory;
+  scenario.prepare(directory);
+  scenario.run(GameDirectory(directory.path()));
+  return directory.snapshot();
+}
+
+TEST(FileFaultsTest, EveryFailedCallLeavesTheOldFileOrTheWholeNewOne) {
+  for (const Scenario& scenario : kScenarios) {
+    const Snapshot after = outcomeWithoutFaults(scenario);
+    for (const FileCall call : kCalls) {
+      for (const auto& [error, number] : kErrors) {
+        for (int nth = 1;; ++nth) {
+          TempDirectory directory;
+          scenario.prepare(directory);
+          const Snapshot before = directory.snapshot();
+          FaultyFileSystem files;
+          files.limitTransfers(5);  // many short reads and writes, each one able to fail
+          files.failOn(call, nth, error);
+          int failure = 0;
+          try {
+            scenario.run(GameDirectory(directory.path(), files));
+          } catch (const RuntimeFailure& thrown) {
+            failure = thrown.number();
+          }
+          if (!files.fired()) break;
+
+          const std::string where = std::string(scenario.name) + ", " + fileCallName(call) +
+                                    " #" + std::to_string(nth) + " failing with " +
+                                    std::strerror(error);
+          const Snapshot now = directory.snapshot();
+          if (files.renamed()) {
+            // Past the rename only flushing the directory is left: the new file stands.
+            EXPECT_EQ(now, after) << where;
+          } else if (scenario.kind == Kind::kReplace) {
+            EXPECT_EQ(now, before) << where;
+          } else {
+            EXPECT_TRUE(now == before || now == after) << where;
+          }
+          if (failure != 0) {
+            EXPECT_EQ(failure, number) << where;
+          } else {
+            // The only faults passed over: a directory that could not be flushed after
+            // the rename, and the close of a file that was only read.
+            EXPECT_TRUE(scenario.kind == Kind::kLoad ? call == FileCall::kClose : files.renamed())
+                << where << ": a failure went unreported";
+            EXPECT_EQ(now, after) << where;
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(FileFaultsTest, TheNewFileIsOnDiskBeforeTheRenameAndTheRenameAfterIt) {
+  TempDirectory directory;
+  directory.write("KELPO.CFG", kOldSettings);
+  FaultyFileSystem files;
+  saveSettings(newSettings(), GameDirectory(directory.path(), files));
+  std::vector<FileCall> flushesAndRenames;
+  std::ranges::copy_if(files.log(), std::back_inserter(flushesAndRenames), [](FileCall call) {
+    return call == FileCall::kFsync || call == FileCall::kRename || call == FileCall::kWrite;
+  });
+  EXPECT_EQ(flushesAndRenames, (std::vector<FileCall>{FileCall::kWrite, FileCall::kFsync,
+                                                      FileCall::kRename, FileCall::kFsync}));
+}
+
+TEST(FileFaultsTest, ShortReadsAndWritesStillMoveEveryByte) {
+  TempDirectory directory;
+  FaultyFileSystem files;
+  files.limitTransfers(1);
+  const GameDirectory game(directory.path(), files);
+  saveSettings(newSettings(), game);
+  Settings loaded;
+  loadSettings(loaded, game);
+  EXPECT_EQ(loaded, newSettings());
+  EXPECT_EQ(directory.names(), std::set<std::string>{"KELPO.CFG"});
+}
+
+}  // namespace
+}  // namespace kelpo

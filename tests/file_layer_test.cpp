@@ -1,0 +1,210 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+
+#include "console/failure.h"
+#include "storage/dos_names.h"
+#include "storage/file_errors.h"
+#include "storage/game_directory.h"
+#include "storage/lockout_list.h"
+#include "storage/settings.h"
+#include "storage_fixtures.h"
+
+namespace kelpo {
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::fileEntry;
+using testing_support::newFileMode;
+using testing_support::TempDirectory;
+
+std::string settingsBytes(std::string_view sysop) {
+  return std::string(sysop) + "\r\nQuorvane\r\n3\r\n30\r\n0\r\nY\r\nNONE\r\n100\r\n";
+}
+
+int failureOf(const std::function<void()>& run) {
+  try {
+    run();
+  } catch (const RuntimeFailure& failure) {
+    return failure.number();
+  }
+  return 0;
+}
+
+TEST(FileLayerTest, ErrnoValuesBecomeTheirFailures) {
+  const std::pair<int, int> cases[] = {
+      {ENOSPC, kDiskFull},          {EFBIG, kDiskFull},
+      {EDQUOT, kDiskFull},          {EROFS, kPermissionDenied},
+      {ETXTBSY, kPermissionDenied}, {EACCES, kPathFileAccessError},
+      {EPERM, kPathFileAccessError}, {EISDIR, kPathFileAccessError},
+      {EMFILE, kTooManyFiles},      {ENFILE, kTooManyFiles},
+      {EIO, kDeviceIoError},        {ENXIO, kDeviceUnavailable},
+      {ENOMEM, kOutOfMemory},       {ENOTDIR, kPathNotFound},
+      {ENOENT, kFileNotFound},      {ELOOP, kPathNotFound},
+      {EXDEV, kDeviceIoError},
+  };
+  for (const auto& [error, number] : cases) {
+    EXPECT_EQ(failureForErrno(error), number) << std::strerror(error);
+  }
+}
+
+// Files already in the directory, each holding its own name as the sysop name, and the
+// one a load reads and a save replaces.
+struct NameCase {
+  std::vector<std::string> existing;
+  std::string used;
+};
+
+TEST(FileLayerTest, SettingsFileIsFoundWhateverTheCaseOfItsName) {
+  const NameCase cases[] = {
+      {{}, "KELPO.CFG"},
+      {{"kelpo.cfg"}, "kelpo.cfg"},
+      {{"Kelpo.Cfg", "KELPO.CFG.BAK", "XKELPO.CFG"}, "Kelpo.Cfg"},
+      {{"kelpo.cfg", "KELPO.CFG", "Kelpo.cfg"}, "KELPO.CFG"},
+      {{"kelpo.cfg", "kELPO.CFG"}, "kELPO.CFG"},
+  };
+  for (const NameCase& c : cases) {
+    TempDirectory directory;
+    for (const std::string& name : c.existing) directory.write(name, settingsBytes(name));
+    const auto before = directory.snapshot();
+
+    Settings settings;
+    loadSettings(settings, GameDirectory(directory.path()));
+    EXPECT_EQ(settings.sysopName, c.existing.empty() ? "Tamsel" : c.used);
+    settings.sysopName = "Saved";
+    saveSettings(settings, GameDirectory(directory.path()));
+
+    auto expected = before;
+    expected[c.used] = fileEntry(newFileMode(), settingsBytes("Saved"));
+    EXPECT_EQ(directory.snapshot(), expected) << c.used;
+  }
+}
+
+TEST(FileLayerTest, LockoutFileIsFoundWhateverTheCaseOfItsName) {
+  const NameCase cases[] = {
+      {{}, "SECURITY.NOT"},
+      {{"security.not"}, "security.not"},
+      {{"security.not", "SECURITY.NOT"}, "SECURITY.NOT"},
+  };
+  for (const NameCase& c : cases) {
+    TempDirectory directory;
+    for (const std::string& name : c.existing) directory.write(name, name + "\r\n");
+    LockoutList list;
+    loadLockoutList(list, GameDirectory(directory.path()));
+    EXPECT_EQ(list.slots[0], c.existing.empty() ? "" : c.used);
+
+    list.slots[0] = "TWIT";
+    saveLockoutList(list, GameDirectory(directory.path()));
+    EXPECT_EQ(directory.read(c.used), "TWIT\r\n");
+    list.slots[0].clear();
+    saveLockoutList(list, GameDirectory(directory.path()));
+    EXPECT_FALSE(directory.exists(c.used));
+    EXPECT_EQ(directory.names().size(), c.existing.empty() ? 0 : c.existing.size() - 1);
+  }
+}
+
+TEST(FileLayerTest, ASymlinkStaysAndTheFileItLeadsToIsReplaced) {
+  TempDirectory directory;
+  fs::create_directory(directory.path() / "real");
+  directory.write("real/kelpo.dat", settingsBytes("Linked"));
+  fs::create_symlink("real/kelpo.dat", directory.path() / "middle");
+  fs::create_symlink(directory.path() / "middle", directory.path() / "KELPO.CFG");
+
+  Settings settings;
+  loadSettings(settings, GameDirectory(directory.path()));
+  EXPECT_EQ(settings.sysopName, "Linked");
+  settings.sysopName = "Saved";
+  saveSettings(settings, GameDirectory(directory.path()));
+
+  EXPECT_EQ(directory.snapshot(),
+            (std::map<std::string, std::string>{
+                {"KELPO.CFG", "link to " + (directory.path() / "middle").string()},
+                {"middle", "link to real/kelpo.dat"},
+                {"real", "directory"},
+                {"real/kelpo.dat", fileEntry(newFileMode(), settingsBytes("Saved"))},
+            }));
+}
+
+TEST(FileLayerTest, ADanglingSymlinkGetsItsFileCreated) {
+  TempDirectory directory;
+  fs::create_symlink("new.dat", directory.path() / "KELPO.CFG");
+  Settings settings;
+  loadSettings(settings, GameDirectory(directory.path()));
+  EXPECT_EQ(directory.read("new.dat"), "");
+  fs::remove(directory.path() / "new.dat");  // gone again before the save
+  saveSettings(settings, GameDirectory(directory.path()));
+  EXPECT_TRUE(fs::is_symlink(directory.path() / "KELPO.CFG"));
+  EXPECT_EQ(directory.read("new.dat"), settingsBytes("Tamsel"));
+}
+
+TEST(FileLayerTest, DeletingTheLockoutFileRemovesALinkNotItsTarget) {
+  TempDirectory directory;
+  directory.write("levels.txt", "NEW\r\n");
+  fs::create_symlink("levels.txt", directory.path() / "SECURITY.NOT");
+  saveLockoutList(LockoutList{}, GameDirectory(directory.path()));
+  EXPECT_EQ(directory.names(), std::set<std::string>{"levels.txt"});
+}
+
+TEST(FileLayerTest, PermissionBitsOfTheOldFileAreKept) {
+  for (const fs::perms mode : {fs::perms(0640), fs::perms(0604), fs::perms(0660)}) {
+    TempDirectory directory;
+    directory.write("KELPO.CFG", settingsBytes("Old"));
+    fs::permissions(directory.path() / "KELPO.CFG", mode);
+    saveSettings(Settings{}, GameDirectory(directory.path()));
+    EXPECT_EQ(fs::status(directory.path() / "KELPO.CFG").permissions(), mode);
+    EXPECT_EQ(directory.read("KELPO.CFG"), settingsBytes("Tamsel"));
+  }
+}
+
+TEST(FileLayerTest, ANewFileFollowsTheUmask) {
+  TempDirectory directory;
+  const mode_t old = ::umask(027);
+  saveSettings(Settings{}, GameDirectory(directory.path()));
+  ::umask(old);
+  EXPECT_EQ(fs::status(directory.path() / "KELPO.CFG").permissions(), fs::perms(0640));
+}
+
+TEST(FileLayerTest, EntriesThatAreNoFileFailWithoutChange) {
+  TempDirectory directory;
+  fs::create_directory(directory.path() / "KELPO.CFG");
+  fs::create_symlink("SECURITY.NOT", directory.path() / "SECURITY.NOT");
+  const auto before = directory.snapshot();
+  const GameDirectory game(directory.path());
+  Settings settings;
+  LockoutList list;
+  list.slots[0] = "NEW";
+  EXPECT_EQ(failureOf([&] { loadSettings(settings, game); }), kPathFileAccessError);
+  EXPECT_EQ(failureOf([&] { saveSettings(settings, game); }), kPathFileAccessError);
+  EXPECT_EQ(failureOf([&] { loadLockoutList(list, game); }), kPathNotFound);
+  EXPECT_EQ(failureOf([&] { saveLockoutList(list, game); }), kPathNotFound);
+  EXPECT_EQ(directory.snapshot(), before);
+}
+
+TEST(FileLayerTest, AMissingGameDirectoryIsAPathNotFound) {
+  TempDirectory directory;
+  const GameDirectory gone(directory.path() / "gone");
+  Settings settings;
+  EXPECT_EQ(failureOf([&] { loadSettings(settings, gone); }), kPathNotFound);
+  EXPECT_EQ(failureOf([&] { saveSettings(settings, gone); }), kPathNotFound);
+}
+
+TEST(FileLayerTest, AReadOnlyFileIsRefusedAndKept) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root may write any file";
+  TempDirectory directory;
+  directory.write("KELPO.CFG", settingsBytes("Old"));
+  fs::permissions(directory.path() / "KELPO.CFG", fs::perms(0444));
+  const GameDirectory game(directory.path());
+  Settings settings;
+  EXPECT_EQ(failureOf([&] { loadSettings(settings, game); }), kPathFileAccessError);
+  EXPECT_EQ(failureOf([&] { saveSettings(settings, game); }), kPathFileAccessError);
+  EXPECT_EQ(directory.read("KELPO.CFG"), settingsBytes("Old"));
+}
+
+}  // namespace
+}  // namespace kelpo

@@ -1,0 +1,218 @@
+#include "console/key_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <vector>
+
+#include "console/terminal_capabilities.h"
+
+namespace kelpo {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr Milliseconds kTimeout{50};
+
+std::vector<KeyEvent> decodeAll(KeyDecoder& decoder, std::string_view bytes, Milliseconds at = 0ms) {
+  decoder.feed(bytes, at);
+  std::vector<KeyEvent> keys;
+  while (const auto key = decoder.next(at)) keys.push_back(*key);
+  // Whatever still waits is decided by the timeout.
+  while (const auto key = decoder.next(at + kTimeout)) keys.push_back(*key);
+  return keys;
+}
+
+KeyEvent k(Key key, std::uint8_t byte = 0) { return {key, byte}; }
+
+struct Sent {
+  std::string bytes;
+  KeyEvent key;
+};
+
+// What each terminal was seen to send, in normal and in keypad (smkx) mode.
+const std::vector<Sent> kCommon = {
+    {"\r", k(Key::kEnter)},           {"\x7f", k(Key::kBackspace)},
+    {"\x08", k(Key::kBackspace)},     {"\x1b[3~", k(Key::kDelete)},
+    {"\x1b[2~", k(Key::kInsert)},     {"\x1b[D", k(Key::kLeft)},
+    {"\x1b[C", k(Key::kRight)},       {"\x1b[A", k(Key::kUp)},
+    {"\x1b[B", k(Key::kDown)},        {"\x1b[5~", k(Key::kPageUp)},
+    {"\x1b[6~", k(Key::kPageDown)},   {"\t", k(Key::kTab)},
+    {"\x1b[Z", k(Key::kOther)},       {"\x03", k(Key::kBreak)},
+    {"\x05", k(Key::kControl, 0x05)}, {"\x15", k(Key::kControl, 0x15)},
+    {"\x12", k(Key::kControl, 0x12)}, {"\x1b[15~", k(Key::kFunction, 5)},
+    {"\x1b[17~", k(Key::kFunction, 6)}, {"\x1b[21~", k(Key::kFunction, 10)},
+    {"\x1b[24~", k(Key::kFunction, 12)},
+};
+
+const std::vector<Sent> kXtermLike = {  // xterm-256color, tmux-256color, screen-256color
+    {"\x1bOD", k(Key::kLeft)},          {"\x1bOC", k(Key::kRight)},
+    {"\x1bOA", k(Key::kUp)},            {"\x1bOB", k(Key::kDown)},
+    {"\x1b[1;5D", k(Key::kCtrlLeft)},   {"\x1b[1;5C", k(Key::kCtrlRight)},
+    {"\x1b[1;5F", k(Key::kCtrlEnd)},    {"\x1bOM", k(Key::kEnter)},
+    {"\x1bOP", k(Key::kFunction, 1)},   {"\x1bOS", k(Key::kFunction, 4)},
+    {"\x1b[1;2D", k(Key::kOther)},      {"\x1b[3;5~", k(Key::kOther)},
+    {"\x1b[15;5~", k(Key::kOther)},
+};
+
+struct Terminal {
+  const char* name;
+  std::vector<Sent> own;
+};
+
+const Terminal kTerminals[] = {
+    {"xterm-256color",
+     {{"\x1b[H", k(Key::kHome)}, {"\x1b[F", k(Key::kEnd)}, {"\x1bOH", k(Key::kHome)},
+      {"\x1bOF", k(Key::kEnd)}}},
+    {"tmux-256color", {{"\x1b[1~", k(Key::kHome)}, {"\x1b[4~", k(Key::kEnd)}, {"\n", k(Key::kEnter)}}},
+    {"screen-256color", {{"\x1b[1~", k(Key::kHome)}, {"\x1b[4~", k(Key::kEnd)}}},
+    {"linux",
+     {{"\x1b[1~", k(Key::kHome)}, {"\x1b[4~", k(Key::kEnd)}, {"\x1b[[A", k(Key::kFunction, 1)},
+      {"\x1b[[E", k(Key::kFunction, 5)}}},
+    {"rxvt-unicode-256color",
+     {{"\x1b[7~", k(Key::kHome)}, {"\x1b[8~", k(Key::kEnd)}, {"\x1bOd", k(Key::kCtrlLeft)},
+      {"\x1bOc", k(Key::kCtrlRight)}, {"\x1b[8^", k(Key::kCtrlEnd)}, {"\x1b[11~", k(Key::kFunction, 1)},
+      {"\x1b[14~", k(Key::kFunction, 4)}, {"\x1bOM", k(Key::kEnter)}, {"\x1b[3^", k(Key::kOther)}}},
+};
+
+TEST(KeyDecoder, EveryTerminalsKeysDecode) {
+  for (const Terminal& terminal : kTerminals) {
+    const auto caps = loadTerminalCapabilities(terminal.name, STDERR_FILENO);
+    ASSERT_TRUE(caps) << terminal.name;
+    ASSERT_EQ(caps->name, terminal.name);
+    std::vector<Sent> sent = kCommon;
+    if (terminal.name != std::string_view("linux") && !std::string_view(terminal.name).starts_with("rxvt")) {
+      sent.insert(sent.end(), kXtermLike.begin(), kXtermLike.end());
+    }
+    sent.insert(sent.end(), terminal.own.begin(), terminal.own.end());
+    for (const Sent& s : sent) {
+      KeyDecoder decoder(caps->keys, true, kTimeout);
+      EXPECT_EQ(decodeAll(decoder, s.bytes), std::vector<KeyEvent>{s.key})
+          << terminal.name << ": " << testing::PrintToString(s.bytes);
+    }
+  }
+}
+
+TEST(KeyDecoder, TypeAheadOfManyKeysInOneRead) {
+  KeyDecoder decoder({}, true, kTimeout);
+  EXPECT_EQ(decodeAll(decoder, "a\x1b[D\x1b[1;5Cb\r"),
+            (std::vector<KeyEvent>{k(Key::kCharacter, 'a'), k(Key::kLeft), k(Key::kCtrlRight),
+                                   k(Key::kCharacter, 'b'), k(Key::kEnter)}));
+}
+
+TEST(KeyDecoder, LoneEscapeWaitsForTheTimeout) {
+  KeyDecoder decoder({}, true, kTimeout);
+  decoder.feed("\x1b", 100ms);
+  EXPECT_EQ(decoder.next(100ms), std::nullopt);
+  EXPECT_EQ(decoder.deadline(), 150ms);
+  EXPECT_EQ(decoder.next(149ms), std::nullopt);
+  EXPECT_EQ(decoder.next(150ms), k(Key::kEscape));
+  EXPECT_FALSE(decoder.pending());
+}
+
+TEST(KeyDecoder, SequenceSplitAcrossReadsIsOneKey) {
+  KeyDecoder decoder({}, true, kTimeout);
+  decoder.feed("\x1b[1;", 0ms);
+  EXPECT_EQ(decoder.next(10ms), std::nullopt);
+  decoder.feed("5D", 20ms);
+  EXPECT_EQ(decoder.next(20ms), k(Key::kCtrlLeft));
+  decoder.feed("\xe2\x95", 30ms);  // the first two bytes of ╔
+  EXPECT_EQ(decoder.next(30ms), std::nullopt);
+  decoder.feed("\x94", 40ms);
+  EXPECT_EQ(decoder.next(40ms), k(Key::kCharacter, 0xC9));
+}
+
+TEST(KeyDecoder, EscapeFollowedByWhatStartsNoSequence) {
+  struct Case {
+    std::string bytes;
+    std::vector<KeyEvent> keys;
+  };
+  const Case cases[] = {
+      {"\x1bx", {k(Key::kEscape), k(Key::kCharacter, 'x')}},        // Alt-x, or Esc then x
+      {"\x1b\x1b[2~", {k(Key::kEscape), k(Key::kInsert)}},          // screen holds Esc back
+      {"\x1b\x1b", {k(Key::kEscape), k(Key::kEscape)}},
+      {"\x1b[", {k(Key::kEscape), k(Key::kCharacter, '[')}},        // timed out half-way
+      {"\x1b[1\x03", {k(Key::kEscape), k(Key::kCharacter, '['), k(Key::kCharacter, '1'), k(Key::kBreak)}},
+  };
+  for (const Case& c : cases) {
+    KeyDecoder decoder({}, true, kTimeout);
+    EXPECT_EQ(decodeAll(decoder, c.bytes), c.keys) << testing::PrintToString(c.bytes);
+  }
+}
+
+TEST(KeyDecoder, UnknownSequencesAreConsumedWholeNeverAsText) {
+  const std::string unknown[] = {"\x1b[200~", "\x1b[?1;2$y", "\x1b[1;2R", "\x1bOx", "\x1b[>0;1;2c", "\x1b[ q"};
+  for (const std::string& bytes : unknown) {
+    KeyDecoder decoder({}, true, kTimeout);
+    const auto keys = decodeAll(decoder, bytes + "z");
+    ASSERT_FALSE(keys.empty());
+    EXPECT_EQ(keys.back(), k(Key::kCharacter, 'z')) << testing::PrintToString(bytes);
+    for (std::size_t i = 0; i + 1 < keys.size(); ++i) {
+      EXPECT_EQ(keys[i], k(Key::kOther)) << testing::PrintToString(bytes);
+    }
+  }
+}
+
+TEST(KeyDecoder, CursorReportIsKeptApartFromTypeAhead) {
+  KeyDecoder decoder({}, true, kTimeout);
+  decoder.expectCursorReport();
+  EXPECT_EQ(decodeAll(decoder, "ab\x1b[7;12Rc\x1b[?1;2c\x1b[1;2R"),
+            (std::vector<KeyEvent>{k(Key::kCharacter, 'a'), k(Key::kCharacter, 'b'),
+                                   k(Key::kCharacter, 'c'), k(Key::kOther)}));  // the last is Shift-F3
+  EXPECT_EQ(decoder.takeCursorReport(), (CursorPosition{7, 12}));
+  EXPECT_EQ(decoder.takeCursorReport(), std::nullopt);
+  EXPECT_TRUE(decoder.takeDeviceAttributes());
+  EXPECT_FALSE(decoder.takeDeviceAttributes());
+}
+
+TEST(KeyDecoder, TypedUnicodeBecomesCodePageBytes) {
+  KeyDecoder utf8({}, true, kTimeout);
+  EXPECT_EQ(decodeAll(utf8, "\xc3\xa9\xe2\x95\x94\xc2\xa0\xe2\x82\xac\xe2\x98\xba\xff"),
+            (std::vector<KeyEvent>{k(Key::kCharacter, 0x82), k(Key::kCharacter, 0xC9),
+                                   k(Key::kCharacter, 0xFF), k(Key::kOther) /* euro */,
+                                   k(Key::kOther) /* smiley: a control byte's glyph */,
+                                   k(Key::kOther) /* not UTF-8 */}));
+  KeyDecoder ascii({}, false, kTimeout);
+  EXPECT_EQ(decodeAll(ascii, "\xe9z"), (std::vector<KeyEvent>{k(Key::kOther), k(Key::kCharacter, 'z')}));
+}
+
+TEST(KeyDecoder, TerminfoStringsWinOverBuiltInForms) {
+  // An entry whose Home is what others send for End.
+  KeyDecoder decoder({{"\x1b[4~", k(Key::kHome)}}, true, kTimeout);
+  EXPECT_EQ(decodeAll(decoder, "\x1b[4~\x1b[1~"), (std::vector<KeyEvent>{k(Key::kHome), k(Key::kHome)}));
+}
+
+TEST(TerminalCapabilities, FallbacksAndRefusal) {
+  const auto unknown = loadTerminalCapabilities("no-such-terminal", STDERR_FILENO);
+  ASSERT_TRUE(unknown);
+  EXPECT_EQ(unknown->name, "xterm");
+  const auto unknownWide = loadTerminalCapabilities("no-such-terminal-256color", STDERR_FILENO);
+  ASSERT_TRUE(unknownWide);
+  EXPECT_EQ(unknownWide->name, "xterm-256color");
+  EXPECT_FALSE(loadTerminalCapabilities("dumb", STDERR_FILENO));
+
+  const auto xterm = loadTerminalCapabilities("xterm-256color", STDERR_FILENO);
+  ASSERT_TRUE(xterm);
+  EXPECT_EQ(xterm->moveTo(4, 9), "\x1b[5;10H");
+  EXPECT_TRUE(xterm->backgroundColourErase);
+  EXPECT_EQ(xterm->colours, 256);
+  EXPECT_FALSE(xterm->cursorStyle.empty());
+  const auto flash = xterm->ringBell;
+  EXPECT_EQ(flash, "\a");
+
+  const auto tmux = loadTerminalCapabilities("tmux-256color", STDERR_FILENO);
+  ASSERT_TRUE(tmux);
+  EXPECT_FALSE(tmux->backgroundColourErase);
+  const auto linux = loadTerminalCapabilities("linux", STDERR_FILENO);
+  ASSERT_TRUE(linux);
+  EXPECT_EQ(linux->colours, 8);
+  EXPECT_TRUE(linux->linuxConsole);
+  for (const auto& caps : {*xterm, *tmux, *linux}) {
+    EXPECT_EQ(caps.hideCursor.find("$<"), std::string::npos);
+    EXPECT_EQ(caps.showCursor.find("$<"), std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace kelpo

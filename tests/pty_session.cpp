@@ -1,0 +1,187 @@
+#include "pty_session.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <stdexcept>
+
+namespace kelpo::testing {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+[[noreturn]] void execProgram(const PtyOptions& options) {
+  std::vector<char*> argv;
+  for (const auto& arg : options.argv) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  for (const auto& setting : options.environment) putenv(const_cast<char*>(setting.c_str()));
+  if (chdir(options.directory.c_str()) != 0) _exit(126);
+  execv(argv[0], argv.data());
+  _exit(127);
+}
+
+}  // namespace
+
+PtySession::PtySession(const PtyOptions& options) : vt_(options.rows, options.columns) {
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(options.rows);
+  size.ws_col = static_cast<unsigned short>(options.columns);
+  int pidPipe[2] = {-1, -1};
+  if (options.jobControl && pipe(pidPipe) != 0) throw std::runtime_error("pipe");
+  child_ = forkpty(&master_, nullptr, nullptr, &size);
+  if (child_ < 0) throw std::runtime_error("forkpty");
+  if (child_ == 0) {
+    unsetenv("LC_ALL");
+    unsetenv("LC_CTYPE");
+    unsetenv("ESCDELAY");
+    if (!options.jobControl) execProgram(options);
+    // A shell's way with a job: its own process group, in the foreground, so that a
+    // stop really stops it; then wait for it to end and pass its status on.
+    signal(SIGTTOU, SIG_IGN);
+    const pid_t job = fork();
+    if (job == 0) {
+      setpgid(0, 0);
+      tcsetpgrp(STDIN_FILENO, getpid());
+      signal(SIGTTOU, SIG_DFL);
+      execProgram(options);
+    }
+    setpgid(job, job);
+    tcsetpgrp(STDIN_FILENO, job);
+    [[maybe_unused]] const ssize_t n = write(pidPipe[1], &job, sizeof job);
+    termios saved{};
+    tcgetattr(STDIN_FILENO, &saved);
+    int status = 0;
+    for (;;) {
+      if (waitpid(job, &status, WUNTRACED) < 0) _exit(125);
+      if (WIFSTOPPED(status)) {
+        // As a shell does: its own modes back while the job is stopped.
+        tcsetattr(STDIN_FILENO, TCSADRAIN, &saved);
+        continue;
+      }
+      break;
+    }
+    _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+  }
+  program_ = child_;
+  if (options.jobControl) {
+    close(pidPipe[1]);
+    if (read(pidPipe[0], &program_, sizeof program_) != sizeof program_) program_ = -1;
+    close(pidPipe[0]);
+  }
+  fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+}
+
+PtySession::~PtySession() {
+  if (status_ < 0 && child_ > 0) {
+    kill(program_, SIGKILL);
+    kill(child_, SIGKILL);
+    waitpid(child_, nullptr, 0);
+  }
+  if (master_ >= 0) close(master_);
+}
+
+void PtySession::readOnce(int timeoutMs) {
+  pollfd fd{master_, POLLIN, 0};
+  if (poll(&fd, 1, timeoutMs) <= 0) return;
+  char buffer[8192];
+  const ssize_t n = read(master_, buffer, sizeof buffer);
+  if (n <= 0) return;
+  output_.append(buffer, static_cast<std::size_t>(n));
+  vt_.write(std::string_view(buffer, static_cast<std::size_t>(n)));
+  const std::string replies = vt_.takeReplies();
+  if (!replies.empty()) send(replies);
+}
+
+bool PtySession::waitUntil(const std::function<bool()>& condition, std::chrono::milliseconds wait) {
+  const auto until = Clock::now() + wait;
+  while (!condition()) {
+    if (Clock::now() >= until) return false;
+    readOnce(20);
+  }
+  return true;
+}
+
+bool PtySession::waitForText(int row, const std::string& text) {
+  return waitUntil([&] { return vt_.rowText(row).find(text) != std::string::npos; });
+}
+
+void PtySession::settle() {
+  std::size_t seen = output_.size();
+  for (int quiet = 0; quiet < 5;) {
+    readOnce(20);
+    quiet = output_.size() == seen ? quiet + 1 : 0;
+    seen = output_.size();
+  }
+}
+
+void PtySession::send(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = write(master_, bytes.data(), bytes.size());
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) {
+      readOnce(5);
+      continue;
+    }
+    if (n <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+void PtySession::resize(int rows, int columns) {
+  vt_.resize(rows, columns);
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(columns);
+  ioctl(master_, TIOCSWINSZ, &size);  // the kernel sends SIGWINCH to the foreground
+}
+
+bool PtySession::hasExited() {
+  if (status_ >= 0) return true;
+  int status = 0;
+  if (waitpid(child_, &status, WNOHANG) != child_) return false;
+  settle();
+  status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return true;
+}
+
+int PtySession::waitForExit() {
+  if (status_ >= 0) return status_;
+  const auto until = Clock::now() + std::chrono::seconds(10);
+  int status = 0;
+  while (waitpid(child_, &status, WNOHANG) == 0) {
+    if (Clock::now() >= until) {
+      kill(child_, SIGKILL);
+      waitpid(child_, &status, 0);
+      break;
+    }
+    readOnce(20);
+  }
+  settle();
+  status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return status_;
+}
+
+bool PtySession::stopped() const {
+  std::ifstream stat("/proc/" + std::to_string(program_) + "/stat");
+  std::string pid, name, state;
+  stat >> pid >> name >> state;
+  return state == "T";
+}
+
+void PtySession::continueProgram() { kill(program_, SIGCONT); }
+
+bool PtySession::terminalInRawMode() const {
+  termios modes{};
+  if (tcgetattr(master_, &modes) != 0) return false;
+  return (modes.c_lflag & (ICANON | ECHO)) == 0;
+}
+
+}  // namespace kelpo::testing

@@ -1,0 +1,63 @@
+// A built program run in a pseudo-terminal, its output fed to libvterm, libvterm's
+// replies (the cursor position report) written back. Optionally under a minimal job
+// control "shell" so that the program can really stop and be continued.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "vterm_model.h"
+
+namespace kelpo::testing {
+
+struct PtyOptions {
+  std::vector<std::string> argv;
+  std::string directory = ".";
+  int rows = 25;
+  int columns = 80;
+  std::vector<std::string> environment = {"TERM=xterm-256color", "LANG=C.UTF-8"};
+  bool jobControl = false;  // the program in its own process group, as a shell runs a job
+};
+
+class PtySession {
+ public:
+  explicit PtySession(const PtyOptions& options);
+  ~PtySession();
+  PtySession(const PtySession&) = delete;
+  PtySession& operator=(const PtySession&) = delete;
+
+  // Reads whatever the program sends for up to `wait`, until the condition holds.
+  bool waitUntil(const std::function<bool()>& condition,
+                 std::chrono::milliseconds wait = std::chrono::milliseconds(5000));
+  bool waitForText(int row, const std::string& text);
+  // Lets output settle: reads until nothing came for a short while.
+  void settle();
+
+  void send(std::string_view bytes);
+  void resize(int rows, int columns);
+  int waitForExit();  // the exit status, or 128 + signal
+  bool hasExited();
+  bool stopped() const;  // the program is stopped (job control)
+  void continueProgram();
+  bool terminalInRawMode() const;
+
+  VtermModel& screen() { return vt_; }
+  std::string output() const { return output_; }
+  pid_t programPid() const { return program_; }
+
+ private:
+  void readOnce(int timeoutMs);
+
+  int master_ = -1;
+  pid_t child_ = -1;
+  pid_t program_ = -1;
+  VtermModel vt_;
+  std::string output_;
+  int status_ = -1;
+};
+
+}  // namespace kelpo::testing

@@ -1,0 +1,237 @@
+// The built programs on a pseudo-terminal, judged by libvterm: what it shows must be
+// the screen the program meant, through draws, scrolling, typing, resizes, a suspend
+// and the signals that end a run.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "console/cp437.h"
+#include "console/screen.h"
+#include "demo_pattern.h"
+#include "pty_session.h"
+#include "support/program_run.h"
+
+namespace kelpo {
+namespace {
+
+using testing::PtyOptions;
+using testing::PtySession;
+
+constexpr int kPcToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+// The rows and columns of the screen the terminal has room for must show the screen's
+// glyphs and colours. A blank in the start colours may show as a cell never written:
+// rows the program has not touched keep what the terminal had.
+::testing::AssertionResult showsScreen(const testing::VtermModel& vt, const Screen& screen) {
+  for (int row = 0; row < std::min(vt.rows(), kScreenRows); ++row) {
+    for (int column = 0; column < std::min(vt.columns(), kScreenColumns); ++column) {
+      const Cell& want = screen.cell(row + 1, column + 1);
+      const testing::ShownCell shown = vt.cell(row, column);
+      const char32_t glyph = shown.character == 0 ? U' ' : shown.character;
+      const int fg = want.attribute & 15;
+      const bool blank = want.byte == ' ' || want.byte == 0;
+      if (blank && want.attribute == 0x07 && shown.character == 0 && shown.background < 0) continue;
+      if (glyph != glyphOf(want.byte) || shown.background != kPcToAnsi[(want.attribute >> 4) & 7] ||
+          (!blank && (shown.foreground != kPcToAnsi[fg & 7] + (fg & 8) ||
+                      shown.blink != ((want.attribute & 0x80) != 0)))) {
+        return ::testing::AssertionFailure()
+               << "cell " << row + 1 << "," << column + 1 << ": wanted byte " << int(want.byte) << " attribute "
+               << int(want.attribute) << ", shown U+" << std::hex << int(glyph) << std::dec << " fg "
+               << shown.foreground << " bg " << shown.background << " blink " << shown.blink;
+      }
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+Screen patternScreen() {
+  Screen screen;
+  testing::drawPattern(screen);
+  screen.printText("Name");
+  screen.printText("? ");
+  return screen;
+}
+
+PtyOptions demo(const std::string& mode, bool jobControl = false) {
+  PtyOptions options;
+  options.argv = {KELPO_DEMO, mode};
+  options.jobControl = jobControl;
+  return options;
+}
+
+TEST(PseudoTerminal, FullScreenDrawShowsEveryGlyphAndColour) {
+  PtySession run(demo("pattern"));
+  ASSERT_TRUE(run.waitForText(19, "Name? "));
+  run.settle();
+  EXPECT_TRUE(showsScreen(run.screen(), patternScreen()));
+  EXPECT_TRUE(run.screen().cursorVisible());
+  EXPECT_EQ(run.screen().cursorRow(), 19);
+  EXPECT_EQ(run.screen().cursorColumn(), 6);
+  EXPECT_EQ(run.screen().cursorShape(), VTERM_PROP_CURSORSHAPE_UNDERLINE);
+  run.send("quit\r");
+  EXPECT_EQ(run.waitForExit(), 0);
+  EXPECT_FALSE(run.terminalInRawMode());
+}
+
+TEST(PseudoTerminal, ScrollingAtTheBottomKeepsRowsInPlace) {
+  PtySession run(demo("lines"));
+  ASSERT_TRUE(run.waitForText(23, "Name? "));
+  run.settle();
+  Screen expected;
+  for (int line = 1; line <= 30; ++line) {
+    expected.setColour(line % 15 + 1, 0);
+    expected.printLine("Line " + std::to_string(line));
+  }
+  expected.printText("Name? ");
+  EXPECT_TRUE(showsScreen(run.screen(), expected));
+  EXPECT_EQ(run.screen().rowText(0, 0, 7), "Line 8 ");
+  run.send("quit\r");
+  EXPECT_EQ(run.waitForExit(), 0);
+}
+
+TEST(PseudoTerminal, TypingAndEditingALine) {
+  PtySession run(demo("pattern"));
+  ASSERT_TRUE(run.waitForText(19, "Name? "));
+  run.send("Hello");
+  ASSERT_TRUE(run.waitForText(19, "Name? Hello"));
+  run.send("\x1b[D\x1b[D\x1b[2~XY");  // Left, Left, Ins, then typed in insert mode
+  ASSERT_TRUE(run.waitForText(19, "Name? HelXYlo"));
+  EXPECT_EQ(run.screen().cursorShape(), VTERM_PROP_CURSORSHAPE_BLOCK);
+  EXPECT_EQ(run.screen().cursorColumn(), 11);
+  run.send("\x1b[H\x1b[3~\xc3\xa9\r");  // Home, Del, é over the first letter
+  ASSERT_TRUE(run.waitForText(20, "Got \u00e9lXYlo"));
+  ASSERT_TRUE(run.waitForText(21, "Name? "));
+  run.settle();
+  EXPECT_EQ(run.screen().cell(20, 0).background, 4);  // Got in 14 on 1
+  EXPECT_EQ(run.screen().cell(20, 0).foreground, 11);
+  run.send("quit\r");
+  EXPECT_EQ(run.waitForExit(), 0);
+}
+
+TEST(PseudoTerminal, ResizeRepaintsWhatFits) {
+  PtySession run(demo("pattern"));
+  ASSERT_TRUE(run.waitForText(19, "Name? "));
+  run.settle();
+  run.screen().write("\x1b[H\x1b[2J");  // whatever the terminal did with its picture
+  run.resize(30, 100);
+  ASSERT_TRUE(run.waitUntil([&] { return showsScreen(run.screen(), patternScreen()); }));
+  for (int row = 0; row < 30; ++row) {
+    const std::string beyond = run.screen().rowText(row, row < 25 ? 80 : 0, 100);
+    EXPECT_EQ(beyond.find_first_not_of(' '), std::string::npos) << "row " << row;
+  }
+  run.resize(20, 70);
+  run.screen().write("\x1b[H\x1b[2J");
+  ASSERT_TRUE(run.waitUntil([&] { return showsScreen(run.screen(), patternScreen()); }));
+  run.send("quit\r");
+  EXPECT_EQ(run.waitForExit(), 0);
+}
+
+TEST(PseudoTerminal, SuspendGivesTheShellItsTerminalAndResumeRepaints) {
+  PtySession run(demo("pattern", true));
+  ASSERT_TRUE(run.waitForText(19, "Name? "));
+  run.send("ab");
+  ASSERT_TRUE(run.waitForText(19, "Name? ab"));
+  run.send("\x1a");  // Ctrl-Z
+  ASSERT_TRUE(run.waitUntil([&] { return run.stopped(); }));
+  run.settle();
+  EXPECT_FALSE(run.terminalInRawMode());
+  EXPECT_TRUE(run.screen().cursorVisible());
+  run.screen().write("\r\n[1]+  Stopped\r\n$ fg\r\n");
+  run.continueProgram();
+  Screen expected = patternScreen();
+  expected.printText("ab");
+  ASSERT_TRUE(run.waitUntil([&] { return showsScreen(run.screen(), expected); }));
+  EXPECT_TRUE(run.waitUntil([&] { return run.terminalInRawMode(); }));
+  run.send("c\r");
+  ASSERT_TRUE(run.waitForText(20, "Got abc"));
+  run.send("quit\r");
+  EXPECT_EQ(run.waitForExit(), 0);
+}
+
+TEST(PseudoTerminal, BreakHangupAndTerminationEndTheRunWithTheTerminalRestored) {
+  struct Case {
+    const char* name;
+    std::function<void(PtySession&)> act;
+    int status;
+  };
+  const Case cases[] = {
+      {"Ctrl-C", [](PtySession& run) { run.send("\x03"); }, 130},
+      {"SIGINT", [](PtySession& run) { kill(run.programPid(), SIGINT); }, 130},
+      {"SIGHUP", [](PtySession& run) { kill(run.programPid(), SIGHUP); }, 128 + SIGHUP},
+      {"SIGTERM", [](PtySession& run) { kill(run.programPid(), SIGTERM); }, 128 + SIGTERM},
+      {"SIGSEGV", [](PtySession& run) { kill(run.programPid(), SIGSEGV); }, 128 + SIGSEGV},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PtySession run(demo("pattern"));
+    ASSERT_TRUE(run.waitForText(19, "Name? "));
+    run.send("xy");
+    ASSERT_TRUE(run.waitForText(19, "Name? xy"));
+    c.act(run);
+    if (c.status == 130) {
+      ASSERT_TRUE(run.waitForText(19, "Name? xy*Break*"));
+      ASSERT_TRUE(run.waitForText(20, "Hit any key to return to system"));
+      // Keys typed during the pause before it are thrown away: keep typing until it ends.
+      EXPECT_TRUE(run.waitUntil([&] {
+        run.send("k");
+        return run.hasExited();
+      }));
+    }
+    EXPECT_EQ(run.waitForExit(), c.status);
+    EXPECT_FALSE(run.terminalInRawMode());
+    EXPECT_TRUE(run.screen().cursorVisible());
+    // (After a break the keys typed to end the pause may echo once the terminal is back.)
+    if (c.status != 130) {
+      EXPECT_EQ(run.screen().cursorColumn(), 0);
+    }
+  }
+}
+
+TEST(PseudoTerminal, DumbTerminalIsRefusedBeforeAnyFileIsTouched) {
+  const auto directory = std::filesystem::temp_directory_path() / ("kelpo-dumb-" + std::to_string(getpid()));
+  std::filesystem::create_directories(directory);
+  PtyOptions options;
+  options.argv = {KELPOCFG};
+  options.directory = directory.string();
+  options.environment = {"TERM=dumb"};
+  PtySession run(options);
+  EXPECT_EQ(run.waitForExit(), 1);
+  EXPECT_NE(run.output().find("cannot move its cursor"), std::string::npos);
+  EXPECT_TRUE(std::filesystem::is_empty(directory));
+  std::filesystem::remove_all(directory);
+}
+
+TEST(PseudoTerminal, TheConfiguratorsMenuAsTheScriptedRunSawIt) {
+  const auto base = std::filesystem::temp_directory_path() / ("kelpo-pty-" + std::to_string(getpid()));
+  std::filesystem::create_directories(base / "real");
+  std::filesystem::create_directories(base / "scripted");
+  const testing::ProgramRun scripted = testing::runKelpocfg(base / "scripted", {"0", "Y", "N"});
+  ASSERT_FALSE(scripted.prompts.empty());
+
+  PtyOptions options;
+  options.argv = {KELPOCFG};
+  options.directory = (base / "real").string();
+  PtySession run(options);
+  ASSERT_TRUE(run.waitForText(17, "Which Option would you like to edit [0-8]? "));
+  run.settle();
+  EXPECT_TRUE(showsScreen(run.screen(), scripted.prompts[0]));
+  run.send("0\r");
+  ASSERT_TRUE(run.waitForText(18, "Is all the above information correct? "));
+  run.send("Y\r");
+  ASSERT_TRUE(run.waitForText(1, "Would you Like to edit the SECURITY.NOT file? "));
+  run.send("N\r");
+  EXPECT_EQ(run.waitForExit(), 0);
+  EXPECT_TRUE(showsScreen(run.screen(), scripted.end));
+  std::ifstream real(base / "real" / "KELPO.CFG", std::ios::binary);
+  std::ifstream expected(base / "scripted" / "KELPO.CFG", std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(real), {}),
+            std::string(std::istreambuf_iterator<char>(expected), {}));
+  std::filesystem::remove_all(base);
+}
+
+}  // namespace
+}  // namespace kelpo

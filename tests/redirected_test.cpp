@@ -1,0 +1,133 @@
+// Redirected runs: the built programs with standard input and output as files.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "console/process_terminal.h"
+
+namespace kelpo {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+  int status = -1;
+  std::string output;
+};
+
+std::string slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The program with the given bytes as standard input and a file as standard output.
+Outcome runRedirected(const std::vector<std::string>& argv, const fs::path& directory, const std::string& input) {
+  const fs::path in = directory / "in.txt";
+  const fs::path out = directory / "out.txt";
+  std::ofstream(in, std::ios::binary) << input;
+  const pid_t child = fork();
+  if (child == 0) {
+    if (!freopen(in.c_str(), "rb", stdin) || !freopen(out.c_str(), "wb", stdout)) _exit(126);
+    if (chdir(directory.c_str()) != 0) _exit(126);
+    std::vector<char*> args;
+    for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    setenv("LANG", "C.UTF-8", 1);
+    execv(args[0], args.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  Outcome run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(out)};
+  fs::remove(in);
+  fs::remove(out);
+  return run;
+}
+
+class Redirected : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    directory_ = fs::temp_directory_path() / ("kelpo-redirected-" + std::to_string(getpid()));
+    fs::create_directories(directory_);
+  }
+  void TearDown() override { fs::remove_all(directory_); }
+  fs::path directory_;
+};
+
+TEST_F(Redirected, EveryLineEndEndsOneLine) {
+  for (const std::string end : {"\r", "\n", "\r\n"}) {
+    SCOPED_TRACE(::testing::PrintToString(end));
+    const Outcome run = runRedirected({KELPO_DEMO, "lines"}, directory_,
+                                  "Ann" + end + "" + end + "B\xc3\xa9" + end + "quit" + end);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.output.find("Name? Ann\r\nGot Ann\r\nName? \r\nGot \r\nName? B\u00e9\r\nGot B\u00e9\r\n"),
+              std::string::npos)
+        << run.output;
+  }
+}
+
+TEST_F(Redirected, OutputIsPlainTextWithCrLfAndGlyphs) {
+  const Outcome run = runRedirected({KELPO_DEMO, "pattern"}, directory_, "quit\n");
+  EXPECT_EQ(run.status, 0);
+  ASSERT_FALSE(run.output.empty());
+  for (std::size_t i = 0; i < run.output.size(); ++i) {
+    const auto c = static_cast<unsigned char>(run.output[i]);
+    ASSERT_TRUE(c >= 0x20 || c == '\r' || (c == '\n' && i > 0 && run.output[i - 1] == '\r'))
+        << "control byte " << int(c) << " at " << i;
+  }
+  EXPECT_NE(run.output.find("\u263A"), std::string::npos);  // byte 1 as its glyph
+}
+
+TEST_F(Redirected, EndOfInputIsInputPastEndOfFile) {
+  const Outcome run = runRedirected({KELPOCFG}, directory_, "3\n");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.output.find("Input past end of file in line No line number in module KELPOCFG at address "),
+            std::string::npos)
+      << run.output;
+  EXPECT_EQ(run.output.find("Hit any key"), std::string::npos);
+  EXPECT_EQ(slurp(directory_ / "KELPO.CFG"), "");  // created empty at the start, never saved
+}
+
+TEST_F(Redirected, AWholeSessionFromAFile) {
+  const Outcome run = runRedirected({KELPOCFG}, directory_, "3\n5\n0\nY\nN\n");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(slurp(directory_ / "KELPO.CFG"), "Tamsel\r\nQuorvane\r\n5\r\n30\r\n0\r\nY\r\nNONE\r\n100\r\n");
+  EXPECT_NE(run.output.find(" 3) Number of turns :  5 \r\n"), std::string::npos) << run.output;
+}
+
+TEST(Locale, Utf8FromTheCharacterSetOrTheNamesOfTheLocale) {
+  struct Case {
+    const char* codeset;
+    const char* lcAll;
+    const char* lcCtype;
+    const char* lang;
+    bool utf8;
+  };
+  const Case cases[] = {
+      {"UTF-8", nullptr, nullptr, nullptr, true},
+      {"ANSI_X3.4-1968", nullptr, nullptr, "en_US.UTF-8", true},  // named but not installed
+      {"ANSI_X3.4-1968", nullptr, "de_DE.utf8", "C", true},
+      {"ANSI_X3.4-1968", "C", nullptr, "en_US.UTF-8", false},     // LC_ALL wins
+      {"ANSI_X3.4-1968", "", "", "en_US.UTF-8", true},            // empty ones do not count
+      {"ISO-8859-1", nullptr, nullptr, "de_DE.ISO-8859-1", false},
+      {nullptr, nullptr, nullptr, nullptr, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(namesUtf8(c.codeset, c.lcAll, c.lcCtype, c.lang), c.utf8)
+        << (c.codeset ? c.codeset : "-") << " " << (c.lang ? c.lang : "-");
+  }
+}
+
+TEST(StartCursor, InsideTheScreenOrOnItsLastRow) {
+  EXPECT_EQ(startCursorOf({7, 12}), (CursorPosition{7, 12}));
+  EXPECT_EQ(startCursorOf({25, 1}), (CursorPosition{25, 1}));
+  EXPECT_EQ(startCursorOf({40, 3}), (CursorPosition{25, 3}));
+  EXPECT_EQ(startCursorOf({3, 120}), (CursorPosition{3, 80}));
+}
+
+}  // namespace
+}  // namespace kelpo

@@ -1,0 +1,279 @@
+// The renderer judged by its effect: its bytes fed to libvterm must show the frame.
+#include "console/renderer.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include "vterm_model.h"
+
+namespace kelpo {
+namespace {
+
+using testing::VtermModel;
+
+constexpr int kPcToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+TerminalCapabilities capabilitiesOf(const char* name) {
+  auto caps = loadTerminalCapabilities(name, STDERR_FILENO);
+  EXPECT_TRUE(caps) << name;
+  return caps.value_or(TerminalCapabilities{});
+}
+
+struct Painter {
+  explicit Painter(const char* name, int rows = 25, int columns = 80, GlyphSet glyphs = GlyphSet::kUnicode,
+                   bool ownTerminal = true)
+      : caps(capabilitiesOf(name)), renderer(caps, glyphs, rows, columns), vt(rows, columns) {
+    if (ownTerminal) renderer.forget();  // nothing the shell left there to keep
+  }
+
+  std::string show(CursorStyle style = CursorStyle::kHidden) {
+    std::string bytes = renderer.render(frame, style);
+    vt.write(bytes);
+    return bytes;
+  }
+
+  void fill(int row, int column, std::string_view text, std::uint8_t attribute) {
+    for (char c : text) frame.at(row, column++) = {static_cast<std::uint8_t>(c), attribute};
+  }
+
+  void clear(std::uint8_t attribute) { frame.cells.fill({' ', attribute}); }
+
+  // Every visible cell of the frame as libvterm shows it: glyph and colours.
+  void expectShown() {
+    const bool eightColours = caps.colours < 16;
+    for (int row = 0; row < std::min(vt.rows(), kScreenRows); ++row) {
+      for (int column = 0; column < std::min(vt.columns(), kScreenColumns); ++column) {
+        const Cell& want = frame.at(row, column);
+        const testing::ShownCell shown = vt.cell(row, column);
+        const char32_t glyph = glyphOf(want.byte);
+        ASSERT_EQ(shown.character == 0 ? U' ' : shown.character, glyph) << "at " << row << "," << column;
+        const int fg = want.attribute & 15;
+        const int ansiFg = kPcToAnsi[fg & 7] + (fg >= 8 && !eightColours ? 8 : 0);
+        ASSERT_EQ(shown.background, kPcToAnsi[(want.attribute >> 4) & 7]) << "at " << row << "," << column;
+        if (want.byte != ' ') {
+          ASSERT_EQ(shown.foreground, ansiFg) << "at " << row << "," << column;
+          ASSERT_EQ(shown.bold, eightColours && fg >= 8) << "at " << row << "," << column;
+          ASSERT_EQ(shown.blink, (want.attribute & 0x80) != 0) << "at " << row << "," << column;
+        }
+      }
+    }
+  }
+
+  TerminalCapabilities caps;
+  Renderer renderer;
+  VtermModel vt;
+  Frame frame;
+};
+
+TEST(Renderer, EveryByteAndEveryAttributeOnEachTerminal) {
+  for (const char* name : {"xterm-256color", "tmux-256color", "screen-256color", "linux", "rxvt-unicode-256color"}) {
+    SCOPED_TRACE(name);
+    Painter p(name);
+    p.clear(0x07);
+    for (int i = 0; i < 256; ++i) {
+      p.frame.at(i / 64, i % 64) = {static_cast<std::uint8_t>(i), 0x1E};
+      p.frame.at(4 + i / 64, i % 64) = {'A', static_cast<std::uint8_t>(i)};
+    }
+    p.show();
+    p.expectShown();
+    // Then the other way round, so that every attribute change is made from a known one.
+    for (int i = 0; i < 256; ++i) p.frame.at(4 + i / 64, i % 64) = {'B', static_cast<std::uint8_t>(255 - i)};
+    p.show();
+    p.expectShown();
+  }
+}
+
+TEST(Renderer, AsciiTerminalGetsStandInsAndNothingElse) {
+  Painter p("xterm-256color", 25, 80, GlyphSet::kAscii);
+  p.clear(0x07);
+  for (int i = 0; i < 256; ++i) p.frame.at(i / 80, i % 80) = {static_cast<std::uint8_t>(i), 0x07};
+  const std::string bytes = p.show();
+  for (int i = 0; i < 256; ++i) {
+    const char32_t shown = p.vt.cell(i / 80, i % 80).character;
+    EXPECT_EQ(shown == 0 ? U' ' : shown, static_cast<char32_t>(asciiStandIn(static_cast<std::uint8_t>(i))));
+  }
+  for (unsigned char c : bytes) EXPECT_LT(c, 0x80);
+}
+
+TEST(Renderer, SendsOnlyWhatChanged) {
+  Painter p("xterm-256color");
+  p.clear(0x07);
+  p.fill(3, 10, "Hello", 0x0E);
+  p.show();
+  EXPECT_EQ(p.show(), "");
+  EXPECT_EQ(p.show(CursorStyle::kUnderline).find("Hello"), std::string::npos);
+  EXPECT_EQ(p.show(CursorStyle::kUnderline), "");
+  p.fill(3, 11, "a", 0x0E);
+  const std::string change = p.show(CursorStyle::kUnderline);
+  EXPECT_NE(change.find('a'), std::string::npos);
+  EXPECT_LT(change.size(), 40u) << ::testing::PrintToString(change);
+  p.expectShown();
+}
+
+TEST(Renderer, TypingAtTheCursorSendsTheCharacterAlone) {
+  Painter p("xterm-256color");
+  p.clear(0x07);
+  p.fill(5, 0, "Name? ", 0x0A);
+  p.frame.cursor = {6, 7};
+  p.show(CursorStyle::kUnderline);
+  std::size_t total = 0;
+  const std::string typed = "Sysop of the board";
+  for (std::size_t i = 0; i < typed.size(); ++i) {
+    p.fill(5, 6 + static_cast<int>(i), typed.substr(i, 1), 0x0A);
+    p.frame.cursor = {6, 8 + static_cast<int>(i)};
+    total += p.show(CursorStyle::kUnderline).size();
+  }
+  EXPECT_EQ(total, typed.size());
+  p.expectShown();
+  EXPECT_EQ(p.vt.cursorColumn(), 6 + static_cast<int>(typed.size()));
+  // Backspace: the blank and the step back, without hiding the cursor.
+  p.fill(5, 23, " ", 0x0A);
+  p.frame.cursor = {6, 24};
+  EXPECT_EQ(p.show(CursorStyle::kUnderline), "\b \b");
+}
+
+TEST(Renderer, CursorHiddenWhilePaintingShownInItsStyle) {
+  for (const char* name : {"xterm-256color", "linux", "screen-256color"}) {
+    SCOPED_TRACE(name);
+    Painter p(name);
+    p.clear(0x07);
+    p.fill(0, 0, "Menu", 0x0E);
+    const std::string hidden = p.show(CursorStyle::kHidden);
+    EXPECT_EQ(hidden.find(p.caps.hideCursor), 0u);
+    EXPECT_FALSE(p.vt.cursorVisible());
+    p.frame.cursor = {10, 20};
+    const std::string typing = p.show(CursorStyle::kUnderline);
+    EXPECT_TRUE(p.vt.cursorVisible());
+    EXPECT_EQ(p.vt.cursorRow(), 9);
+    EXPECT_EQ(p.vt.cursorColumn(), 19);
+    if (!p.caps.cursorStyle.empty()) {
+      EXPECT_EQ(p.vt.cursorShape(), VTERM_PROP_CURSORSHAPE_UNDERLINE);
+      p.show(CursorStyle::kBlock);
+      EXPECT_EQ(p.vt.cursorShape(), VTERM_PROP_CURSORSHAPE_BLOCK);
+    } else if (p.caps.linuxConsole) {
+      EXPECT_NE(typing.find("\x1b[?2c"), std::string::npos);
+      EXPECT_NE(p.show(CursorStyle::kBlock).find("\x1b[?4c"), std::string::npos);
+    } else {
+      EXPECT_EQ(typing.find(" q"), std::string::npos);  // no DECSCUSR where Ss is missing
+    }
+    // A paint elsewhere while the line is typed hides the cursor first.
+    p.fill(20, 0, "x", 0x07);
+    const std::string elsewhere = p.show(CursorStyle::kBlock);
+    EXPECT_EQ(elsewhere.find(p.caps.hideCursor), 0u);
+    EXPECT_TRUE(p.vt.cursorVisible());
+  }
+}
+
+TEST(Renderer, ColouredBlanksWrittenWhereTheTerminalDoesNotEraseInColour) {
+  for (const char* name : {"xterm-256color", "tmux-256color"}) {
+    SCOPED_TRACE(name);
+    Painter p(name);
+    p.clear(0x07);
+    p.show();
+    p.clear(0x1F);
+    p.fill(0, 0, "Blue", 0x1E);
+    const std::string bytes = p.show();
+    p.expectShown();
+    const bool erases = bytes.find(p.caps.clearToLineEnd) != std::string::npos ||
+                        bytes.find(p.caps.clearToScreenEnd) != std::string::npos;
+    EXPECT_EQ(erases, p.caps.backgroundColourErase);
+    if (p.caps.backgroundColourErase) {
+      EXPECT_LT(bytes.size(), 40u);
+    }
+  }
+}
+
+TEST(Renderer, ScrollingAtTheBottomScrollsTheTerminal) {
+  Painter p("xterm-256color");
+  p.clear(0x07);
+  for (int row = 0; row < 24; ++row) p.fill(row, 0, "line " + std::to_string(row), 0x07);
+  p.fill(24, 0, "status row", 0x0B);
+  p.show();
+  // Rows 1-24 move up one; row 25 stays.
+  for (int row = 0; row < 23; ++row) {
+    for (int column = 0; column < 80; ++column) p.frame.at(row, column) = p.frame.at(row + 1, column);
+  }
+  for (int column = 0; column < 80; ++column) p.frame.at(23, column) = {' ', 0x07};
+  p.fill(23, 0, "new", 0x07);
+  const std::string bytes = p.show();
+  p.expectShown();
+  EXPECT_LT(bytes.size(), 60u) << ::testing::PrintToString(bytes);
+}
+
+TEST(Renderer, RowsTheProgramHasNotTouchedKeepTheShellsText) {
+  Painter p("xterm-256color", 25, 80, GlyphSet::kUnicode, false);
+  p.vt.write("$ ls\r\nKELPO.CFG\r\n$ kelpocfg\r\n");
+  p.fill(3, 0, "Disk full in module KELPOCFG", 0x07);
+  p.show();
+  EXPECT_EQ(p.vt.rowText(0, 0, 4), "$ ls");
+  EXPECT_EQ(p.vt.rowText(2, 0, 10), "$ kelpocfg");
+  EXPECT_EQ(p.vt.rowText(3, 0, 9), "Disk full");
+  // A clear in any colour takes the whole screen.
+  p.clear(0x0D);
+  p.show();
+  p.expectShown();
+  p.clear(0x07);
+  p.show();
+  p.expectShown();
+}
+
+TEST(Renderer, SmallerTerminalShowsWhatFitsLargerIsKeptBlank) {
+  Painter small("xterm-256color", 24, 70);
+  small.clear(0x07);
+  small.fill(23, 0, std::string(80, 'x'), 0x07);
+  small.fill(24, 0, "never seen", 0x07);
+  small.frame.cursor = {25, 80};
+  small.show(CursorStyle::kUnderline);
+  small.expectShown();
+  EXPECT_EQ(small.vt.cursorRow(), 23);
+  EXPECT_EQ(small.vt.cursorColumn(), 69);
+
+  Painter large("xterm-256color", 30, 100);
+  large.vt.write(std::string(30 * 100, '#'));
+  large.renderer.forget();
+  large.clear(0x17);
+  large.show();
+  large.expectShown();
+  for (int row = 0; row < 30; ++row) {
+    for (int column = row < 25 ? 80 : 0; column < 100; ++column) {
+      const char32_t c = large.vt.cell(row, column).character;
+      ASSERT_TRUE(c == 0 || c == U' ') << row << "," << column;
+    }
+  }
+}
+
+TEST(Renderer, ResizeRepaintsEverything) {
+  Painter p("tmux-256color");
+  p.clear(0x07);
+  p.fill(0, 0, "Kelpo", 0x0E);
+  p.show();
+  p.vt.write("\x1b[H\x1b[2J");  // the terminal lost its picture
+  p.renderer.resize(25, 80);
+  p.show();
+  p.expectShown();
+}
+
+TEST(Renderer, LeavingPutsTheCursorBelowWhatWasDrawn) {
+  Painter p("xterm-256color", 30, 80);
+  p.clear(0x07);
+  p.fill(0, 0, "report", 0x07);
+  p.fill(2, 0, "Hit any key to return to system", 0x07);
+  p.frame.cursor = {4, 1};
+  p.show();
+  p.vt.write(p.renderer.leave(p.frame));
+  EXPECT_EQ(p.vt.cursorRow(), 3);
+  EXPECT_EQ(p.vt.cursorColumn(), 0);
+  EXPECT_TRUE(p.vt.cursorVisible());
+
+  Painter full("xterm-256color", 25, 80);
+  full.clear(0x1F);
+  full.frame.cursor = {1, 1};
+  full.show();
+  full.vt.write(full.renderer.leave(full.frame));
+  EXPECT_EQ(full.vt.cursorRow(), 24);  // below the last row, which scrolled up
+  EXPECT_EQ(full.vt.cell(23, 0).background, 4);
+}
+
+}  // namespace
+}  // namespace kelpo

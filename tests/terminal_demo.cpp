@@ -1,0 +1,39 @@
+// A small program on the real terminal, for the pseudo-terminal tests: "pattern" draws
+// the test picture and then asks for names, "lines" prints numbered lines until the
+// screen scrolls; both answer each name with "Got" and the name until "quit".
+#include <cstring>
+#include <string>
+
+#include "console/console.h"
+#include "console/failure.h"
+#include "console/process_terminal.h"
+#include "console/program.h"
+#include "demo_pattern.h"
+
+int main(int argc, char** argv) {
+  kelpo::ProcessTerminal process;
+  try {
+    process = kelpo::openProcessTerminal();
+  } catch (const kelpo::TerminalRefused& refused) {
+    return kelpo::kExitFailure;
+  }
+  kelpo::Console console(*process.terminal, process.start);
+  const std::string mode = argc > 1 ? argv[1] : "pattern";
+  return kelpo::runProgram(console, [&] {
+    if (mode == "pattern") {
+      kelpo::testing::drawPattern(console.screen());
+    } else {
+      for (int line = 1; line <= 30; ++line) {
+        console.setColour(line % 15 + 1, 0);
+        console.printLine("Line " + std::to_string(line));
+      }
+    }
+    for (;;) {
+      const std::string name = console.inputText("Name", kelpo::PromptStyle::kQuestion);
+      if (name == "quit") return;
+      console.setColour(14, 1);
+      console.printLine("Got " + name);
+      console.setColour(15, 0);
+    }
+  });
+}

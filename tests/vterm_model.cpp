@@ -1,0 +1,80 @@
+#include "vterm_model.h"
+
+#include "console/cp437.h"
+
+namespace kelpo::testing {
+
+VtermModel::VtermModel(int rows, int columns) : rows_(rows), columns_(columns) {
+  vt_ = vterm_new(rows, columns);
+  vterm_set_utf8(vt_, 1);
+  screen_ = vterm_obtain_screen(vt_);
+  callbacks_.settermprop = &VtermModel::onTermProp;
+  callbacks_.bell = &VtermModel::onBell;
+  vterm_screen_set_callbacks(screen_, &callbacks_, this);
+  vterm_screen_reset(screen_, 1);
+}
+
+VtermModel::~VtermModel() { vterm_free(vt_); }
+
+void VtermModel::write(std::string_view bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
+
+std::string VtermModel::takeReplies() {
+  std::string out;
+  char buffer[256];
+  while (const size_t n = vterm_output_read(vt_, buffer, sizeof buffer)) out.append(buffer, n);
+  return out;
+}
+
+void VtermModel::resize(int rows, int columns) {
+  rows_ = rows;
+  columns_ = columns;
+  vterm_set_size(vt_, rows, columns);
+}
+
+ShownCell VtermModel::cell(int row, int column) const {
+  VTermScreenCell c;
+  vterm_screen_get_cell(screen_, VTermPos{row, column}, &c);
+  ShownCell shown;
+  shown.character = c.chars[0];
+  if (VTERM_COLOR_IS_INDEXED(&c.fg) && !VTERM_COLOR_IS_DEFAULT_FG(&c.fg)) shown.foreground = c.fg.indexed.idx;
+  if (VTERM_COLOR_IS_INDEXED(&c.bg) && !VTERM_COLOR_IS_DEFAULT_BG(&c.bg)) shown.background = c.bg.indexed.idx;
+  shown.bold = c.attrs.bold;
+  shown.blink = c.attrs.blink;
+  return shown;
+}
+
+std::string VtermModel::rowText(int row, int from, int to) const {
+  if (to < 0) to = columns_;
+  std::string text;
+  for (int column = from; column < to; ++column) {
+    const char32_t c = cell(row, column).character;
+    appendUtf8(text, c == 0 ? U' ' : c);
+  }
+  return text;
+}
+
+int VtermModel::cursorRow() const {
+  VTermPos pos;
+  vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+  return pos.row;
+}
+
+int VtermModel::cursorColumn() const {
+  VTermPos pos;
+  vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+  return pos.col;
+}
+
+int VtermModel::onTermProp(VTermProp prop, VTermValue* value, void* user) {
+  auto* self = static_cast<VtermModel*>(user);
+  if (prop == VTERM_PROP_CURSORVISIBLE) self->cursorVisible_ = value->boolean;
+  if (prop == VTERM_PROP_CURSORSHAPE) self->cursorShape_ = value->number;
+  return 1;
+}
+
+int VtermModel::onBell(void* user) {
+  ++static_cast<VtermModel*>(user)->bells_;
+  return 1;
+}
+
+}  // namespace kelpo::testing

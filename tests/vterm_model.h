@@ -1,0 +1,55 @@
+// An independent terminal for tests: libvterm fed with what the program sent, asked
+// for the characters, colours and cursor it then shows, and for its replies.
+#pragma once
+
+#include <vterm.h>
+
+#include <string>
+#include <string_view>
+
+namespace kelpo::testing {
+
+struct ShownCell {
+  char32_t character = 0;  // 0: never written
+  int foreground = -1;     // palette index; -1 the terminal's default colour
+  int background = -1;
+  bool bold = false;
+  bool blink = false;
+};
+
+class VtermModel {
+ public:
+  VtermModel(int rows, int columns);
+  ~VtermModel();
+  VtermModel(const VtermModel&) = delete;
+  VtermModel& operator=(const VtermModel&) = delete;
+
+  void write(std::string_view bytes);
+  std::string takeReplies();  // what the terminal answered (CPR, DA)
+  void resize(int rows, int columns);
+
+  ShownCell cell(int row, int column) const;  // 0-based
+  std::string rowText(int row, int from = 0, int to = -1) const;  // UTF-8, blanks for unwritten
+  int cursorRow() const;
+  int cursorColumn() const;
+  bool cursorVisible() const { return cursorVisible_; }
+  int cursorShape() const { return cursorShape_; }  // VTERM_PROP_CURSORSHAPE_*
+  int bells() const { return bells_; }
+  int rows() const { return rows_; }
+  int columns() const { return columns_; }
+
+ private:
+  static int onTermProp(VTermProp prop, VTermValue* value, void* user);
+  static int onBell(void* user);
+
+  VTerm* vt_;
+  VTermScreen* screen_;
+  VTermScreenCallbacks callbacks_{};
+  int rows_;
+  int columns_;
+  bool cursorVisible_ = true;
+  int cursorShape_ = VTERM_PROP_CURSORSHAPE_BLOCK;
+  int bells_ = 0;
+};
+
+}  // namespace kelpo::testing
