@@ -21,15 +21,21 @@ enum FailureNumber : int {
   kOutOfStringSpace = 14,
   kStringFormulaTooComplex = 16,
   kDeviceFault = 25,
+  // A file system can refuse in ways a DOS disk could not; these four only the file
+  // layer meets.
+  kBadFileNameOrNumber = 52,
+  kFileNotFound = 53,
   kDeviceIoError = 57,
   kDiskFull = 61,
   kInputPastEndOfFile = 62,
+  kBadFileName = 64,
   kTooManyFiles = 67,
   kDeviceUnavailable = 68,
   kPermissionDenied = 70,
   kDiskNotReady = 71,
   kDiskMediaError = 72,
   kPathFileAccessError = 75,
+  kPathNotFound = 76,
 };
 
 // The message text of a failure number; "Unprintable error" for a number without one.

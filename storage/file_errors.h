@@ -4,14 +4,9 @@
 
 #include <source_location>
 
-namespace kelpo {
+#include "console/failure.h"
 
-// Failures only the file layer meets: a file system can refuse in ways a DOS disk
-// could not. Their texts are in the failure table.
-inline constexpr int kBadFileNameOrNumber = 52;
-inline constexpr int kFileNotFound = 53;
-inline constexpr int kBadFileName = 64;
-inline constexpr int kPathNotFound = 76;
+namespace kelpo {
 
 // The failure number for an errno value; "Device I/O error" for anything not listed.
 int failureForErrno(int error);
