@@ -82,8 +82,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace kelpo::fuzzing;
   FuzzInput input(data, size);
   const std::uint8_t layout = input.takeByte();
-  const std::string settingsName = (layout & 1) != 0 ? "kelpo.cfg" : "KELPO.CFG";
   const bool hasSettings = (layout & 2) != 0;
+  // A file of any spelling is kept under it; a missing one is created in upper case.
+  const std::string settingsName = hasSettings && (layout & 1) != 0 ? "kelpo.cfg" : "KELPO.CFG";
   const bool hasLockout = (layout & 4) != 0;
   const std::string settingsBytes(input.takeRun(1024));
   const std::string lockoutBytes(input.takeRun(256));
@@ -121,11 +122,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     require(explained, "a failure the game files do not explain");
   }
 
-  // Each file as it was, or whole; KELPO.CFG exists from the start of every run.
-  std::set<std::string> expected = {settingsName};
+  // Each file as it was, or whole; KELPO.CFG exists from the start of every run that
+  // got as far as its first step (a break may come before it, and the keys may then run
+  // out in the pause after the break).
   const std::set<std::string> names = scratch.names();
-  if (names.contains("SECURITY.NOT")) expected.insert("SECURITY.NOT");
-  require(names == expected, "an entry the run should not have left");
+  std::set<std::string> expected = names;
+  expected.erase("SECURITY.NOT");
+  expected.erase(settingsName);
+  require(expected.empty(), "an entry the run should not have left", [&] {
+    std::string listed;
+    for (const std::string& name : names) listed += name + " ";
+    return listed;
+  });
+  require(names.contains(settingsName) || status == kExitBreak || status == -1,
+          "no settings file after the run");
   const std::string settingsAfter = scratch.read(settingsName);
   if (settingsAfter != (hasSettings ? settingsBytes : std::string())) {
     requireWholeSettings(scratch, directory, settingsName);
