@@ -129,6 +129,19 @@ TEST(HostileFilesTest, ADeviceWhereAGameFileShouldBeIsRefusedAndKept) {
     EXPECT_EQ(outcome.status, kExitFailure);
     EXPECT_TRUE(showsFailureReport(outcome.rows, "Path/File access error"));
     EXPECT_TRUE(fs::is_character_file(fs::symlink_status(game.path() / c.file)));
+
+    // A save meeting one (put there after the start) leaves it too.
+    int failure = 0;
+    try {
+      LockoutList names;
+      names.slots[0] = "NEWUSER";
+      saveSettings(Settings{}, GameDirectory(game.path()));
+      saveLockoutList(names, GameDirectory(game.path()));
+    } catch (const RuntimeFailure& thrown) {
+      failure = thrown.number();
+    }
+    EXPECT_EQ(failure, kPathFileAccessError);
+    EXPECT_TRUE(fs::is_character_file(fs::symlink_status(game.path() / c.file)));
   }
 }
 
