@@ -17,6 +17,7 @@
 #include "console/cp437.h"
 #include "console/screen.h"
 #include "pty_session.h"
+#include "storage_fixtures.h"
 #include "support/program_run.h"
 
 namespace kelpo {
@@ -191,8 +192,8 @@ TEST(EscapeInjectionTest, ControlsInTheGameFilesShowAsGlyphsAndLeaveTheTerminalA
                                                       {"C", GlyphSet::kAscii}};
   for (const auto& [lang, glyphs] : locales) {
     SCOPED_TRACE(lang);
-    const fs::path base =
-        fs::temp_directory_path() / ("kelpo-inject-" + std::to_string(::getpid()) + "-" + lang);
+    const testing_support::TempDirectory scratch;
+    const fs::path& base = scratch.path();
     // Each run in a folder of its own: the headless runs save files too.
     for (const char* folder : {"hostile", "meant", "plain", "plain-meant"}) {
       fs::create_directories(base / folder);
@@ -222,7 +223,6 @@ TEST(EscapeInjectionTest, ControlsInTheGameFilesShowAsGlyphsAndLeaveTheTerminalA
     EXPECT_TRUE(hostileState.penIs(VTERM_ATTR_BLINK, 0));
     // The one bell a value's BEL byte rings on the screen it is printed on.
     EXPECT_EQ(hostileState.bells(), plainState.bells() + 1);
-    fs::remove_all(base);
   }
 }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "pty_session.h"
+#include "storage_fixtures.h"
 
 namespace kelpo {
 namespace {
@@ -71,10 +72,8 @@ TEST(TerminalHangupTest, AHangUpMidRunEndsItWithEachFileAsItStoodThen) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const fs::path directory =
-        fs::temp_directory_path() / ("kelpo-hangup-" + std::to_string(::getpid()));
-    fs::remove_all(directory);
-    fs::create_directories(directory);
+    const testing_support::TempDirectory scratch;
+    const fs::path& directory = scratch.path();
     {
       std::ofstream(directory / "KELPO.CFG", std::ios::binary) << kOldSettings;
       std::ofstream(directory / "SECURITY.NOT", std::ios::binary) << "GUEST\r\n";
@@ -102,7 +101,6 @@ TEST(TerminalHangupTest, AHangUpMidRunEndsItWithEachFileAsItStoodThen) {
     EXPECT_EQ(contents(directory),
               (std::map<std::string, std::string>{{"KELPO.CFG", std::string(c.settingsAfter)},
                                                   {"SECURITY.NOT", "GUEST\r\n"}}));
-    fs::remove_all(directory);
   }
 }
 
