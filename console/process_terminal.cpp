@@ -39,33 +39,13 @@ Milliseconds escapeTimeout() {
   return value > 0 && value < 5000 ? Milliseconds(value) : kEscapeTimeout;
 }
 
-// Redirected output with keys from the keyboard: the session the keyboard needs lives
-// as long as the terminal.
-class RedirectedWithKeyboard final : public Terminal {
+// Redirected output, with keys from the keyboard or from redirected input. The session
+// the key source leans on lives as long as the terminal.
+class RedirectedOutput final : public Terminal {
  public:
-  RedirectedWithKeyboard(GlyphSet glyphs, const std::vector<KeyBinding>& keys)
-      : session_(STDIN_FILENO, true),
-        redirected_(STDOUT_FILENO, glyphs,
-                    std::make_unique<TtyKeyboard>(session_, STDIN_FILENO,
-                                                  KeyDecoder(keys, glyphs == GlyphSet::kUnicode, escapeTimeout()),
-                                                  KeyboardHooks{[this] { session_.suspend(); }, {}})) {}
-  void show(Screen& screen, CursorStyle cursor) override { redirected_.show(screen, cursor); }
-  KeyEvent readKey() override { return redirected_.readKey(); }
-  bool breakRequested() override { return redirected_.breakRequested(); }
-  void discardTypeAhead() override { redirected_.discardTypeAhead(); }
-  bool interactive() const override { return false; }
-  void awaitAnyKey() override { redirected_.awaitAnyKey(); }
-
- private:
-  TerminalSession session_;
-  RedirectedTerminal redirected_;
-};
-
-class RedirectedStreams final : public Terminal {
- public:
-  explicit RedirectedStreams(GlyphSet glyphs)
-      : session_(-1, false),
-        redirected_(STDOUT_FILENO, glyphs, std::make_unique<StreamKeys>(session_, STDIN_FILENO, glyphs)) {}
+  template <typename MakeKeys>
+  RedirectedOutput(GlyphSet glyphs, int sessionFd, bool readsKeys, MakeKeys makeKeys)
+      : session_(sessionFd, readsKeys), redirected_(STDOUT_FILENO, glyphs, makeKeys(session_)) {}
   void show(Screen& screen, CursorStyle cursor) override { redirected_.show(screen, cursor); }
   KeyEvent readKey() override { return redirected_.readKey(); }
   bool breakRequested() override { return redirected_.breakRequested(); }
@@ -113,10 +93,18 @@ ProcessTerminal openProcessTerminal() {
   if (isatty(STDOUT_FILENO) != 1) {
     if (inputIsTerminal) {
       auto caps = loadTerminalCapabilities(nullptr, STDIN_FILENO);
-      return {std::make_unique<RedirectedWithKeyboard>(glyphs, caps ? caps->keys : std::vector<KeyBinding>{}),
-              {1, 1}};
+      const std::vector<KeyBinding> keys = caps ? caps->keys : std::vector<KeyBinding>{};
+      auto keyboard = [&](TerminalSession& session) -> std::unique_ptr<KeySource> {
+        return std::make_unique<TtyKeyboard>(
+            session, STDIN_FILENO, KeyDecoder(keys, glyphs == GlyphSet::kUnicode, escapeTimeout()),
+            KeyboardHooks{[&session] { session.suspend(); }, {}});
+      };
+      return {std::make_unique<RedirectedOutput>(glyphs, STDIN_FILENO, true, keyboard), {1, 1}};
     }
-    return {std::make_unique<RedirectedStreams>(glyphs), {1, 1}};
+    auto lines = [&](TerminalSession& session) -> std::unique_ptr<KeySource> {
+      return std::make_unique<StreamKeys>(session, STDIN_FILENO, glyphs);
+    };
+    return {std::make_unique<RedirectedOutput>(glyphs, -1, false, lines), {1, 1}};
   }
   auto caps = loadTerminalCapabilities(nullptr, STDOUT_FILENO);
   if (!caps) {
