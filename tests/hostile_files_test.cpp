@@ -17,7 +17,6 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
-#include <iterator>
 #include <map>
 #include <random>
 #include <set>
@@ -48,29 +47,6 @@ constexpr std::string_view kDefaultSettings =
     "Tamsel\r\nQuorvane\r\n3\r\n30\r\n0\r\nY\r\nNONE\r\n100\r\n";
 const std::vector<std::string> kSaveAndEnd = {"0", "Y", "N"};
 
-// What is in the directory, without reading anything but plain files (a pipe or a
-// device would block or never end).
-std::map<std::string, std::string> entries(const fs::path& directory) {
-  std::map<std::string, std::string> found;
-  for (const auto& entry : fs::directory_iterator(directory)) {
-    const std::string name = entry.path().filename().string();
-    const fs::file_status status = entry.symlink_status();
-    if (fs::is_symlink(status)) {
-      found[name] = "link to " + fs::read_symlink(entry.path()).string();
-    } else if (fs::is_directory(status)) {
-      found[name] = "directory";
-    } else if (fs::is_fifo(status)) {
-      found[name] = "pipe";
-    } else if (fs::is_character_file(status)) {
-      found[name] = "device";
-    } else {
-      std::ifstream file(entry.path(), std::ios::binary);
-      found[name] = std::string(std::istreambuf_iterator<char>(file), {});
-    }
-  }
-  return found;
-}
-
 TEST(HostileFilesTest, AnEntryThatIsNoFileEndsTheRunAtTheStartAndIsLeftAlone) {
   struct Case {
     const char* name;
@@ -96,11 +72,11 @@ TEST(HostileFilesTest, AnEntryThatIsNoFileEndsTheRunAtTheStartAndIsLeftAlone) {
     SCOPED_TRACE(c.name);
     TempDirectory game;
     c.make(game.path());
-    const auto before = entries(game.path());
+    const auto before = game.entries();
     const RunOutcome outcome = runConfiguratorIn(game.path(), posixFileSystem(), kSaveAndEnd);
     EXPECT_EQ(outcome.status, kExitFailure);
     EXPECT_TRUE(showsFailureReport(outcome.end, c.report));
-    EXPECT_EQ(entries(game.path()), before);
+    EXPECT_EQ(game.entries(), before);
   }
 }
 
@@ -150,7 +126,7 @@ TEST(HostileFilesTest, ALinkToAFileNotYetThereGetsTheFileCreatedBehindIt) {
   fs::create_symlink("real.cfg", game.path() / "kelpo.cfg");
   const RunOutcome outcome = runConfiguratorIn(game.path(), posixFileSystem(), kSaveAndEnd);
   EXPECT_EQ(outcome.status, kExitNormal);
-  EXPECT_EQ(entries(game.path()),
+  EXPECT_EQ(game.entries(),
             (std::map<std::string, std::string>{{"kelpo.cfg", "link to real.cfg"},
                                                 {"real.cfg", std::string(kDefaultSettings)}}));
 }
@@ -196,7 +172,7 @@ TEST(HostileFilesTest, AHugeFileIsReadOnlyAsFarAsItsFieldsReachInBoundedMemory) 
       EXPECT_EQ(fs::file_size(game.path() / "KELPO.CFG"), size);
     } else {
       // What lay after the eighth line is not part of the settings.
-      EXPECT_EQ(entries(game.path()),
+      EXPECT_EQ(game.entries(),
                 (std::map<std::string, std::string>{{"KELPO.CFG", std::string(kGoodSettings)}}));
     }
   }
@@ -314,7 +290,7 @@ void checkPermissionCase(const PermissionCase& c, FileSystem& files) {
   EXPECT_EQ(outcome.status, kExitFailure);
   EXPECT_TRUE(showsFailureReport(outcome.end, "Path/File access error"));
   EXPECT_EQ(terminal.prompts().size() > 1, c.menuShown);
-  EXPECT_EQ(entries(game.path()),
+  EXPECT_EQ(game.entries(),
             (std::map<std::string, std::string>{{"KELPO.CFG", std::string(c.settingsAfter)},
                                                 {"SECURITY.NOT", "GUEST\r\n"}}));
 }
@@ -417,7 +393,7 @@ TEST(HostileFilesTest, KilledWhileSavingLeavesEachFileOneWholeVersion) {
     int status = 0;
     ::waitpid(child, &status, 0);
 
-    for (const auto& [name, contents] : entries(game.path())) {
+    for (const auto& [name, contents] : game.entries()) {
       if (name == "KELPO.CFG") {
         EXPECT_TRUE(contents == firstBytes || contents == secondBytes) << contents;
       } else if (name == "SECURITY.NOT") {

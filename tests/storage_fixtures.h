@@ -82,6 +82,29 @@ class TempDirectory {
     return entries;
   }
 
+  // Each entry of the directory itself with what it holds: a file's bytes, a link's
+  // target, or what kind of entry it is. Only plain files are read, since a pipe or a
+  // device would block or never end.
+  std::map<std::string, std::string> entries() const {
+    std::map<std::string, std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(path_)) {
+      const std::string name = entry.path().filename().string();
+      const auto status = entry.symlink_status();
+      if (std::filesystem::is_symlink(status)) {
+        found[name] = "link to " + std::filesystem::read_symlink(entry.path()).string();
+      } else if (std::filesystem::is_directory(status)) {
+        found[name] = "directory";
+      } else if (std::filesystem::is_fifo(status)) {
+        found[name] = "pipe";
+      } else if (std::filesystem::is_character_file(status)) {
+        found[name] = "device";
+      } else {
+        found[name] = read(name);
+      }
+    }
+    return found;
+  }
+
   // Every entry, hidden ones included.
   std::set<std::string> names() const {
     std::set<std::string> found;

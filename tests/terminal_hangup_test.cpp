@@ -7,8 +7,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -27,15 +25,6 @@ constexpr std::string_view kOldSettings =
     "Old Name\r\nThe Tide Pool\r\n4\r\n45\r\n65535\r\nN\r\nNONE\r\n250\r\n";
 constexpr std::string_view kNineTurns =
     "Old Name\r\nThe Tide Pool\r\n9\r\n45\r\n65535\r\nN\r\nNONE\r\n250\r\n";
-
-std::map<std::string, std::string> contents(const fs::path& directory) {
-  std::map<std::string, std::string> found;
-  for (const auto& entry : fs::directory_iterator(directory)) {
-    std::ifstream file(entry.path(), std::ios::binary);
-    found[entry.path().filename().string()] = std::string(std::istreambuf_iterator<char>(file), {});
-  }
-  return found;
-}
 
 TEST(TerminalHangupTest, AHangUpMidRunEndsItWithEachFileAsItStoodThen) {
   struct Step {
@@ -74,10 +63,8 @@ TEST(TerminalHangupTest, AHangUpMidRunEndsItWithEachFileAsItStoodThen) {
     SCOPED_TRACE(c.name);
     const testing_support::TempDirectory scratch;
     const fs::path& directory = scratch.path();
-    {
-      std::ofstream(directory / "KELPO.CFG", std::ios::binary) << kOldSettings;
-      std::ofstream(directory / "SECURITY.NOT", std::ios::binary) << "GUEST\r\n";
-    }
+    scratch.write("KELPO.CFG", kOldSettings);
+    scratch.write("SECURITY.NOT", "GUEST\r\n");
     PtyOptions options;
     options.argv = {KELPOCFG};
     options.directory = directory.string();
@@ -98,7 +85,7 @@ TEST(TerminalHangupTest, AHangUpMidRunEndsItWithEachFileAsItStoodThen) {
     ::kill(run.programPid(), SIGHUP);
     EXPECT_EQ(run.waitForExit(), 128 + SIGHUP);
     EXPECT_FALSE(run.terminalInRawMode());
-    EXPECT_EQ(contents(directory),
+    EXPECT_EQ(scratch.entries(),
               (std::map<std::string, std::string>{{"KELPO.CFG", std::string(c.settingsAfter)},
                                                   {"SECURITY.NOT", "GUEST\r\n"}}));
   }
