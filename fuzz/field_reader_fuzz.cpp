@@ -55,11 +55,6 @@ Outcome perform(FieldReader& reader, Read read) {
   return outcome;
 }
 
-bool causedByFile(int failure) {
-  return failure == kInputPastEndOfFile || failure == kOverflow || failure == kTypeMismatch ||
-         failure == kOutOfStringSpace;
-}
-
 void checkWrittenBack(const Outcome& outcome) {
   std::string bytes;
   if (outcome.read == Read::kText) {
@@ -113,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
               [&] { return describe(outcome); });
     }
     if (outcome.failure != 0) {
-      require(causedByFile(outcome.failure), "a failure no file can cause",
+      require(fileCanCause(outcome.failure), "a failure no file can cause",
               [&] { return describe(outcome); });
       break;
     }

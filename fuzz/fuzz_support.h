@@ -1,12 +1,16 @@
 // What every fuzz target shares: a reader that splits the fuzzer's bytes into the
-// choices a target needs, and the check that turns a broken property into a finding.
+// choices a target needs, the failures a game file may cause, and the check that turns
+// a broken property into a finding.
 // A finding aborts, so libFuzzer keeps the input and a corpus replay fails.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "console/failure.h"
 
 namespace kelpo::fuzzing {
 
@@ -23,6 +27,17 @@ void require(bool holds, std::string_view what, Describe describe) {
   if (!holds) reportFinding(what, describe());
 }
 
+// The failures the bytes of a game file can cause when read; any other is a finding.
+inline constexpr std::array<int, 4> kFileFailures = {kInputPastEndOfFile, kOverflow,
+                                                     kTypeMismatch, kOutOfStringSpace};
+
+inline bool fileCanCause(int failure) {
+  for (const int known : kFileFailures) {
+    if (known == failure) return true;
+  }
+  return false;
+}
+
 // The bytes shown with C escapes, for a finding's detail.
 std::string escaped(std::string_view bytes);
 
@@ -32,6 +47,8 @@ class FuzzInput {
  public:
   FuzzInput(const std::uint8_t* data, std::size_t size)
       : bytes_(reinterpret_cast<const char*>(data), size) {}
+  // Choices taken from a run of bytes another input handed out.
+  explicit FuzzInput(std::string_view bytes) : bytes_(bytes) {}
 
   bool empty() const { return bytes_.empty(); }
   std::size_t size() const { return bytes_.size(); }

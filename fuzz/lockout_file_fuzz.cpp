@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string name = kSpellings[input.takeByte() % 3];
   const std::string_view editBytes = input.takeRun(1024);
   const std::string_view file = input.takeRest();
-  FuzzInput edits(reinterpret_cast<const std::uint8_t*>(editBytes.data()), editBytes.size());
+  FuzzInput edits(editBytes);
 
   const ScratchDirectory& scratch = ScratchDirectory::instance();
   scratch.clear();

@@ -19,11 +19,6 @@ namespace {
 
 constexpr const char* kSpellings[] = {"KELPO.CFG", "kelpo.cfg", "Kelpo.Cfg"};
 
-bool fileCanCause(int failure) {
-  return failure == kInputPastEndOfFile || failure == kOverflow || failure == kTypeMismatch ||
-         failure == kOutOfStringSpace;
-}
-
 std::string describe(const Settings& s) {
   return "\"" + escaped(s.sysopName) + "\" \"" + escaped(s.bbsName) + "\" " +
          std::to_string(s.turnsPerUser) + " " + std::to_string(s.minutesAwarded) + " " +
@@ -70,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string name = kSpellings[input.takeByte() % 3];
   const std::string_view editBytes = input.takeRun(1024);
   const std::string_view file = input.takeRest();
-  FuzzInput edits(reinterpret_cast<const std::uint8_t*>(editBytes.data()), editBytes.size());
+  FuzzInput edits(editBytes);
 
   const ScratchDirectory& scratch = ScratchDirectory::instance();
   scratch.clear();

@@ -112,7 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           "an exit status no end gives", [&] { return std::to_string(status); });
   if (status == kExitFailure) {
     bool explained = false;
-    for (const int failure : {kInputPastEndOfFile, kOverflow, kTypeMismatch, kOutOfStringSpace}) {
+    for (const int failure : kFileFailures) {
       const std::string report =
           std::string(failureText(failure)) + " in line No line number in module KELPOCFG";
       for (int row = 1; row <= kScreenRows; ++row) {
