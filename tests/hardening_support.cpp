@@ -9,20 +9,16 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "console/console.h"
-#include "console/program.h"
-#include "screens/configurator.h"
 #include "storage/game_directory.h"
 
 namespace kelpo::testing {
 
 RunOutcome runConfiguratorIn(const std::filesystem::path& directory, FileSystem& files,
                              PromptRecorder& terminal) {
-  Console console(terminal, {1, 1});
-  const GameDirectory game(directory, files);
+  const ProgramRun run = runKelpocfg(GameDirectory(directory, files), terminal);
   RunOutcome outcome;
-  outcome.status = runProgram(console, [&] { runConfigurator(console, game); });
-  outcome.end = terminal.shown();
+  outcome.status = run.status;
+  outcome.end = run.end;
   outcome.pauses = terminal.pauses();
   return outcome;
 }

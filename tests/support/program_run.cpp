@@ -100,13 +100,17 @@ KeyEvent PromptRecorder::readKey() {
   return key;
 }
 
-ProgramRun runKelpocfg(const std::filesystem::path& directory, PromptRecorder& terminal) {
+ProgramRun runKelpocfg(const GameDirectory& directory, PromptRecorder& terminal) {
   Console console(terminal, {1, 1});
   ProgramRun run;
-  run.status = runProgram(console, [&] { runConfigurator(console, GameDirectory(directory)); });
+  run.status = runProgram(console, [&] { runConfigurator(console, directory); });
   run.prompts = terminal.prompts();
   run.end = terminal.shown();
   return run;
+}
+
+ProgramRun runKelpocfg(const std::filesystem::path& directory, PromptRecorder& terminal) {
+  return runKelpocfg(GameDirectory(directory), terminal);
 }
 
 ProgramRun runKelpocfg(const std::filesystem::path& directory,

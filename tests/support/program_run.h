@@ -21,6 +21,10 @@
 #include "console/screen.h"
 #include "support/scripted_terminal.h"
 
+namespace kelpo {
+class GameDirectory;
+}
+
 namespace kelpo::testing {
 
 // A scripted terminal that also keeps the screen as it stood each time a new line was
@@ -46,6 +50,7 @@ struct ProgramRun {
   Screen end;                   // the screen as the program left it
 };
 
+ProgramRun runKelpocfg(const GameDirectory& directory, PromptRecorder& terminal);
 ProgramRun runKelpocfg(const std::filesystem::path& directory, PromptRecorder& terminal);
 // Each line is typed and ended with Enter.
 ProgramRun runKelpocfg(const std::filesystem::path& directory,
