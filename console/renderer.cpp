@@ -50,19 +50,20 @@ bool isDrawnRow(const Frame& frame, int row) {
 Renderer::Renderer(const TerminalCapabilities& capabilities, GlyphSet glyphs, int rows, int columns)
     : caps_(capabilities), glyphs_(glyphs) {
   rowState_.fill(RowState::kForeign);
-  rows_ = std::max(1, rows);
-  columns_ = std::max(1, columns);
-  visibleRows_ = std::min(rows_, kScreenRows);
-  visibleColumns_ = std::min(columns_, kScreenColumns);
+  setSize(rows, columns);
   body_.reserve(16 * 1024);
 }
 
 void Renderer::resize(int rows, int columns) {
+  setSize(rows, columns);
+  forget();
+}
+
+void Renderer::setSize(int rows, int columns) {
   rows_ = std::max(1, rows);
   columns_ = std::max(1, columns);
   visibleRows_ = std::min(rows_, kScreenRows);
   visibleColumns_ = std::min(columns_, kScreenColumns);
-  forget();
 }
 
 void Renderer::forget() {

@@ -55,6 +55,7 @@ class Renderer {
  private:
   enum class RowState { kForeign, kUnknown, kKnown };
 
+  void setSize(int rows, int columns);
   void paintRow(const Frame& frame, int row);
   bool eraseTail(const Frame& frame, int row, int column);
   void tryScroll(const Frame& frame);
