@@ -112,10 +112,8 @@ std::string Renderer::render(const Frame& frame, CursorStyle cursor) {
 
   std::string out;
   if (cursor == CursorStyle::kHidden) {
-    if (!body_.empty() || cursorVisible_ != 0) {
-      if (cursorVisible_ != 0) out += caps_.hideCursor;
-      cursorVisible_ = 0;
-    }
+    if (cursorVisible_ != 0) out += caps_.hideCursor;
+    cursorVisible_ = 0;
     out += body_;
     return out;
   }
