@@ -47,6 +47,13 @@ bool isDrawnRow(const Frame& frame, int row) {
 
 }  // namespace
 
+void Frame::copyFrom(const Screen& screen) {
+  for (int row = 0; row < kScreenRows; ++row) {
+    for (int column = 0; column < kScreenColumns; ++column) at(row, column) = screen.cell(row + 1, column + 1);
+  }
+  cursor = screen.cursor();
+}
+
 Renderer::Renderer(const TerminalCapabilities& capabilities, GlyphSet glyphs, int rows, int columns)
     : caps_(capabilities), glyphs_(glyphs) {
   rowState_.fill(RowState::kForeign);

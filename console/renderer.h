@@ -25,6 +25,8 @@ struct Frame {
 
   Cell& at(int row, int column) { return cells[row * kScreenColumns + column]; }  // 0-based
   const Cell& at(int row, int column) const { return cells[row * kScreenColumns + column]; }
+  // The screen's cells and cursor as they are now.
+  void copyFrom(const Screen& screen);
 };
 
 class Renderer {
