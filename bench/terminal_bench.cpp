@@ -32,10 +32,7 @@ class CaptureTerminal final : public Terminal {
  public:
   void show(Screen& screen, CursorStyle) override { screen_ = &screen; }
   KeyEvent readKey() override {
-    frame.cursor = screen_->cursor();
-    for (int row = 0; row < kScreenRows; ++row) {
-      for (int column = 0; column < kScreenColumns; ++column) frame.at(row, column) = screen_->cell(row + 1, column + 1);
-    }
+    frame.copyFrom(*screen_);
     throw Captured{};
   }
   bool breakRequested() override { return false; }

@@ -1,6 +1,7 @@
 #include "console/print_spooler.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -50,8 +51,19 @@ bool PrintSpooler::toggle() {
   // The spooler's own messages would land on the screen.
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  // This process ignores SIGPIPE and SIGXFSZ to see them as failed writes; an ignored
+  // signal stays ignored across exec, and the spooler is to get the usual ones.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  sigaddset(&defaults, SIGXFSZ);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
   char* argv[] = {const_cast<char*>(kSpooler), nullptr};
-  const int failed = posix_spawnp(&child_, kSpooler, &actions, nullptr, argv, environ);
+  const int failed = posix_spawnp(&child_, kSpooler, &actions, &attributes, argv, environ);
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   ::close(fds[0]);
   if (failed != 0) {

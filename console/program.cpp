@@ -33,27 +33,38 @@ void pauseIfInteractive(Screen& screen, Terminal& terminal) {
   screen.consoleWrite("\r\n");
 }
 
+// The last output of a run that already ends in a failure or a break: when it cannot
+// be written either, its report has nowhere to go.
+void showLast(Screen& screen, Terminal& terminal) {
+  try {
+    terminal.show(screen, CursorStyle::kHidden);
+  } catch (const RuntimeFailure&) {
+  }
+}
+
 }  // namespace
 
 int runProgram(Console& console, const std::function<void()>& body) {
   Screen& screen = console.screen();
   Terminal& terminal = console.terminal();
   try {
-    int status = kExitNormal;
     try {
       body();
+      // Output held back until now can fail like any other and is reported as such.
+      terminal.show(screen, CursorStyle::kHidden);
+      return kExitNormal;
     } catch (const RuntimeFailure& failure) {
       reportFailure(screen, failure);
       pauseIfInteractive(screen, terminal);
-      status = kExitFailure;
+      showLast(screen, terminal);
+      return kExitFailure;
     } catch (const Break&) {
       terminal.discardTypeAhead();
       screen.printText("*Break*");
       pauseIfInteractive(screen, terminal);
-      status = kExitBreak;
+      showLast(screen, terminal);
+      return kExitBreak;
     }
-    terminal.show(screen, CursorStyle::kHidden);
-    return status;
   } catch (const TerminalGone& gone) {
     // Nobody is left to read a report or press a key.
     return 128 + gone.signal();

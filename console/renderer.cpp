@@ -47,22 +47,30 @@ bool isDrawnRow(const Frame& frame, int row) {
 
 }  // namespace
 
+void Frame::copyFrom(const Screen& screen) {
+  for (int row = 0; row < kScreenRows; ++row) {
+    for (int column = 0; column < kScreenColumns; ++column) at(row, column) = screen.cell(row + 1, column + 1);
+  }
+  cursor = screen.cursor();
+}
+
 Renderer::Renderer(const TerminalCapabilities& capabilities, GlyphSet glyphs, int rows, int columns)
     : caps_(capabilities), glyphs_(glyphs) {
   rowState_.fill(RowState::kForeign);
-  rows_ = std::max(1, rows);
-  columns_ = std::max(1, columns);
-  visibleRows_ = std::min(rows_, kScreenRows);
-  visibleColumns_ = std::min(columns_, kScreenColumns);
+  setSize(rows, columns);
   body_.reserve(16 * 1024);
 }
 
 void Renderer::resize(int rows, int columns) {
+  setSize(rows, columns);
+  forget();
+}
+
+void Renderer::setSize(int rows, int columns) {
   rows_ = std::max(1, rows);
   columns_ = std::max(1, columns);
   visibleRows_ = std::min(rows_, kScreenRows);
   visibleColumns_ = std::min(columns_, kScreenColumns);
-  forget();
 }
 
 void Renderer::forget() {
@@ -111,10 +119,8 @@ std::string Renderer::render(const Frame& frame, CursorStyle cursor) {
 
   std::string out;
   if (cursor == CursorStyle::kHidden) {
-    if (!body_.empty() || cursorVisible_ != 0) {
-      if (cursorVisible_ != 0) out += caps_.hideCursor;
-      cursorVisible_ = 0;
-    }
+    if (cursorVisible_ != 0) out += caps_.hideCursor;
+    cursorVisible_ = 0;
     out += body_;
     return out;
   }

@@ -25,6 +25,8 @@ struct Frame {
 
   Cell& at(int row, int column) { return cells[row * kScreenColumns + column]; }  // 0-based
   const Cell& at(int row, int column) const { return cells[row * kScreenColumns + column]; }
+  // The screen's cells and cursor as they are now.
+  void copyFrom(const Screen& screen);
 };
 
 class Renderer {
@@ -55,6 +57,7 @@ class Renderer {
  private:
   enum class RowState { kForeign, kUnknown, kKnown };
 
+  void setSize(int rows, int columns);
   void paintRow(const Frame& frame, int row);
   bool eraseTail(const Frame& frame, int row, int column);
   void tryScroll(const Frame& frame);

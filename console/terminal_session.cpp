@@ -102,11 +102,9 @@ void onStop(int) {
   sigaddset(&stop, SIGTSTP);
   sigprocmask(SIG_UNBLOCK, &stop, nullptr);
   raise(SIGTSTP);
-  // Continued: the shell gave the terminal back in its own modes.
+  // Continued: the SIGCONT that did it has already been handled (raw mode back, a
+  // repaint asked for); only this handler still has to go back in.
   installStopHandler();
-  enterRawMode();
-  g.resumed = 1;
-  wake();
   errno = saved;
 }
 

@@ -33,6 +33,8 @@ class TerminalSession {
   // or a resume repaints. SIGINT is kept for takeInterrupt().
   void dispatchSignals();
   bool takeInterrupt();
+  // A SIGINT dispatched and not yet taken.
+  bool interruptPending() const { return interrupt_; }
 
   // Readable when a signal came: poll it beside the terminal.
   int wakeFd() const;

@@ -111,8 +111,9 @@ void TtyKeyboard::waitWhileHeld() {
   pump(0);
   while (held_) {
     pump(-1);
-    // Ctrl-C lets output go again: the break has to be seen.
-    if (std::find(typeAhead_.begin(), typeAhead_.end(), KeyEvent{Key::kBreak}) != typeAhead_.end()) {
+    // Ctrl-C or SIGINT lets output go again: the break has to be seen.
+    if (session_.interruptPending() ||
+        std::find(typeAhead_.begin(), typeAhead_.end(), KeyEvent{Key::kBreak}) != typeAhead_.end()) {
       held_ = false;
     }
   }

@@ -24,15 +24,6 @@ winsize sizeOf(int fd) {
   return size;
 }
 
-void copyFrame(const Screen& screen, Frame& frame) {
-  for (int row = 0; row < kScreenRows; ++row) {
-    for (int column = 0; column < kScreenColumns; ++column) {
-      frame.at(row, column) = screen.cell(row + 1, column + 1);
-    }
-  }
-  frame.cursor = screen.cursor();
-}
-
 }  // namespace
 
 UnixTerminal::UnixTerminal(TerminalCapabilities capabilities, UnixTerminalOptions options)
@@ -70,7 +61,7 @@ std::optional<CursorPosition> UnixTerminal::askCursorPosition(Milliseconds timeo
 void UnixTerminal::show(Screen& screen, CursorStyle cursor) {
   session_.dispatchSignals();
   keys_->waitWhileHeld();
-  copyFrame(screen, frame_);
+  frame_.copyFrom(screen);
   cursor_ = cursor;
   shown_ = true;
   const int bells = screen.takeBells();

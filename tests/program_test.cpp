@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "console/failure.h"
 #include "support/screen_picture.h"
@@ -97,6 +99,42 @@ TEST_F(ProgramTest, AVanishedTerminalEndsWithoutReportOrPause) {
   } leaving;
   Console left(leaving, {1, 1});
   EXPECT_EQ(runProgram(left, [] { throw Break(); }), 128 + SIGTERM);
+}
+
+// Output that can no longer be written (a full disk behind redirected output) fails
+// at its first write and is silent after it, as redirected output is.
+TEST(ProgramEnds, OutputThatFailsAtTheLastWriteStillEndsWithAStatus) {
+  struct FullDisk : ScriptedTerminal {
+    bool broken = false;
+    void show(Screen& screen, CursorStyle cursor) override {
+      if (std::exchange(broken, true)) return;
+      ScriptedTerminal::show(screen, cursor);
+      throw RuntimeFailure(kDiskFull);
+    }
+  };
+  struct Case {
+    const char* name;
+    std::function<void(Console&)> body;
+    int status;
+    const char* reported;  // the failure the screen names at the end, if any
+  };
+  const Case cases[] = {
+      {"normal end", [](Console& c) { c.printText("Bye"); }, kExitFailure, "Disk full in line"},
+      {"failure", [](Console&) { throw RuntimeFailure(kFileNotFound); }, kExitFailure,
+       "File not found in line"},
+      {"break", [](Console&) { throw Break(); }, kExitBreak, nullptr},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    FullDisk terminal;
+    terminal.setInteractive(false);
+    Console console(terminal, {1, 1});
+    EXPECT_EQ(runProgram(console, [&] { test.body(console); }), test.status);
+    if (test.reported != nullptr) {
+      EXPECT_NE(console.screen().rowText(2).find(test.reported), std::string::npos)
+          << console.screen().rowText(2);
+    }
+  }
 }
 
 TEST_F(ProgramTest, AFailureOutsideTheBodyIsNotCaught) {

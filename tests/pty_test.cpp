@@ -191,6 +191,42 @@ TEST(PseudoTerminal, BreakHangupAndTerminationEndTheRunWithTheTerminalRestored) 
   }
 }
 
+TEST(PseudoTerminal, HeldOutputWaitsForCtrlQOrABreak) {
+  struct Case {
+    const char* name;
+    std::function<void(PtySession&)> act;
+    int status;
+  };
+  const Case cases[] = {
+      {"Ctrl-Q", [](PtySession& run) { run.send("\x11"); }, 0},
+      {"Ctrl-C", [](PtySession& run) { run.send("\x03"); }, 130},
+      {"SIGINT", [](PtySession& run) { kill(run.programPid(), SIGINT); }, 130},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PtySession run(demo("pattern"));
+    ASSERT_TRUE(run.waitForText(19, "Name? "));
+    run.send("xy");
+    ASSERT_TRUE(run.waitForText(19, "Name? xy"));
+    run.send("\x13z");  // Ctrl-S, then a key whose echo is held back
+    run.settle();
+    EXPECT_EQ(run.screen().rowText(19).find("Name? xyz"), std::string::npos) << "shown while held";
+    c.act(run);
+    ASSERT_TRUE(run.waitForText(19, "Name? xyz"));
+    if (c.status == 0) {
+      run.send("\rquit\r");
+    } else {
+      ASSERT_TRUE(run.waitForText(19, "Name? xyz*Break*"));
+      EXPECT_TRUE(run.waitUntil([&] {
+        run.send("k");
+        return run.hasExited();
+      }));
+    }
+    EXPECT_EQ(run.waitForExit(), c.status);
+    EXPECT_FALSE(run.terminalInRawMode());
+  }
+}
+
 TEST(PseudoTerminal, DumbTerminalIsRefusedBeforeAnyFileIsTouched) {
   const auto directory = std::filesystem::temp_directory_path() / ("kelpo-dumb-" + std::to_string(getpid()));
   std::filesystem::create_directories(directory);

@@ -25,9 +25,11 @@ std::string slurp(const fs::path& path) {
 }
 
 // The program with the given bytes as standard input and a file as standard output.
-Outcome runRedirected(const std::vector<std::string>& argv, const fs::path& directory, const std::string& input) {
+Outcome runRedirected(const std::vector<std::string>& argv, const fs::path& directory, const std::string& input,
+                      fs::path out = {}) {
   const fs::path in = directory / "in.txt";
-  const fs::path out = directory / "out.txt";
+  const bool ownOutput = out.empty();
+  if (ownOutput) out = directory / "out.txt";
   std::ofstream(in, std::ios::binary) << input;
   const pid_t child = fork();
   if (child == 0) {
@@ -42,9 +44,9 @@ Outcome runRedirected(const std::vector<std::string>& argv, const fs::path& dire
   }
   int status = 0;
   waitpid(child, &status, 0);
-  Outcome run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(out)};
+  Outcome run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ownOutput ? slurp(out) : std::string()};
   fs::remove(in);
-  fs::remove(out);
+  if (ownOutput) fs::remove(out);
   return run;
 }
 
@@ -97,6 +99,13 @@ TEST_F(Redirected, AWholeSessionFromAFile) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(slurp(directory_ / "KELPO.CFG"), "Tamsel\r\nQuorvane\r\n5\r\n30\r\n0\r\nY\r\nNONE\r\n100\r\n");
   EXPECT_NE(run.output.find(" 3) Number of turns :  5 \r\n"), std::string::npos) << run.output;
+}
+
+TEST_F(Redirected, AFailureWhoseReportCannotBeWrittenStillEndsWithOne) {
+  // A settings file that fails at once, so the report is the run's first output.
+  std::ofstream(directory_ / "KELPO.CFG", std::ios::binary) << "garbage\xff\n";
+  const Outcome run = runRedirected({KELPOCFG}, directory_, "", "/dev/full");
+  EXPECT_EQ(run.status, 1);
 }
 
 TEST(Locale, Utf8FromTheCharacterSetOrTheNamesOfTheLocale) {
