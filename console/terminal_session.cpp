@@ -60,11 +60,23 @@ void wake() {
   [[maybe_unused]] const ssize_t ignored = ::write(g.wakeWrite, &byte, 1);
 }
 
+// Puts the original modes back even from a background job, where tcsetattr would
+// otherwise stop the process with SIGTTOU. Async-signal-safe.
+void restoreOriginalModes() {
+  if (!g.hasTermios) return;
+  sigset_t ttou, old;
+  sigemptyset(&ttou);
+  sigaddset(&ttou, SIGTTOU);
+  sigprocmask(SIG_BLOCK, &ttou, &old);
+  tcsetattr(g.fd, TCSADRAIN, &g.original);
+  sigprocmask(SIG_SETMASK, &old, nullptr);
+}
+
 // Async-signal-safe: the prepared bytes, then the original modes.
 void restoreTerminal() {
   const int index = g.leaveIndex.load();
   writeRaw(g.leave[index], g.leaveLength[index]);
-  if (g.hasTermios) tcsetattr(g.fd, TCSADRAIN, &g.original);
+  restoreOriginalModes();
 }
 
 void enterRawMode() {
@@ -165,15 +177,7 @@ TerminalSession::TerminalSession(int fd, bool readsKeys) : fd_(fd) {
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
     tcsetattr(fd, TCSADRAIN, &g.raw);
-    undo_.push_back([] {
-      // Restoring from the background would stop the process with SIGTTOU.
-      sigset_t ttou, old;
-      sigemptyset(&ttou);
-      sigaddset(&ttou, SIGTTOU);
-      sigprocmask(SIG_BLOCK, &ttou, &old);
-      tcsetattr(g.fd, TCSADRAIN, &g.original);
-      sigprocmask(SIG_SETMASK, &old, nullptr);
-    });
+    undo_.push_back(restoreOriginalModes);
   }
 
   int pipeFds[2];
