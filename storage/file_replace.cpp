@@ -134,8 +134,15 @@ void replaceFile(const GameDirectory& directory, const std::string& name,
   const int fd = createTemporary(files, target.path, temporaryPath);
   TemporaryFile temporary(files, temporaryPath);
   FileHandle handle(files, fd);
-  if (target.exists && files.fchmod(fd, target.status.st_mode & 07777) != 0) {
-    throwFileFailure(errno);
+  if (target.exists) {
+    // The owner and group too, so that a save run as root leaves the file with the
+    // account the game runs under. Only a privileged process can give a file away; for
+    // any other, EPERM just means the new file stays its own, as any new file would.
+    if (files.fchown(fd, target.status.st_uid, target.status.st_gid) != 0 && errno != EPERM) {
+      throwFileFailure(errno);
+    }
+    // After the owner: a change of owner clears the set-id bits.
+    if (files.fchmod(fd, target.status.st_mode & 07777) != 0) throwFileFailure(errno);
   }
   writeAll(files, fd, bytes);
   flushToDisk(files, fd);

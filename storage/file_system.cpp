@@ -28,6 +28,8 @@ int PosixFileSystem::fstat(int fd, struct stat& status) { return ::fstat(fd, &st
 
 int PosixFileSystem::fchmod(int fd, mode_t mode) { return ::fchmod(fd, mode); }
 
+int PosixFileSystem::fchown(int fd, uid_t owner, gid_t group) { return ::fchown(fd, owner, group); }
+
 int PosixFileSystem::close(int fd) { return ::close(fd); }
 
 int PosixFileSystem::lstat(const std::string& path, struct stat& status) {

@@ -22,6 +22,7 @@ class FileSystem {
   virtual int fsync(int fd) = 0;
   virtual int fstat(int fd, struct stat& status) = 0;
   virtual int fchmod(int fd, mode_t mode) = 0;
+  virtual int fchown(int fd, uid_t owner, gid_t group) = 0;
   virtual int close(int fd) = 0;
   virtual int lstat(const std::string& path, struct stat& status) = 0;
   // The link's contents into target; the length, or -1.
@@ -40,6 +41,7 @@ class PosixFileSystem : public FileSystem {
   int fsync(int fd) override;
   int fstat(int fd, struct stat& status) override;
   int fchmod(int fd, mode_t mode) override;
+  int fchown(int fd, uid_t owner, gid_t group) override;
   int close(int fd) override;
   int lstat(const std::string& path, struct stat& status) override;
   ssize_t readlink(const std::string& path, std::string& target) override;

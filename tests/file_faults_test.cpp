@@ -93,6 +93,7 @@ constexpr FileCall kCalls[] = {
     FileCall::kOpen,   FileCall::kRead,  FileCall::kWrite, FileCall::kFsync,
     FileCall::kFstat,  FileCall::kFchmod, FileCall::kClose, FileCall::kLstat,
     FileCall::kReadlink, FileCall::kRename, FileCall::kUnlink, FileCall::kList,
+    FileCall::kFchown,
 };
 
 const std::pair<int, int> kErrors[] = {

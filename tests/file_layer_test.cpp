@@ -162,6 +162,22 @@ TEST(FileLayerTest, PermissionBitsOfTheOldFileAreKept) {
   }
 }
 
+TEST(FileLayerTest, OwnerAndGroupOfTheOldFileAreKept) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only a privileged process can give a file away";
+  TempDirectory directory;
+  directory.write("KELPO.CFG", settingsBytes("Old"));
+  const fs::path file = directory.path() / "KELPO.CFG";
+  ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0);
+  ::chmod(file.c_str(), 0600);
+  saveSettings(Settings{}, GameDirectory(directory.path()));
+  struct stat status {};
+  ASSERT_EQ(::stat(file.c_str(), &status), 0);
+  EXPECT_EQ(status.st_uid, 65534u);
+  EXPECT_EQ(status.st_gid, 65534u);
+  EXPECT_EQ(status.st_mode & 07777, 0600u);
+  EXPECT_EQ(directory.read("KELPO.CFG"), settingsBytes("Tamsel"));
+}
+
 TEST(FileLayerTest, ANewFileFollowsTheUmask) {
   TempDirectory directory;
   const mode_t old = ::umask(027);

@@ -120,13 +120,13 @@ class TempDirectory {
 
 enum class FileCall {
   kOpen, kRead, kWrite, kFsync, kFstat, kFchmod, kClose,
-  kLstat, kReadlink, kRename, kUnlink, kList,
+  kLstat, kReadlink, kRename, kUnlink, kList, kFchown,
 };
 
 inline const char* fileCallName(FileCall call) {
   constexpr const char* kNames[] = {"open",  "read",  "write",  "fsync",    "fstat",
                                     "fchmod", "close", "lstat",  "readlink", "rename",
-                                    "unlink", "list"};
+                                    "unlink", "list",  "fchown"};
   return kNames[static_cast<int>(call)];
 }
 
@@ -163,6 +163,9 @@ class FaultyFileSystem : public PosixFileSystem {
   }
   int fchmod(int fd, mode_t mode) override {
     return fault(FileCall::kFchmod) ? -1 : PosixFileSystem::fchmod(fd, mode);
+  }
+  int fchown(int fd, uid_t owner, gid_t group) override {
+    return fault(FileCall::kFchown) ? -1 : PosixFileSystem::fchown(fd, owner, group);
   }
   // Like a real failing close, the descriptor is gone all the same.
   int close(int fd) override {
