@@ -23,6 +23,15 @@ using testing::PtySession;
 
 constexpr int kPcToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
+// Ends the "Hit any key" pause after a break. Keys typed during the short pause before
+// the wait are thrown away, so keep typing until the program has ended.
+bool pressKeysUntilExit(PtySession& run) {
+  return run.waitUntil([&] {
+    run.send("k");
+    return run.hasExited();
+  });
+}
+
 // The rows and columns of the screen the terminal has room for must show the screen's
 // glyphs and colours. A blank in the start colours may show as a cell never written:
 // rows the program has not touched keep what the terminal had.
@@ -175,11 +184,7 @@ TEST(PseudoTerminal, BreakHangupAndTerminationEndTheRunWithTheTerminalRestored) 
     if (c.status == 130) {
       ASSERT_TRUE(run.waitForText(19, "Name? xy*Break*"));
       ASSERT_TRUE(run.waitForText(20, "Hit any key to return to system"));
-      // Keys typed during the pause before it are thrown away: keep typing until it ends.
-      EXPECT_TRUE(run.waitUntil([&] {
-        run.send("k");
-        return run.hasExited();
-      }));
+      EXPECT_TRUE(pressKeysUntilExit(run));
     }
     EXPECT_EQ(run.waitForExit(), c.status);
     EXPECT_FALSE(run.terminalInRawMode());
@@ -217,10 +222,7 @@ TEST(PseudoTerminal, HeldOutputWaitsForCtrlQOrABreak) {
       run.send("\rquit\r");
     } else {
       ASSERT_TRUE(run.waitForText(19, "Name? xyz*Break*"));
-      EXPECT_TRUE(run.waitUntil([&] {
-        run.send("k");
-        return run.hasExited();
-      }));
+      EXPECT_TRUE(pressKeysUntilExit(run));
     }
     EXPECT_EQ(run.waitForExit(), c.status);
     EXPECT_FALSE(run.terminalInRawMode());
