@@ -5,7 +5,7 @@
 
 #include "console/console.h"
 #include "console/failure.h"
-#include "console/process_terminal.h"
+#include "terminal/process_terminal.h"
 #include "console/program.h"
 #include "screens/configurator.h"
 #include "storage/game_directory.h"

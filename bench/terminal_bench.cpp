@@ -15,8 +15,8 @@
 #include <string>
 
 #include "console/console.h"
-#include "console/renderer.h"
-#include "console/terminal_capabilities.h"
+#include "terminal/renderer.h"
+#include "terminal/terminal_capabilities.h"
 #include "screens/configurator.h"
 #include "storage/game_directory.h"
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "console/key_decoder.h"
-#include "console/terminal_capabilities.h"
+#include "terminal/key_decoder.h"
+#include "terminal/terminal_capabilities.h"
 #include "fuzz/fuzz_support.h"
 
 namespace kelpo::fuzzing {

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "console/cp437.h"
-#include "console/renderer.h"
-#include "console/terminal_capabilities.h"
+#include "terminal/cp437.h"
+#include "terminal/renderer.h"
+#include "terminal/terminal_capabilities.h"
 #include "fuzz/fuzz_support.h"
 
 namespace kelpo::fuzzing {

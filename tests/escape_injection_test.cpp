@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "console/cp437.h"
+#include "terminal/cp437.h"
 #include "console/screen.h"
 #include "pty_session.h"
 #include "storage_fixtures.h"

@@ -1,5 +1,5 @@
 // The printer copy against a stand-in spooler on PATH that records what it was given.
-#include "console/print_spooler.h"
+#include "terminal/print_spooler.h"
 
 #include <gtest/gtest.h>
 

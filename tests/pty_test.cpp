@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "console/cp437.h"
+#include "terminal/cp437.h"
 #include "console/screen.h"
 #include "demo_pattern.h"
 #include "pty_session.h"

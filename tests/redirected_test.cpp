@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "console/process_terminal.h"
+#include "terminal/process_terminal.h"
 
 namespace kelpo {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "console/console.h"
 #include "console/failure.h"
-#include "console/process_terminal.h"
+#include "terminal/process_terminal.h"
 #include "console/program.h"
 #include "demo_pattern.h"
 

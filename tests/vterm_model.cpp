@@ -1,6 +1,6 @@
 #include "vterm_model.h"
 
-#include "console/cp437.h"
+#include "terminal/cp437.h"
 
 namespace kelpo::testing {
 

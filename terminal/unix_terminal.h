@@ -8,13 +8,13 @@
 #include <memory>
 #include <optional>
 
-#include "console/key_source.h"
-#include "console/print_spooler.h"
-#include "console/renderer.h"
+#include "terminal/key_source.h"
+#include "terminal/print_spooler.h"
+#include "terminal/renderer.h"
 #include "console/terminal.h"
-#include "console/terminal_capabilities.h"
-#include "console/terminal_session.h"
-#include "console/tty_keyboard.h"
+#include "terminal/terminal_capabilities.h"
+#include "terminal/terminal_session.h"
+#include "terminal/tty_keyboard.h"
 
 namespace kelpo {
 

@@ -1,4 +1,4 @@
-#include "console/tty_keyboard.h"
+#include "terminal/tty_keyboard.h"
 
 #include <poll.h>
 #include <signal.h>

@@ -11,10 +11,10 @@
 #include <optional>
 #include <string>
 
-#include "console/cp437.h"
+#include "terminal/cp437.h"
 #include "console/screen.h"
 #include "console/terminal.h"
-#include "console/terminal_capabilities.h"
+#include "terminal/terminal_capabilities.h"
 
 namespace kelpo {
 

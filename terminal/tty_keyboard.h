@@ -8,9 +8,9 @@
 #include <functional>
 #include <optional>
 
-#include "console/key_decoder.h"
-#include "console/key_source.h"
-#include "console/terminal_session.h"
+#include "terminal/key_decoder.h"
+#include "terminal/key_source.h"
+#include "terminal/terminal_session.h"
 
 namespace kelpo {
 

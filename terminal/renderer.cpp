@@ -5,7 +5,7 @@
 //   blink    blinking foreground               civis / cnorm  cursor hidden / shown
 //   Ss / Se  cursor shape / its reset          smkx / rmkx    keypad mode on / off
 // plus CR, LF and BS for short moves, which every terminal here takes.
-#include "console/renderer.h"
+#include "terminal/renderer.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "console/process_terminal.h"
+#include "terminal/process_terminal.h"
 
 #include <langinfo.h>
 #include <unistd.h>
@@ -9,11 +9,11 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "console/redirected_terminal.h"
-#include "console/terminal_capabilities.h"
-#include "console/terminal_session.h"
-#include "console/tty_keyboard.h"
-#include "console/unix_terminal.h"
+#include "terminal/redirected_terminal.h"
+#include "terminal/terminal_capabilities.h"
+#include "terminal/terminal_session.h"
+#include "terminal/tty_keyboard.h"
+#include "terminal/unix_terminal.h"
 
 namespace kelpo {
 namespace {

@@ -1,11 +1,11 @@
-#include "console/unix_terminal.h"
+#include "terminal/unix_terminal.h"
 
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include "console/failure.h"
-#include "console/redirected_terminal.h"
+#include "terminal/redirected_terminal.h"
 #include "console/screen.h"
 
 namespace kelpo {

@@ -1,6 +1,6 @@
 // Raw mode and signals. Every step that changes the process or the terminal pushes its
 // own undo; leaving pops them in reverse, each independent of the others.
-#include "console/terminal_session.h"
+#include "terminal/terminal_session.h"
 
 #include <fcntl.h>
 #include <poll.h>

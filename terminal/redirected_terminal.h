@@ -8,9 +8,9 @@
 #include <memory>
 #include <string>
 
-#include "console/cp437.h"
-#include "console/key_source.h"
-#include "console/terminal_session.h"
+#include "terminal/cp437.h"
+#include "terminal/key_source.h"
+#include "terminal/terminal_session.h"
 
 namespace kelpo {
 

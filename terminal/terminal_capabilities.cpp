@@ -1,6 +1,6 @@
 // Reads terminfo through ncurses' tinfo. <term.h> defines hundreds of lower-case macros
 // (lines, columns, bell, ...), so it is included here and nowhere else.
-#include "console/terminal_capabilities.h"
+#include "terminal/terminal_capabilities.h"
 
 #include <term.h>
 

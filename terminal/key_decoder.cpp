@@ -1,11 +1,11 @@
 // Key decoding. The terminal's own terminfo strings come first; behind them a table of
 // the forms terminals send anyway, then the CSI grammar, so that no sequence, known or
 // not, ever reaches the line editor as text.
-#include "console/key_decoder.h"
+#include "terminal/key_decoder.h"
 
 #include <algorithm>
 
-#include "console/cp437.h"
+#include "terminal/cp437.h"
 
 namespace kelpo {
 namespace {

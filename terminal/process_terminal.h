@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "console/cp437.h"
+#include "terminal/cp437.h"
 #include "console/screen.h"
 #include "console/terminal.h"
 

@@ -1,4 +1,4 @@
-#include "console/redirected_terminal.h"
+#include "terminal/redirected_terminal.h"
 
 #include <poll.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "console/print_spooler.h"
+#include "terminal/print_spooler.h"
 
 #include <fcntl.h>
 #include <signal.h>
