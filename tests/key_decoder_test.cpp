@@ -26,6 +26,21 @@ std::vector<KeyEvent> decodeAll(KeyDecoder& decoder, std::string_view bytes, Mil
 
 KeyEvent k(Key key, std::uint8_t byte = 0) { return {key, byte}; }
 
+// The terminfo keys of an emulator's usual TERM; none where the entry is not installed.
+std::vector<KeyBinding> capabilitiesOr(std::string_view terminal) {
+  const std::pair<std::string_view, const char*> names[] = {
+      {"rxvt-unicode", "rxvt-unicode-256color"}, {"st", "st-256color"},   {"VTE", "vte-256color"},
+      {"mlterm", "mlterm"},                      {"tmux", "tmux-256color"}, {"screen", "screen-256color"},
+      {"xterm", "xterm-256color"},
+  };
+  for (const auto& [family, name] : names) {
+    if (family != terminal) continue;
+    const auto caps = loadTerminalCapabilities(name, STDERR_FILENO);
+    if (caps && caps->name == name) return caps->keys;
+  }
+  return {};
+}
+
 struct Sent {
   std::string bytes;
   KeyEvent key;
@@ -123,17 +138,71 @@ TEST(KeyDecoder, SequenceSplitAcrossReadsIsOneKey) {
   EXPECT_EQ(decoder.next(40ms), k(Key::kCharacter, 0xC9));
 }
 
-TEST(KeyDecoder, EscapeFollowedByWhatStartsNoSequence) {
+// Alt with a key, as each terminal sends it: Esc before the key (rxvt-unicode, st, VTE,
+// mlterm, tmux, and screen passing on what it got), xterm's modifier 3, or xterm's
+// eight-bit meta character. Each is one key without an action.
+TEST(KeyDecoder, AltWithAKeyIsOneKeyWithoutAnAction) {
+  struct Case {
+    const char* terminal;
+    const char* key;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"rxvt-unicode", "Alt-x", "\x1bx"},
+      {"rxvt-unicode", "Alt-Enter", "\x1b\r"},
+      {"rxvt-unicode", "Alt-Left", "\x1b\x1b[D"},
+      {"rxvt-unicode", "Alt-Ctrl-Left", "\x1b\x1bOd"},
+      {"rxvt-unicode", "Alt-F2", "\x1b\x1b[12~"},
+      {"rxvt-unicode", "Alt-Backspace", "\x1b\x7f"},
+      {"rxvt-unicode", "Alt-e-acute", "\x1b\xc3\xa9"},
+      {"st", "Alt-x", "\x1bx"},
+      {"st", "Alt-Enter", "\x1b\r"},
+      {"st", "Alt-Left", "\x1b[1;3D"},
+      {"st", "Alt-F2", "\x1b[1;3Q"},
+      {"VTE", "Alt-Tab", "\x1b\t"},
+      {"VTE", "Alt-[", "\x1b["},
+      {"VTE", "Alt-Home", "\x1b[1;3H"},
+      {"mlterm", "Alt-Shift-O", "\x1bO"},
+      {"mlterm", "Alt-Del", "\x1b[3;3~"},
+      {"tmux", "Alt-Enter", "\x1b\r"},
+      {"tmux", "Alt-F12", "\x1b[24;3~"},
+      {"screen", "Alt-Left", "\x1b\x1b[D"},
+      {"screen", "Alt-Ins", "\x1b\x1b[2~"},
+      {"xterm", "Alt-x", "\xc3\xb8"},
+      {"xterm", "Alt-Enter", "\xc2\x8d"},
+      {"xterm", "Alt-Left", "\x1b[1;3D"},
+  };
+  for (const Case& c : cases) {
+    KeyDecoder decoder(capabilitiesOr(c.terminal), true, kTimeout);
+    // A Ctrl-C right behind it is still a break.
+    EXPECT_EQ(decodeAll(decoder, c.bytes + "\x03"), (std::vector<KeyEvent>{k(Key::kOther), k(Key::kBreak)}))
+        << c.terminal << " " << c.key;
+  }
+}
+
+TEST(KeyDecoder, EscapeIsAltOnlyWithinTheTimeout) {
+  KeyDecoder decoder({}, true, kTimeout);
+  decoder.feed("\x1b", 0ms);
+  EXPECT_EQ(decoder.next(10ms), std::nullopt);
+  decoder.feed("x", 20ms);  // the next read, within the timeout: Alt-x
+  EXPECT_EQ(decoder.next(20ms), k(Key::kOther));
+  decoder.feed("\x1b", 100ms);
+  EXPECT_EQ(decoder.next(150ms), k(Key::kEscape));  // alone: it erases
+  decoder.feed("x", 160ms);
+  EXPECT_EQ(decoder.next(160ms), k(Key::kCharacter, 'x'));
+}
+
+TEST(KeyDecoder, EscapeBeforeWhatIsNoKeyWithAlt) {
   struct Case {
     std::string bytes;
     std::vector<KeyEvent> keys;
   };
   const Case cases[] = {
-      {"\x1bx", {k(Key::kEscape), k(Key::kCharacter, 'x')}},        // Alt-x, or Esc then x
-      {"\x1b\x1b[2~", {k(Key::kEscape), k(Key::kInsert)}},          // screen holds Esc back
-      {"\x1b\x1b", {k(Key::kEscape), k(Key::kEscape)}},
-      {"\x1b[", {k(Key::kEscape), k(Key::kCharacter, '[')}},        // timed out half-way
-      {"\x1b[1\x03", {k(Key::kEscape), k(Key::kCharacter, '['), k(Key::kCharacter, '1'), k(Key::kBreak)}},
+      {"\x1b", {k(Key::kEscape)}},
+      {"\x1b\x03", {k(Key::kEscape), k(Key::kBreak)}},  // Ctrl-C is never lost
+      {"\x1b\x15", {k(Key::kEscape), k(Key::kControl, 0x15)}},
+      {"\x1b\x1b", {k(Key::kEscape), k(Key::kEscape)}},  // Esc twice, screen holding the first
+      {"\x1b[1\x03", {k(Key::kOther), k(Key::kCharacter, '1'), k(Key::kBreak)}},  // broken off
   };
   for (const Case& c : cases) {
     KeyDecoder decoder({}, true, kTimeout);
