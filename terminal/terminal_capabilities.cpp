@@ -90,7 +90,26 @@ bool plainSgrColours(const TerminalCapabilities& caps) {
          caps.resetAttributes.find("\x1b[0m") != std::string::npos;
 }
 
+constexpr std::string_view kDecscusr = "\x1b[%p1%d q";
+
+// Terminals whose entries leave out Ss although they take DECSCUSR.
+bool takesDecscusrUnnamed(std::string_view name) {
+  return name.starts_with("rxvt-unicode") || name.starts_with("mlterm");
+}
+
+// GNU screen shows one cursor shape whatever it is sent, and hands a DCS it does not
+// know to the outer terminal as text; the Linux console prints it.
+bool mayAskCursorStyle(std::string_view name) {
+  return !name.starts_with("screen") && !name.starts_with("linux");
+}
+
 }  // namespace
+
+void TerminalCapabilities::keepUsersCursorStyle(int style) {
+  if (!asksCursorStyle) return;
+  if (cursorStyle.empty()) cursorStyle = kDecscusr;
+  resetCursorStyle = cursorShape(style);
+}
 
 std::string TerminalCapabilities::moveTo(int row, int column) const {
   return filled(cursorAddress, row, column);
@@ -132,6 +151,8 @@ std::optional<TerminalCapabilities> loadTerminalCapabilities(const char* name, i
   caps.setForeground = capabilityOr("setaf", "\x1b[3%p1%dm");
   caps.setBackground = capabilityOr("setab", "\x1b[4%p1%dm");
   caps.cursorStyle = stringCapability("Ss");
+  if (caps.cursorStyle.empty() && takesDecscusrUnnamed(caps.name)) caps.cursorStyle = kDecscusr;
+  caps.asksCursorStyle = mayAskCursorStyle(caps.name);
   caps.clearToLineEnd = capabilityOr("el", "\x1b[K");
   caps.clearToScreenEnd = capabilityOr("ed", "\x1b[J");
   caps.resetAttributes = capabilityOr("sgr0", "\x1b[m");

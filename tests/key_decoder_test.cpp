@@ -235,6 +235,34 @@ TEST(KeyDecoder, CursorReportIsKeptApartFromTypeAhead) {
   EXPECT_FALSE(decoder.takeDeviceAttributes());
 }
 
+TEST(KeyDecoder, CursorStyleAnswerIsKeptApartFromTypeAhead) {
+  struct Case {
+    std::string bytes;
+    std::optional<int> style;
+    std::vector<KeyEvent> keys;
+  };
+  const Case cases[] = {
+      {"a\x1bP1$r4 q\x1b\\b\x1b[?1;2c", 4, {k(Key::kCharacter, 'a'), k(Key::kCharacter, 'b')}},
+      {"\x1bP0$r\x1b\\\x1b[?1;2c", std::nullopt, {}},         // a terminal that cannot tell
+      {"\x1bP1$r9 q\x1b\\", std::nullopt, {}},                // no style it could be sent
+      {"\x1b[?1;2c\x1bPz", std::nullopt, {k(Key::kOther), k(Key::kCharacter, 'z')}},  // no answer; Alt-P
+  };
+  for (const Case& c : cases) {
+    KeyDecoder decoder({}, true, kTimeout);
+    decoder.expectCursorStyleReport();
+    EXPECT_EQ(decodeAll(decoder, c.bytes), c.keys) << testing::PrintToString(c.bytes);
+    EXPECT_EQ(decoder.cursorStyleReport(), c.style) << testing::PrintToString(c.bytes);
+    EXPECT_FALSE(decoder.cursorStyleReportAwaited());
+  }
+  KeyDecoder decoder({}, true, kTimeout);  // the answer in two reads
+  decoder.expectCursorStyleReport();
+  decoder.feed("\x1bP1$r", 0ms);
+  EXPECT_EQ(decoder.next(10ms), std::nullopt);
+  decoder.feed("2 q\x1b\\x", 20ms);
+  EXPECT_EQ(decoder.next(20ms), k(Key::kCharacter, 'x'));
+  EXPECT_EQ(decoder.cursorStyleReport(), 2);
+}
+
 TEST(KeyDecoder, TypedUnicodeBecomesCodePageBytes) {
   KeyDecoder utf8({}, true, kTimeout);
   EXPECT_EQ(decodeAll(utf8, "\xc3\xa9\xe2\x95\x94\xc2\xa0\xe2\x82\xac\xe2\x98\xba\xff"),
