@@ -60,7 +60,8 @@ int runProgram(Console& console, const std::function<void()>& body) {
       return kExitFailure;
     } catch (const Break&) {
       terminal.discardTypeAhead();
-      screen.printText("*Break*");
+      // Right at the cursor, as the failure report is written: no new line to make it fit.
+      screen.consoleWrite("*Break*");
       pauseIfInteractive(screen, terminal);
       showLast(screen, terminal);
       return kExitBreak;
