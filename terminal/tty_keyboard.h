@@ -8,8 +8,8 @@
 #include <functional>
 #include <optional>
 
+#include "console/terminal.h"
 #include "terminal/key_decoder.h"
-#include "terminal/key_source.h"
 #include "terminal/terminal_session.h"
 
 namespace kelpo {
@@ -33,7 +33,8 @@ class TtyKeyboard final : public KeySource {
   bool breakRequested() override;
   void discardTypeAhead() override;
   void awaitAnyKey() override;
-  void waitWhileHeld() override;
+  // Output is held (Ctrl-S) until resumed; returns at once when it is not.
+  void waitWhileHeld();
 
   // Asks where the cursor is (the question given) and, when askStyle is set, its style,
   // and waits up to the timeout for the answers; keys typed meanwhile stay in the
