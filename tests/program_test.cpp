@@ -16,9 +16,9 @@
 namespace kelpo {
 namespace {
 
-using testing::attributeRuns;
-using testing::ScriptedTerminal;
-using testing::showsScreen;
+using testing_support::attributeRuns;
+using testing_support::ScriptedTerminal;
+using testing_support::showsScreen;
 
 class ProgramTest : public ::testing::Test {
  protected:
@@ -69,7 +69,7 @@ TEST_F(ProgramTest, ABreakWritesBreakAfterTheTextThenPausesAndEndsWith130) {
 
 // "*Break*" goes at the cursor even where it does not fit the row: it runs on into the
 // next one, and after a full row it starts there (the pending wrap).
-TEST(ProgramBreak, BreakIsWrittenAtTheCursorWithoutMakingItFit) {
+TEST(ProgramBreakTest, BreakIsWrittenAtTheCursorWithoutMakingItFit) {
   struct Case {
     int typed;
     std::vector<std::string> rows;
@@ -125,7 +125,7 @@ TEST_F(ProgramTest, AVanishedTerminalEndsWithoutReportOrPause) {
 
 // Output that can no longer be written (a full disk behind redirected output) fails
 // at its first write and is silent after it, as redirected output is.
-TEST(ProgramEnds, OutputThatFailsAtTheLastWriteStillEndsWithAStatus) {
+TEST(ProgramEndsTest, OutputThatFailsAtTheLastWriteStillEndsWithAStatus) {
   struct FullDisk : ScriptedTerminal {
     bool broken = false;
     void show(Screen& screen, CursorStyle cursor) override {
