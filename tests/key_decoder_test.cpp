@@ -138,9 +138,9 @@ TEST(KeyDecoderTest, SequenceSplitAcrossReadsIsOneKey) {
   EXPECT_EQ(decoder.next(40ms), k(Key::kCharacter, 0xC9));
 }
 
-// Alt with a key, as each terminal sends it: Esc before the key (rxvt-unicode, st, VTE,
-// mlterm, tmux, and screen passing on what it got), xterm's modifier 3, or xterm's
-// eight-bit meta character. Each is one key without an action.
+// Alt with a key, as each terminal was seen to send it: Esc before the key (rxvt-unicode,
+// st, VTE, tmux, and screen passing on what it got), the xterm modifier 3, or the
+// eight-bit meta character of xterm and mlterm. Each is one key without an action.
 TEST(KeyDecoderTest, AltWithAKeyIsOneKeyWithoutAnAction) {
   struct Case {
     const char* terminal;
@@ -151,26 +151,33 @@ TEST(KeyDecoderTest, AltWithAKeyIsOneKeyWithoutAnAction) {
       {"rxvt-unicode", "Alt-x", "\x1bx"},
       {"rxvt-unicode", "Alt-Enter", "\x1b\r"},
       {"rxvt-unicode", "Alt-Left", "\x1b\x1b[D"},
-      {"rxvt-unicode", "Alt-Ctrl-Left", "\x1b\x1bOd"},
       {"rxvt-unicode", "Alt-F2", "\x1b\x1b[12~"},
       {"rxvt-unicode", "Alt-Backspace", "\x1b\x7f"},
+      {"rxvt-unicode", "Alt-Home", "\x1b\x1b[7~"},
+      {"rxvt-unicode", "Alt-Ctrl-Left", "\x1b\x1bOd"},
+      {"rxvt-unicode", "Alt-[", "\x1b["},
       {"rxvt-unicode", "Alt-e-acute", "\x1b\xc3\xa9"},
       {"st", "Alt-x", "\x1bx"},
       {"st", "Alt-Enter", "\x1b\r"},
       {"st", "Alt-Left", "\x1b[1;3D"},
       {"st", "Alt-F2", "\x1b[1;3Q"},
+      {"st", "Alt-Backspace", "\x1b\x7f"},
+      {"VTE", "Alt-x", "\x1bx"},
+      {"VTE", "Alt-Enter", "\x1b\r"},
       {"VTE", "Alt-Tab", "\x1b\t"},
-      {"VTE", "Alt-[", "\x1b["},
       {"VTE", "Alt-Home", "\x1b[1;3H"},
-      {"mlterm", "Alt-Shift-O", "\x1bO"},
-      {"mlterm", "Alt-Del", "\x1b[3;3~"},
+      {"VTE", "Alt-Del", "\x1b[3;3~"},
+      {"mlterm", "Alt-x", "\xc3\xb8"},
+      {"mlterm", "Alt-Left", "\x1b[1;3D"},
+      {"mlterm", "Alt-F2", "\x1b[1;3Q"},
       {"tmux", "Alt-Enter", "\x1b\r"},
+      {"tmux", "Alt-x", "\x1bx"},
       {"tmux", "Alt-F12", "\x1b[24;3~"},
       {"screen", "Alt-Left", "\x1b\x1b[D"},
       {"screen", "Alt-Ins", "\x1b\x1b[2~"},
       {"xterm", "Alt-x", "\xc3\xb8"},
-      {"xterm", "Alt-Enter", "\xc2\x8d"},
       {"xterm", "Alt-Left", "\x1b[1;3D"},
+      {"xterm", "Alt-F2", "\x1b[1;3Q"},
   };
   for (const Case& c : cases) {
     KeyDecoder decoder(capabilitiesOr(c.terminal), true, kTimeout);
