@@ -103,7 +103,9 @@ void RedirectedTerminal::show(Screen& screen, CursorStyle) {
     if (n <= 0) {
       // Reported once; the report itself then has nowhere to go.
       broken_ = true;
-      throw RuntimeFailure(failureOfWrite(n < 0 ? errno : ENOSPC));
+      RuntimeFailure failure(failureOfWrite(n < 0 ? errno : ENOSPC));
+      failure.setFile("standard output");
+      throw failure;
     }
     rest.remove_prefix(static_cast<std::size_t>(n));
   }
