@@ -18,6 +18,7 @@
 #include "screens/configurator.h"
 #include "storage/game_directory.h"
 #include "terminal/process_terminal.h"
+#include "terminal/write_all.h"
 
 namespace {
 
@@ -26,8 +27,9 @@ using kelpo::CommandLine;
 constexpr std::string_view kStandardOutput = "standard output";
 
 int printed(std::string_view text) {
-  if (kelpo::writeAll(STDOUT_FILENO, text)) return kelpo::kExitNormal;
-  kelpo::tellOnStandardError(kStandardOutput, std::strerror(errno));
+  const int error = kelpo::writeAll(STDOUT_FILENO, text);
+  if (error == 0) return kelpo::kExitNormal;
+  kelpo::tellOnStandardError(kStandardOutput, std::strerror(error));
   return kelpo::kExitFailure;
 }
 

@@ -26,7 +26,7 @@ void pauseIfInteractive(Screen& screen, Terminal& terminal) {
   screen.consoleWrite("\r\n");
   screen.consoleWrite("Hit any key to return to system");
   terminal.show(screen, CursorStyle::kHidden);
-  terminal.awaitAnyKey();
+  terminal.keys().awaitAnyKey();
   screen.consoleWrite("\r\n");
 }
 
@@ -60,7 +60,7 @@ int endWithFailure(Screen& screen, Terminal& terminal, const RuntimeFailure& fai
 }
 
 int endWithBreak(Screen& screen, Terminal& terminal, const AsideReport& aside) {
-  terminal.discardTypeAhead();
+  terminal.keys().discardTypeAhead();
   screen.printText("*Break*");
   pauseIfInteractive(screen, terminal);
   const auto output = showLast(screen, terminal);

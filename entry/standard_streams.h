@@ -1,6 +1,5 @@
 // The process's standard descriptors as the entry uses them before and besides the
-// terminal: the closed ones filled, whole writes, and the one-line reports on
-// standard error.
+// terminal: the closed ones filled, and the one-line reports on standard error.
 #pragma once
 
 #include <string_view>
@@ -11,10 +10,6 @@ namespace kelpo {
 // later (the signals' wake pipe, a game file) takes a standard descriptor's number.
 // False when /dev/null cannot be opened.
 bool openClosedStandardStreams();
-
-// Writes all of text: short writes and EINTR handled, a non-blocking descriptor waited
-// on with poll(). False on a failure, errno set.
-bool writeAll(int fd, std::string_view text);
 
 // "kelpocfg: FILE: TEXT", or "kelpocfg: TEXT" when no file is named, on standard
 // error. Allocates nothing, so that it can tell of memory running out; a standard

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "storage_fixtures.h"
+#include "support/storage_fixtures.h"
 
 namespace kelpo {
 namespace {
