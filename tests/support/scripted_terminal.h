@@ -31,7 +31,7 @@
 #include "console/screen.h"
 #include "console/terminal.h"
 
-namespace kelpo::testing {
+namespace kelpo::testing_support {
 
 class ScriptExhausted : public std::runtime_error {
  public:
@@ -85,4 +85,4 @@ class ScriptedTerminal : public Terminal, public KeySource {
   Step take();
 };
 
-}  // namespace kelpo::testing
+}  // namespace kelpo::testing_support
