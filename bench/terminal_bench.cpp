@@ -28,9 +28,10 @@ namespace fs = std::filesystem;
 struct Captured {};
 
 // Shows nothing; at the first key asked for it keeps the screen and stops the run.
-class CaptureTerminal final : public Terminal {
+class CaptureTerminal final : public Terminal, public KeySource {
  public:
   void show(Screen& screen, CursorStyle) override { screen_ = &screen; }
+  KeySource& keys() override { return *this; }
   KeyEvent readKey() override {
     frame.copyFrom(*screen_);
     throw Captured{};

@@ -19,6 +19,7 @@ namespace {
 std::string readLine(Console& console, std::string_view prompt, PromptStyle style) {
   Screen& screen = console.screen();
   Terminal& terminal = console.terminal();
+  KeySource& keys = terminal.keys();
   if (!prompt.empty()) screen.printText(prompt);
   if (style != PromptStyle::kPlain) screen.printText("? ");
 
@@ -26,11 +27,11 @@ std::string readLine(Console& console, std::string_view prompt, PromptStyle styl
   for (;;) {
     // Ctrl+Break between keys ends the line as Ctrl-C typed into it does.
     EditResult result;
-    if (terminal.breakRequested()) {
+    if (keys.breakRequested()) {
       result = editor.feed({Key::kBreak});
     } else {
       terminal.show(screen, editor.cursorStyle());
-      result = editor.feed(terminal.readKey());
+      result = editor.feed(keys.readKey());
     }
     if (result == EditResult::kEditing) continue;
     screen.record(editor.text());
@@ -70,7 +71,7 @@ Console::Console(Terminal& terminal, CursorPosition start)
     : terminal_(terminal), screen_(start) {}
 
 void Console::checkBreak() {
-  if (terminal_.breakRequested()) throw Break();
+  if (terminal_.keys().breakRequested()) throw Break();
 }
 
 void Console::clearScreen() {

@@ -29,7 +29,7 @@ void pauseIfInteractive(Screen& screen, Terminal& terminal) {
   screen.consoleWrite("\r\n");
   screen.consoleWrite("Hit any key to return to system");
   terminal.show(screen, CursorStyle::kHidden);
-  terminal.awaitAnyKey();
+  terminal.keys().awaitAnyKey();
   screen.consoleWrite("\r\n");
 }
 
@@ -59,7 +59,7 @@ int runProgram(Console& console, const std::function<void()>& body) {
       showLast(screen, terminal);
       return kExitFailure;
     } catch (const Break&) {
-      terminal.discardTypeAhead();
+      terminal.keys().discardTypeAhead();
       screen.printText("*Break*");
       pauseIfInteractive(screen, terminal);
       showLast(screen, terminal);

@@ -1,6 +1,8 @@
 // What a console needs from the device in front of it: show the screen, ring the bell,
-// hand over keys, watch for Ctrl+Break. Three kinds stand behind it: the real Unix
-// terminal, redirected standard streams and, in tests, a scripted terminal.
+// and, through its keys, hand over keys and watch for Ctrl+Break. Three kinds stand
+// behind it: the real Unix terminal, redirected standard streams and, in tests, a
+// scripted terminal. Keys are a half of their own because either output can be paired
+// with either input (a terminal's keyboard or a redirected input stream).
 #pragma once
 
 #include <cstdint>
@@ -47,13 +49,9 @@ enum class CursorStyle {
   kBlock,      // a line is typed, insert mode (the PC's lower half block)
 };
 
-class Terminal {
+class KeySource {
  public:
-  virtual ~Terminal() = default;
-
-  // Brings the device up to date with the screen: cells, bells and the output stream
-  // (Screen::takeBells / takeTranscript), then the cursor in the given style.
-  virtual void show(Screen& screen, CursorStyle cursor) = 0;
+  virtual ~KeySource() = default;
 
   // Waits for the next key (type-ahead first). Ctrl-C arrives as Key::kBreak. The end
   // of redirected input throws RuntimeFailure 62; a terminal that went away throws
@@ -66,13 +64,24 @@ class Terminal {
 
   virtual void discardTypeAhead() = 0;
 
-  // Standard input and standard output are both the terminal: the end of a failure
-  // pauses for a key.
-  virtual bool interactive() const = 0;
-
   // Waits for one key without echo (the end-of-failure pause); type-ahead is discarded
   // first.
   virtual void awaitAnyKey() = 0;
+};
+
+class Terminal {
+ public:
+  virtual ~Terminal() = default;
+
+  // Brings the device up to date with the screen: cells, bells and the output stream
+  // (Screen::takeBells / takeTranscript), then the cursor in the given style.
+  virtual void show(Screen& screen, CursorStyle cursor) = 0;
+
+  virtual KeySource& keys() = 0;
+
+  // Standard input and standard output are both the terminal: the end of a failure
+  // pauses for a key.
+  virtual bool interactive() const = 0;
 };
 
 }  // namespace kelpo

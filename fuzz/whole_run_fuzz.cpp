@@ -21,8 +21,8 @@
 namespace kelpo::fuzzing {
 namespace {
 
-using kelpo::testing::ScriptedTerminal;
-using kelpo::testing::ScriptExhausted;
+using kelpo::testing_support::ScriptedTerminal;
+using kelpo::testing_support::ScriptExhausted;
 
 // Keys as the sysop presses them: mostly what the screens ask for (digits, answers,
 // Enter), some editing keys, and now and then something unexpected.

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "terminal/write_all.h"
+
 extern char** environ;
 
 namespace kelpo {
@@ -76,15 +78,7 @@ bool PrintSpooler::toggle() {
 }
 
 void PrintSpooler::write(std::string_view text) {
-  while (on() && !text.empty()) {
-    const ssize_t n = ::write(pipe_, text.data(), text.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      stop();
-      return;
-    }
-    text.remove_prefix(static_cast<std::size_t>(n));
-  }
+  if (on() && writeAll(pipe_, text) != 0) stop();
 }
 
 void PrintSpooler::stop() {

@@ -11,8 +11,6 @@
 
 #include "terminal/redirected_terminal.h"
 #include "terminal/terminal_capabilities.h"
-#include "terminal/terminal_session.h"
-#include "terminal/tty_keyboard.h"
 #include "terminal/unix_terminal.h"
 
 namespace kelpo {
@@ -38,25 +36,6 @@ Milliseconds escapeTimeout() {
   const long value = std::strtol(delay, nullptr, 10);
   return value > 0 && value < 5000 ? Milliseconds(value) : kEscapeTimeout;
 }
-
-// Redirected output, with keys from the keyboard or from redirected input. The session
-// the key source leans on lives as long as the terminal.
-class RedirectedOutput final : public Terminal {
- public:
-  template <typename MakeKeys>
-  RedirectedOutput(GlyphSet glyphs, int sessionFd, bool readsKeys, MakeKeys makeKeys)
-      : session_(sessionFd, readsKeys), redirected_(STDOUT_FILENO, glyphs, makeKeys(session_)) {}
-  void show(Screen& screen, CursorStyle cursor) override { redirected_.show(screen, cursor); }
-  KeyEvent readKey() override { return redirected_.readKey(); }
-  bool breakRequested() override { return redirected_.breakRequested(); }
-  void discardTypeAhead() override { redirected_.discardTypeAhead(); }
-  bool interactive() const override { return false; }
-  void awaitAnyKey() override { redirected_.awaitAnyKey(); }
-
- private:
-  TerminalSession session_;
-  RedirectedTerminal redirected_;
-};
 
 }  // namespace
 
@@ -91,20 +70,12 @@ ProcessTerminal openProcessTerminal() {
   const GlyphSet glyphs = glyphSetOfLocale();
   const bool inputIsTerminal = isatty(STDIN_FILENO) == 1;
   if (isatty(STDOUT_FILENO) != 1) {
+    std::optional<KeyDecoder> keyboard;
     if (inputIsTerminal) {
       auto caps = loadTerminalCapabilities(nullptr, STDIN_FILENO);
-      const std::vector<KeyBinding> keys = caps ? caps->keys : std::vector<KeyBinding>{};
-      auto keyboard = [&](TerminalSession& session) -> std::unique_ptr<KeySource> {
-        return std::make_unique<TtyKeyboard>(
-            session, STDIN_FILENO, KeyDecoder(keys, glyphs == GlyphSet::kUnicode, escapeTimeout()),
-            KeyboardHooks{[&session] { session.suspend(); }, {}});
-      };
-      return {std::make_unique<RedirectedOutput>(glyphs, STDIN_FILENO, true, keyboard), {1, 1}};
+      keyboard.emplace(caps ? caps->keys : std::vector<KeyBinding>{}, glyphs == GlyphSet::kUnicode, escapeTimeout());
     }
-    auto lines = [&](TerminalSession& session) -> std::unique_ptr<KeySource> {
-      return std::make_unique<StreamKeys>(session, STDIN_FILENO, glyphs);
-    };
-    return {std::make_unique<RedirectedOutput>(glyphs, -1, false, lines), {1, 1}};
+    return {std::make_unique<RedirectedTerminal>(STDIN_FILENO, STDOUT_FILENO, glyphs, std::move(keyboard)), {1, 1}};
   }
   auto caps = loadTerminalCapabilities(nullptr, STDOUT_FILENO);
   if (!caps) {

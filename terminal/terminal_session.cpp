@@ -15,6 +15,7 @@
 #include <exception>
 
 #include "console/failure.h"
+#include "terminal/write_all.h"
 
 namespace kelpo {
 namespace {
@@ -45,13 +46,8 @@ constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQU
 constexpr int kFlagSignals[] = {SIGINT, SIGWINCH, SIGHUP, SIGTERM};
 
 void writeRaw(const char* bytes, std::size_t length) {
-  while (length > 0 && g.fd >= 0) {
-    const ssize_t n = ::write(g.fd, bytes, length);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;  // EIO: the terminal is gone; nothing more to do
-    bytes += n;
-    length -= static_cast<std::size_t>(n);
-  }
+  // A terminal that is gone (EIO) leaves nothing more to do.
+  if (g.fd >= 0) writeAll(g.fd, std::string_view(bytes, length));
 }
 
 void wake() {
@@ -283,8 +279,6 @@ bool TerminalSession::takeInterrupt() {
   return std::exchange(interrupt_, false);
 }
 
-int TerminalSession::wakeFd() const { return wakeRead_; }
-
 void TerminalSession::drainWake() {
   char buffer[64];
   while (wakeRead_ >= 0 && ::read(wakeRead_, buffer, sizeof buffer) > 0) {
@@ -298,20 +292,18 @@ void TerminalSession::suspend() {
 }
 
 void TerminalSession::write(std::string_view bytes) const {
-  const char* data = bytes.data();
-  std::size_t left = bytes.size();
-  while (left > 0) {
-    const ssize_t n = ::write(fd_, data, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && errno == EAGAIN) {
-      pollfd wait{fd_, POLLOUT, 0};
-      ::poll(&wait, 1, 100);
-      continue;
-    }
-    if (n <= 0) throw TerminalGone(SIGHUP);
-    data += n;
-    left -= static_cast<std::size_t>(n);
-  }
+  if (writeAll(fd_, bytes) != 0) throw TerminalGone(SIGHUP);
+}
+
+bool TerminalSession::waitReadable(int fd, int timeoutMs) {
+  dispatchSignals();
+  pollfd fds[2] = {{fd, POLLIN, 0}, {wakeRead_, POLLIN, 0}};
+  const int ready = ::poll(fds, wakeRead_ >= 0 ? 2 : 1, timeoutMs);
+  const bool interrupted = ready < 0 && errno == EINTR;
+  dispatchSignals();
+  // A poll that cannot wait says nothing: the read that follows tells what is there.
+  if (ready < 0) return !interrupted;
+  return ready > 0 && fds[0].revents != 0;
 }
 
 }  // namespace kelpo

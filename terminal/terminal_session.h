@@ -36,22 +36,25 @@ class TerminalSession {
   // A SIGINT dispatched and not yet taken.
   bool interruptPending() const { return interrupt_; }
 
-  // Readable when a signal came: poll it beside the terminal.
-  int wakeFd() const;
-  void drainWake();
+  // Waits up to timeoutMs (-1: until something comes) for fd to be readable or a
+  // signal to come, and acts on the signals before and after (see dispatchSignals).
+  // True when fd has bytes, its end or an error to read.
+  bool waitReadable(int fd, int timeoutMs);
 
   // Ctrl-Z: the caller has already put the screen right; the terminal gets its own
   // modes back, the process stops, and on continuing raw mode returns (and a repaint
   // is due).
   void suspend();
 
-  // Everything written, short writes and EINTR handled. A terminal that went away
-  // (EIO) throws TerminalGone(SIGHUP).
+  // Everything written (writeAll). A terminal that went away (EIO) throws
+  // TerminalGone(SIGHUP).
   void write(std::string_view bytes) const;
 
   int fd() const { return fd_; }
 
  private:
+  void drainWake();
+
   int fd_;
   int wakeRead_ = -1;
   std::vector<std::function<void()>> undo_;

@@ -1,6 +1,5 @@
 #include "terminal/tty_keyboard.h"
 
-#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -28,10 +27,7 @@ TtyKeyboard::TtyKeyboard(TerminalSession& session, int fd, KeyDecoder decoder, K
     : session_(session), fd_(fd), decoder_(std::move(decoder)), hooks_(std::move(hooks)) {}
 
 void TtyKeyboard::pump(int timeoutMs) {
-  session_.dispatchSignals();
-  pollfd fds[2] = {{fd_, POLLIN, 0}, {session_.wakeFd(), POLLIN, 0}};
-  const int ready = ::poll(fds, session_.wakeFd() >= 0 ? 2 : 1, timeoutMs);
-  if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+  if (session_.waitReadable(fd_, timeoutMs)) {
     char buffer[4096];
     const ssize_t n = ::read(fd_, buffer, sizeof buffer);
     if (n > 0) {
@@ -41,7 +37,6 @@ void TtyKeyboard::pump(int timeoutMs) {
       throw TerminalGone(SIGHUP);
     }
   }
-  session_.dispatchSignals();
   takeKeys();
 }
 

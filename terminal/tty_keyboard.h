@@ -8,8 +8,8 @@
 #include <functional>
 #include <optional>
 
+#include "console/terminal.h"
 #include "terminal/key_decoder.h"
-#include "terminal/key_source.h"
 #include "terminal/terminal_session.h"
 
 namespace kelpo {
@@ -27,7 +27,8 @@ class TtyKeyboard final : public KeySource {
   bool breakRequested() override;
   void discardTypeAhead() override;
   void awaitAnyKey() override;
-  void waitWhileHeld() override;
+  // Output is held (Ctrl-S) until resumed; returns at once when it is not.
+  void waitWhileHeld();
 
   // Sends the question and waits up to the timeout for the report; keys typed
   // meanwhile stay in the type-ahead. Nothing when the terminal does not answer.

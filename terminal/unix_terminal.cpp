@@ -5,7 +5,7 @@
 #include <unistd.h>
 
 #include "console/failure.h"
-#include "terminal/redirected_terminal.h"
+#include "terminal/stream_keys.h"
 #include "console/screen.h"
 
 namespace kelpo {
@@ -60,7 +60,7 @@ std::optional<CursorPosition> UnixTerminal::askCursorPosition(Milliseconds timeo
 
 void UnixTerminal::show(Screen& screen, CursorStyle cursor) {
   session_.dispatchSignals();
-  keys_->waitWhileHeld();
+  if (keyboard_ != nullptr) keyboard_->waitWhileHeld();
   frame_.copyFrom(screen);
   cursor_ = cursor;
   shown_ = true;

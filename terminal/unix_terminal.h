@@ -8,7 +8,6 @@
 #include <memory>
 #include <optional>
 
-#include "terminal/key_source.h"
 #include "terminal/print_spooler.h"
 #include "terminal/renderer.h"
 #include "console/terminal.h"
@@ -35,11 +34,8 @@ class UnixTerminal final : public Terminal {
   std::optional<CursorPosition> askCursorPosition(Milliseconds timeout);
 
   void show(Screen& screen, CursorStyle cursor) override;
-  KeyEvent readKey() override { return keys_->readKey(); }
-  bool breakRequested() override { return keys_->breakRequested(); }
-  void discardTypeAhead() override { keys_->discardTypeAhead(); }
+  KeySource& keys() override { return *keys_; }
   bool interactive() const override { return keyboard_ != nullptr; }
-  void awaitAnyKey() override { keys_->awaitAnyKey(); }
 
  private:
   void repaint();

@@ -7,20 +7,20 @@
 #include <string>
 #include <vector>
 
-#include "storage_fixtures.h"
+#include "support/storage_fixtures.h"
 #include "support/program_run.h"
 #include "support/screen_picture.h"
 
 namespace kelpo {
 namespace {
 
-using testing::attributeRuns;
-using testing::Picture;
-using testing::ProgramRun;
-using testing::PromptRecorder;
-using testing::runKelpocfg;
-using testing::shows;
-using testing::showsRows;
+using testing_support::attributeRuns;
+using testing_support::Picture;
+using testing_support::ProgramRun;
+using testing_support::PromptRecorder;
+using testing_support::runKelpocfg;
+using testing_support::shows;
+using testing_support::showsRows;
 using testing_support::TempDirectory;
 
 constexpr const char* kDefaultsFile = "Tamsel\r\nQuorvane\r\n3\r\n30\r\n0\r\nY\r\nNONE\r\n100\r\n";
@@ -74,92 +74,29 @@ const Picture kDefaultsMenu = {R"(
  22222 222222 22222 222 2222 22 2222 afffaa
 )"};
 
-const Picture kSetUpMenu = {R"(
-                           Kelpo
-                          Configuration Utility v1.3
-
-
-    If you need help with any option... press it's number and you will
-   get full information about that option before changing it's default.
-
- 1) Sysop's name : Brin Toller
- 2) BBS Name : The Tide Pool
- 3) Number of turns :  4
- 4) Minutes to award to winner :  45
- 6) Allow fast logon to bypass game [Y/N] : N
- 7) Path and name of other WCX program to run after game (or NONE) :
-    C:\DOORS\AFTER.WCX
- 8) Guess a number between 1 and ???? currently set at :   250
- 0) Quit and Save
-
- Which Option would you like to edit [0-8]?
-)",
-                            R"(
-                           eeeee
-                          4444444444444 4444444 4444
-
-
-    bb bbb bbbb bbbb bbbb bbb bbbbbbbbb bbbbb bbbb bbbbbb bbb bbb bbbb
-   bbb bbbb bbbbbbbbbbb bbbbb bbbb bbbbbb bbbbbb bbbbbbbb bbbb bbbbbbbb
-
- eb 2222222 2222 2 ffff ffffff
- eb 222 2222 2 fff ffff ffff
- eb 222222 22 22222 2  f
- eb 2222222 22 22222 22 222222 2  ff
- eb 22222 2222 22222 22 222222 2222 22222 2 f
- eb 2222 222 2222 22 22222 222 2222222 22 222 22222 2222 222 22222 2
-    ffffffffffffffffff
- eb 22222 2 222222 2222222 2 222 2222 222222222 222 22 2   fff
- eb ffff fff ffff
-
- 22222 222222 22222 222 2222 22 2222 afffaa
-)"};
+// The menu of setUpFile(): every value but item 7's first row differs from the defaults.
+const Picture kSetUpMenu =
+    kDefaultsMenu
+        .with(8,
+              {" 1) Sysop's name : Brin Toller", " 2) BBS Name : The Tide Pool",
+               " 3) Number of turns :  4", " 4) Minutes to award to winner :  45",
+               " 6) Allow fast logon to bypass game [Y/N] : N"},
+              {" eb 2222222 2222 2 ffff ffffff", " eb 222 2222 2 fff ffff ffff",
+               " eb 222222 22 22222 2  f", " eb 2222222 22 22222 22 222222 2  ff",
+               " eb 22222 2222 22222 22 222222 2222 22222 2 f"})
+        .with(14,
+              {R"(    C:\DOORS\AFTER.WCX)",
+               " 8) Guess a number between 1 and ???? currently set at :   250"},
+              {"    ffffffffffffffffff",
+               " eb 22222 2 222222 2222222 2 222 2222 222222222 222 22 2   fff"});
 
 // A sysop name one column too long for the rest of its row starts the next row, and
 // every later item moves down with it.
 const std::string kLongName = "Brinlow Tollerby-Marchbanks Keeper of the Tidewater Kelp Reefs";
-const Picture kLongNameMenu = {R"(
-                           Kelpo
-                          Configuration Utility v1.3
-
-
-    If you need help with any option... press it's number and you will
-   get full information about that option before changing it's default.
-
- 1) Sysop's name :
-Brinlow Tollerby-Marchbanks Keeper of the Tidewater Kelp Reefs
- 2) BBS Name : The Tide Pool
- 3) Number of turns :  4
- 4) Minutes to award to winner :  45
- 6) Allow fast logon to bypass game [Y/N] : N
- 7) Path and name of other WCX program to run after game (or NONE) :
-    C:\DOORS\AFTER.WCX
- 8) Guess a number between 1 and ???? currently set at :   250
- 0) Quit and Save
-
- Which Option would you like to edit [0-8]?
-)",
-                               R"(
-                           eeeee
-                          4444444444444 4444444 4444
-
-
-    bb bbb bbbb bbbb bbbb bbb bbbbbbbbb bbbbb bbbb bbbbbb bbb bbb bbbb
-   bbb bbbb bbbbbbbbbbb bbbbb bbbb bbbbbb bbbbbb bbbbbbbb bbbb bbbbbbbb
-
- eb 2222222 2222 2
-fffffff fffffffffffffffffff ffffff ff fff fffffffff ffff fffff
- eb 222 2222 2 fff ffff ffff
- eb 222222 22 22222 2  f
- eb 2222222 22 22222 22 222222 2  ff
- eb 22222 2222 22222 22 222222 2222 22222 2 f
- eb 2222 222 2222 22 22222 222 2222222 22 222 22222 2222 222 22222 2
-    ffffffffffffffffff
- eb 22222 2 222222 2222222 2 222 2222 222222222 222 22 2   fff
- eb ffff fff ffff
-
- 22222 222222 22222 222 2222 22 2222 afffaa
-)"};
+const Picture kLongNameMenu =
+    kSetUpMenu.with(8, {" 1) Sysop's name :"}, {" eb 2222222 2222 2"})
+        .withInserted(9, {kLongName},
+                      {"fffffff fffffffffffffffffff ffffff ff fff fffffffff ffff fffff"});
 
 class ConfiguratorTest : public ::testing::Test {
  protected:

@@ -13,9 +13,9 @@
 namespace kelpo {
 namespace {
 
-using testing::ScriptedTerminal;
-using testing::showsRows;
-using testing::showsScreen;
+using testing_support::ScriptedTerminal;
+using testing_support::showsRows;
+using testing_support::showsScreen;
 
 class ConsoleTest : public ::testing::Test {
  protected:

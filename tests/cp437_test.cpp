@@ -29,7 +29,7 @@ std::string iconvGlyph(unsigned char byte) {
   return std::string(out, sizeof out - outLeft);
 }
 
-TEST(Cp437, PrintableBytesMatchTheSystemConverter) {
+TEST(Cp437Test, PrintableBytesMatchTheSystemConverter) {
   for (int byte = 0x20; byte <= 0xFF; ++byte) {
     if (byte == 0x7F) continue;
     EXPECT_EQ(utf8Of(glyphOf(static_cast<std::uint8_t>(byte))), iconvGlyph(static_cast<unsigned char>(byte)))
@@ -37,7 +37,7 @@ TEST(Cp437, PrintableBytesMatchTheSystemConverter) {
   }
 }
 
-TEST(Cp437, ControlBytesShowAsPcSymbolsNeverAsControls) {
+TEST(Cp437Test, ControlBytesShowAsPcSymbolsNeverAsControls) {
   EXPECT_EQ(glyphOf(0x00), U' ');
   EXPECT_EQ(glyphOf(0x01), U'\u263A');
   EXPECT_EQ(glyphOf(0x07), U'\u2022');
@@ -51,7 +51,7 @@ TEST(Cp437, ControlBytesShowAsPcSymbolsNeverAsControls) {
   }
 }
 
-TEST(Cp437, TypedGlyphsMapBackOnlyToScreenCharacters) {
+TEST(Cp437Test, TypedGlyphsMapBackOnlyToScreenCharacters) {
   for (int byte = 0x20; byte <= 0xFF; ++byte) {
     EXPECT_EQ(byteOfGlyph(glyphOf(static_cast<std::uint8_t>(byte))), byte);
   }
@@ -60,7 +60,7 @@ TEST(Cp437, TypedGlyphsMapBackOnlyToScreenCharacters) {
   EXPECT_EQ(byteOfGlyph(U'\n'), std::nullopt);
 }
 
-TEST(Cp437, AsciiStandInsArePrintableAndKeepAscii) {
+TEST(Cp437Test, AsciiStandInsArePrintableAndKeepAscii) {
   for (int byte = 0; byte <= 0xFF; ++byte) {
     const char c = asciiStandIn(static_cast<std::uint8_t>(byte));
     EXPECT_TRUE(c >= 0x20 && c <= 0x7E) << "byte " << byte;
@@ -75,14 +75,14 @@ TEST(Cp437, AsciiStandInsArePrintableAndKeepAscii) {
   EXPECT_EQ(asciiStandIn(0xDB), '#');  // █
 }
 
-TEST(Cp437, StreamTextKeepsLineEndsAndNothingElseThatControls) {
+TEST(Cp437Test, StreamTextKeepsLineEndsAndNothingElseThatControls) {
   const std::string bytes = "A\x07\t\x1b[2J\xff\x82\r\n";
   EXPECT_EQ(streamText(bytes, GlyphSet::kAscii), "A*o<[2J e\r\n");
   EXPECT_EQ(streamText(bytes, GlyphSet::kUnicode),
             "A\u2022\u25CB\u2190[2J\u00A0\u00E9\r\n");
 }
 
-TEST(Cp437, Utf8Decoding) {
+TEST(Cp437Test, Utf8Decoding) {
   struct Case {
     std::string bytes;
     Utf8Step::Status status;

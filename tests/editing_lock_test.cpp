@@ -12,7 +12,7 @@
 
 #include "storage/editing_lock.h"
 #include "storage/game_directory.h"
-#include "storage_fixtures.h"
+#include "support/storage_fixtures.h"
 
 namespace kelpo {
 namespace {

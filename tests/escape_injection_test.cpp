@@ -16,16 +16,16 @@
 
 #include "terminal/cp437.h"
 #include "console/screen.h"
-#include "pty_session.h"
-#include "storage_fixtures.h"
+#include "support/pty_session.h"
+#include "support/storage_fixtures.h"
 #include "support/program_run.h"
 
 namespace kelpo {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::PtyOptions;
-using testing::PtySession;
+using testing_support::PtyOptions;
+using testing_support::PtySession;
 
 // Quoted, so that a value may hold every byte but the quote and Ctrl-Z.
 // Line by line: an OSC title ended by BEL, the other screen; 8-bit CSI, OSC and ST,
@@ -111,12 +111,12 @@ class StateRecorder {
 
 // Every cell libvterm shows is the meant cell's glyph in its colours, and the cursor
 // stands where the screen has it.
-::testing::AssertionResult showsScreen(const testing::VtermModel& vt, const Screen& screen,
+::testing::AssertionResult showsScreen(const testing_support::VtermModel& vt, const Screen& screen,
                                        GlyphSet glyphs) {
   for (int row = 0; row < kScreenRows; ++row) {
     for (int column = 0; column < kScreenColumns; ++column) {
       const Cell& want = screen.cell(row + 1, column + 1);
-      const testing::ShownCell shown = vt.cell(row, column);
+      const testing_support::ShownCell shown = vt.cell(row, column);
       const char32_t wantedGlyph =
           glyphs == GlyphSet::kUnicode ? glyphOf(want.byte)
                                        : static_cast<char32_t>(asciiStandIn(want.byte));
@@ -154,7 +154,7 @@ struct TerminalRun {
 
 // The program at a terminal, stepped through the lines; at the menu and at the lock-out
 // list the terminal must show what the headless run showed there.
-TerminalRun runAtTerminal(const fs::path& directory, const testing::ProgramRun& meant,
+TerminalRun runAtTerminal(const fs::path& directory, const testing_support::ProgramRun& meant,
                   const std::string& lang, GlyphSet glyphs) {
   PtyOptions options;
   options.argv = {KELPOCFG};
@@ -202,8 +202,8 @@ TEST(EscapeInjectionTest, ControlsInTheGameFilesShowAsGlyphsAndLeaveTheTerminalA
       writeFile(base / folder / "KELPO.CFG", kHostileSettings);
       writeFile(base / folder / "SECURITY.NOT", kHostileLockout);
     }
-    const testing::ProgramRun meant = testing::runKelpocfg(base / "meant", kLines);
-    const testing::ProgramRun plainMeant = testing::runKelpocfg(base / "plain-meant", kLines);
+    const testing_support::ProgramRun meant = testing_support::runKelpocfg(base / "meant", kLines);
+    const testing_support::ProgramRun plainMeant = testing_support::runKelpocfg(base / "plain-meant", kLines);
     ASSERT_EQ(meant.status, 0);
     ASSERT_EQ(plainMeant.status, 0);
 

@@ -25,20 +25,20 @@
 #include <vector>
 
 #include "console/failure.h"
-#include "hardening_support.h"
+#include "support/hardening_support.h"
 #include "storage/game_directory.h"
 #include "storage/lockout_list.h"
 #include "storage/settings.h"
-#include "storage_fixtures.h"
+#include "support/storage_fixtures.h"
 
 namespace kelpo {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::PromptRecorder;
-using testing::RunOutcome;
-using testing::runConfiguratorIn;
-using testing::showsFailureReport;
+using testing_support::PromptRecorder;
+using testing_support::RunOutcome;
+using testing_support::runConfiguratorIn;
+using testing_support::showsFailureReport;
 using testing_support::TempDirectory;
 
 constexpr std::string_view kGoodSettings =
@@ -100,7 +100,7 @@ TEST(HostileFilesTest, ADeviceWhereAGameFileShouldBeIsRefusedAndKept) {
     if (::mknod((game.path() / c.file).c_str(), S_IFCHR | 0666, makedev(1, c.minor)) != 0) {
       GTEST_SKIP() << "no device node can be made here (it takes root, outside a container)";
     }
-    const testing::ChildRun outcome = testing::runConfiguratorInChild(game.path(), c.lines, 120);
+    const testing_support::ChildRun outcome = testing_support::runConfiguratorInChild(game.path(), c.lines, 120);
     ASSERT_EQ(outcome.signal, 0) << "the run did not end";
     EXPECT_EQ(outcome.status, kExitFailure);
     EXPECT_TRUE(showsFailureReport(outcome.rows, "Path/File access error"));
@@ -162,8 +162,8 @@ TEST(HostileFilesTest, AHugeFileIsReadOnlyAsFarAsItsFieldsReachInBoundedMemory) 
     }
     const auto size = fs::file_size(game.path() / "KELPO.CFG");
 
-    const testing::ChildRun outcome =
-        testing::runConfiguratorInChild(game.path(), kSaveAndEnd, 600);
+    const testing_support::ChildRun outcome =
+        testing_support::runConfiguratorInChild(game.path(), kSaveAndEnd, 600);
     ASSERT_EQ(outcome.signal, 0) << "the run did not end";
     EXPECT_EQ(outcome.status, c.status);
     EXPECT_LT(outcome.memoryGrowthKb, kMemoryBoundKb);
@@ -199,7 +199,7 @@ TEST(HostileFilesTest, RandomBytesEndInAFileFailureOrANormalRunAndAreKeptOnAFail
     if (outcome.status == kExitFailure) {
       EXPECT_TRUE(std::ranges::any_of(fileFailures, [&](std::string_view text) {
         return showsFailureReport(outcome.end, text);
-      })) << testing::textPicture(outcome.end);
+      })) << testing_support::textPicture(outcome.end);
       EXPECT_EQ(game.read("KELPO.CFG"), bytes);
     } else {
       EXPECT_EQ(outcome.status, kExitNormal);
@@ -356,7 +356,7 @@ TEST(HostileFilesTest, AHangUpAtAnyKeyEndsTheRunSilentlyWithNothingHalfWritten) 
     EXPECT_EQ(outcome.status, 128 + SIGHUP);
     EXPECT_EQ(outcome.pauses, 0);
     EXPECT_NE(std::find(steps.begin(), steps.end(), game.snapshot()), steps.end());
-    EXPECT_EQ(testing::textPicture(outcome.end).find("KELPOCFG at address"), std::string::npos);
+    EXPECT_EQ(testing_support::textPicture(outcome.end).find("KELPOCFG at address"), std::string::npos);
   }
 }
 

@@ -76,7 +76,7 @@ const Terminal kTerminals[] = {
       {"\x1b[14~", k(Key::kFunction, 4)}, {"\x1bOM", k(Key::kEnter)}, {"\x1b[3^", k(Key::kOther)}}},
 };
 
-TEST(KeyDecoder, EveryTerminalsKeysDecode) {
+TEST(KeyDecoderTest, EveryTerminalsKeysDecode) {
   for (const Terminal& terminal : kTerminals) {
     const auto caps = loadTerminalCapabilities(terminal.name, STDERR_FILENO);
     ASSERT_TRUE(caps) << terminal.name;
@@ -94,14 +94,14 @@ TEST(KeyDecoder, EveryTerminalsKeysDecode) {
   }
 }
 
-TEST(KeyDecoder, TypeAheadOfManyKeysInOneRead) {
+TEST(KeyDecoderTest, TypeAheadOfManyKeysInOneRead) {
   KeyDecoder decoder({}, true, kTimeout);
   EXPECT_EQ(decodeAll(decoder, "a\x1b[D\x1b[1;5Cb\r"),
             (std::vector<KeyEvent>{k(Key::kCharacter, 'a'), k(Key::kLeft), k(Key::kCtrlRight),
                                    k(Key::kCharacter, 'b'), k(Key::kEnter)}));
 }
 
-TEST(KeyDecoder, LoneEscapeWaitsForTheTimeout) {
+TEST(KeyDecoderTest, LoneEscapeWaitsForTheTimeout) {
   KeyDecoder decoder({}, true, kTimeout);
   decoder.feed("\x1b", 100ms);
   EXPECT_EQ(decoder.next(100ms), std::nullopt);
@@ -111,7 +111,7 @@ TEST(KeyDecoder, LoneEscapeWaitsForTheTimeout) {
   EXPECT_FALSE(decoder.pending());
 }
 
-TEST(KeyDecoder, SequenceSplitAcrossReadsIsOneKey) {
+TEST(KeyDecoderTest, SequenceSplitAcrossReadsIsOneKey) {
   KeyDecoder decoder({}, true, kTimeout);
   decoder.feed("\x1b[1;", 0ms);
   EXPECT_EQ(decoder.next(10ms), std::nullopt);
@@ -123,7 +123,7 @@ TEST(KeyDecoder, SequenceSplitAcrossReadsIsOneKey) {
   EXPECT_EQ(decoder.next(40ms), k(Key::kCharacter, 0xC9));
 }
 
-TEST(KeyDecoder, EscapeFollowedByWhatStartsNoSequence) {
+TEST(KeyDecoderTest, EscapeFollowedByWhatStartsNoSequence) {
   struct Case {
     std::string bytes;
     std::vector<KeyEvent> keys;
@@ -141,7 +141,7 @@ TEST(KeyDecoder, EscapeFollowedByWhatStartsNoSequence) {
   }
 }
 
-TEST(KeyDecoder, UnknownSequencesAreConsumedWholeNeverAsText) {
+TEST(KeyDecoderTest, UnknownSequencesAreConsumedWholeNeverAsText) {
   const std::string unknown[] = {"\x1b[200~", "\x1b[?1;2$y", "\x1b[1;2R", "\x1bOx", "\x1b[>0;1;2c", "\x1b[ q"};
   for (const std::string& bytes : unknown) {
     KeyDecoder decoder({}, true, kTimeout);
@@ -154,7 +154,7 @@ TEST(KeyDecoder, UnknownSequencesAreConsumedWholeNeverAsText) {
   }
 }
 
-TEST(KeyDecoder, CursorReportIsKeptApartFromTypeAhead) {
+TEST(KeyDecoderTest, CursorReportIsKeptApartFromTypeAhead) {
   KeyDecoder decoder({}, true, kTimeout);
   decoder.expectCursorReport();
   EXPECT_EQ(decodeAll(decoder, "ab\x1b[7;12Rc\x1b[?1;2c\x1b[1;2R"),
@@ -166,7 +166,7 @@ TEST(KeyDecoder, CursorReportIsKeptApartFromTypeAhead) {
   EXPECT_FALSE(decoder.takeDeviceAttributes());
 }
 
-TEST(KeyDecoder, TypedUnicodeBecomesCodePageBytes) {
+TEST(KeyDecoderTest, TypedUnicodeBecomesCodePageBytes) {
   KeyDecoder utf8({}, true, kTimeout);
   EXPECT_EQ(decodeAll(utf8, "\xc3\xa9\xe2\x95\x94\xc2\xa0\xe2\x82\xac\xe2\x98\xba\xff"),
             (std::vector<KeyEvent>{k(Key::kCharacter, 0x82), k(Key::kCharacter, 0xC9),
@@ -177,13 +177,13 @@ TEST(KeyDecoder, TypedUnicodeBecomesCodePageBytes) {
   EXPECT_EQ(decodeAll(ascii, "\xe9z"), (std::vector<KeyEvent>{k(Key::kOther), k(Key::kCharacter, 'z')}));
 }
 
-TEST(KeyDecoder, TerminfoStringsWinOverBuiltInForms) {
+TEST(KeyDecoderTest, TerminfoStringsWinOverBuiltInForms) {
   // An entry whose Home is what others send for End.
   KeyDecoder decoder({{"\x1b[4~", k(Key::kHome)}}, true, kTimeout);
   EXPECT_EQ(decodeAll(decoder, "\x1b[4~\x1b[1~"), (std::vector<KeyEvent>{k(Key::kHome), k(Key::kHome)}));
 }
 
-TEST(TerminalCapabilities, FallbacksAndRefusal) {
+TEST(TerminalCapabilitiesTest, FallbacksAndRefusal) {
   const auto unknown = loadTerminalCapabilities("no-such-terminal", STDERR_FILENO);
   ASSERT_TRUE(unknown);
   EXPECT_EQ(unknown->name, "xterm");

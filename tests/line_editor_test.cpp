@@ -11,8 +11,8 @@
 namespace kelpo {
 namespace {
 
-using testing::attributeRuns;
-using testing::showsRows;
+using testing_support::attributeRuns;
+using testing_support::showsRows;
 
 // Keys written as text: plain bytes are typed characters, <Name> is a key.
 std::vector<KeyEvent> keys(std::string_view script) {

@@ -8,19 +8,19 @@
 #include <string>
 #include <vector>
 
-#include "storage_fixtures.h"
+#include "support/storage_fixtures.h"
 #include "support/program_run.h"
 #include "support/screen_picture.h"
 
 namespace kelpo {
 namespace {
 
-using testing::Picture;
-using testing::ProgramRun;
-using testing::PromptRecorder;
-using testing::runKelpocfg;
-using testing::shows;
-using testing::showsRows;
+using testing_support::Picture;
+using testing_support::ProgramRun;
+using testing_support::PromptRecorder;
+using testing_support::runKelpocfg;
+using testing_support::shows;
+using testing_support::showsRows;
 using testing_support::TempDirectory;
 
 const std::vector<std::string> kToTheEditor = {"0", "Y", "Y"};

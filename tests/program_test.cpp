@@ -15,9 +15,9 @@
 namespace kelpo {
 namespace {
 
-using testing::attributeRuns;
-using testing::ScriptedTerminal;
-using testing::showsScreen;
+using testing_support::attributeRuns;
+using testing_support::ScriptedTerminal;
+using testing_support::showsScreen;
 
 class ProgramTest : public ::testing::Test {
  protected:
@@ -103,7 +103,7 @@ TEST_F(ProgramTest, AVanishedTerminalEndsWithoutReportOrPause) {
 
 // Output that can no longer be written (a full disk behind redirected output) fails
 // at its first write and is silent after it, as redirected output is.
-TEST(ProgramEnds, OutputThatFailsAtTheLastWriteStillEndsWithAStatus) {
+TEST(ProgramEndsTest, OutputThatFailsAtTheLastWriteStillEndsWithAStatus) {
   struct FullDisk : ScriptedTerminal {
     bool broken = false;
     void show(Screen& screen, CursorStyle cursor) override {

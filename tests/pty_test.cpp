@@ -13,15 +13,15 @@
 
 #include "terminal/cp437.h"
 #include "console/screen.h"
-#include "demo_pattern.h"
-#include "pty_session.h"
+#include "support/demo_pattern.h"
+#include "support/pty_session.h"
 #include "support/program_run.h"
 
 namespace kelpo {
 namespace {
 
-using testing::PtyOptions;
-using testing::PtySession;
+using testing_support::PtyOptions;
+using testing_support::PtySession;
 
 constexpr int kPcToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
@@ -37,11 +37,11 @@ bool pressKeysUntilExit(PtySession& run) {
 // The rows and columns of the screen the terminal has room for must show the screen's
 // glyphs and colours. A blank in the start colours may show as a cell never written:
 // rows the program has not touched keep what the terminal had.
-::testing::AssertionResult showsScreen(const testing::VtermModel& vt, const Screen& screen) {
+::testing::AssertionResult showsScreen(const testing_support::VtermModel& vt, const Screen& screen) {
   for (int row = 0; row < std::min(vt.rows(), kScreenRows); ++row) {
     for (int column = 0; column < std::min(vt.columns(), kScreenColumns); ++column) {
       const Cell& want = screen.cell(row + 1, column + 1);
-      const testing::ShownCell shown = vt.cell(row, column);
+      const testing_support::ShownCell shown = vt.cell(row, column);
       const char32_t glyph = shown.character == 0 ? U' ' : shown.character;
       const int fg = want.attribute & 15;
       const bool blank = want.byte == ' ' || want.byte == 0;
@@ -61,7 +61,7 @@ bool pressKeysUntilExit(PtySession& run) {
 
 Screen patternScreen() {
   Screen screen;
-  testing::drawPattern(screen);
+  testing_support::drawPattern(screen);
   screen.printText("Name");
   screen.printText("? ");
   return screen;
@@ -74,7 +74,7 @@ PtyOptions demo(const std::string& mode, bool jobControl = false) {
   return options;
 }
 
-TEST(PseudoTerminal, FullScreenDrawShowsEveryGlyphAndColour) {
+TEST(PseudoTerminalTest, FullScreenDrawShowsEveryGlyphAndColour) {
   PtySession run(demo("pattern"));
   ASSERT_TRUE(run.waitForText(19, "Name? "));
   run.settle();
@@ -88,7 +88,7 @@ TEST(PseudoTerminal, FullScreenDrawShowsEveryGlyphAndColour) {
   EXPECT_FALSE(run.terminalInRawMode());
 }
 
-TEST(PseudoTerminal, ScrollingAtTheBottomKeepsRowsInPlace) {
+TEST(PseudoTerminalTest, ScrollingAtTheBottomKeepsRowsInPlace) {
   PtySession run(demo("lines"));
   ASSERT_TRUE(run.waitForText(23, "Name? "));
   run.settle();
@@ -104,7 +104,7 @@ TEST(PseudoTerminal, ScrollingAtTheBottomKeepsRowsInPlace) {
   EXPECT_EQ(run.waitForExit(), 0);
 }
 
-TEST(PseudoTerminal, TypingAndEditingALine) {
+TEST(PseudoTerminalTest, TypingAndEditingALine) {
   PtySession run(demo("pattern"));
   ASSERT_TRUE(run.waitForText(19, "Name? "));
   run.send("Hello");
@@ -123,7 +123,7 @@ TEST(PseudoTerminal, TypingAndEditingALine) {
   EXPECT_EQ(run.waitForExit(), 0);
 }
 
-TEST(PseudoTerminal, ResizeRepaintsWhatFits) {
+TEST(PseudoTerminalTest, ResizeRepaintsWhatFits) {
   PtySession run(demo("pattern"));
   ASSERT_TRUE(run.waitForText(19, "Name? "));
   run.settle();
@@ -141,7 +141,7 @@ TEST(PseudoTerminal, ResizeRepaintsWhatFits) {
   EXPECT_EQ(run.waitForExit(), 0);
 }
 
-TEST(PseudoTerminal, SuspendGivesTheShellItsTerminalAndResumeRepaints) {
+TEST(PseudoTerminalTest, SuspendGivesTheShellItsTerminalAndResumeRepaints) {
   PtySession run(demo("pattern", true));
   ASSERT_TRUE(run.waitForText(19, "Name? "));
   run.send("ab");
@@ -163,7 +163,7 @@ TEST(PseudoTerminal, SuspendGivesTheShellItsTerminalAndResumeRepaints) {
   EXPECT_EQ(run.waitForExit(), 0);
 }
 
-TEST(PseudoTerminal, BreakHangupAndTerminationEndTheRunWithTheTerminalRestored) {
+TEST(PseudoTerminalTest, BreakHangupAndTerminationEndTheRunWithTheTerminalRestored) {
   struct Case {
     const char* name;
     std::function<void(PtySession&)> act;
@@ -198,7 +198,7 @@ TEST(PseudoTerminal, BreakHangupAndTerminationEndTheRunWithTheTerminalRestored) 
   }
 }
 
-TEST(PseudoTerminal, HeldOutputWaitsForCtrlQOrABreak) {
+TEST(PseudoTerminalTest, HeldOutputWaitsForCtrlQOrABreak) {
   struct Case {
     const char* name;
     std::function<void(PtySession&)> act;
@@ -231,7 +231,7 @@ TEST(PseudoTerminal, HeldOutputWaitsForCtrlQOrABreak) {
   }
 }
 
-TEST(PseudoTerminal, DumbTerminalIsRefusedBeforeAnyFileIsTouched) {
+TEST(PseudoTerminalTest, DumbTerminalIsRefusedBeforeAnyFileIsTouched) {
   const auto directory = std::filesystem::temp_directory_path() / ("kelpo-dumb-" + std::to_string(getpid()));
   std::filesystem::create_directories(directory);
   PtyOptions options;
@@ -248,7 +248,7 @@ TEST(PseudoTerminal, DumbTerminalIsRefusedBeforeAnyFileIsTouched) {
 // Two sysops in one game directory: the second is told so in one line and nothing
 // else reaches its terminal (no colour, no clearing, no raw mode), and nothing is
 // created or changed; the first edits and saves as if alone.
-TEST(PseudoTerminal, ASecondEditorOfTheSameDirectoryIsRefusedWithTheTerminalUntouched) {
+TEST(PseudoTerminalTest, ASecondEditorOfTheSameDirectoryIsRefusedWithTheTerminalUntouched) {
   const auto base = std::filesystem::temp_directory_path() / ("kelpo-two-" + std::to_string(getpid()));
   std::filesystem::create_directories(base / "game");
   std::filesystem::create_symlink("game", base / "door");
@@ -285,11 +285,11 @@ TEST(PseudoTerminal, ASecondEditorOfTheSameDirectoryIsRefusedWithTheTerminalUnto
   std::filesystem::remove_all(base);
 }
 
-TEST(PseudoTerminal, TheConfiguratorsMenuAsTheScriptedRunSawIt) {
+TEST(PseudoTerminalTest, TheConfiguratorsMenuAsTheScriptedRunSawIt) {
   const auto base = std::filesystem::temp_directory_path() / ("kelpo-pty-" + std::to_string(getpid()));
   std::filesystem::create_directories(base / "real");
   std::filesystem::create_directories(base / "scripted");
-  const testing::ProgramRun scripted = testing::runKelpocfg(base / "scripted", {"0", "Y", "N"});
+  const testing_support::ProgramRun scripted = testing_support::runKelpocfg(base / "scripted", {"0", "Y", "N"});
   ASSERT_FALSE(scripted.prompts.empty());
 
   PtyOptions options;

@@ -50,7 +50,7 @@ Outcome runRedirected(const std::vector<std::string>& argv, const fs::path& dire
   return run;
 }
 
-class Redirected : public ::testing::Test {
+class RedirectedTest : public ::testing::Test {
  protected:
   void SetUp() override {
     directory_ = fs::temp_directory_path() / ("kelpo-redirected-" + std::to_string(getpid()));
@@ -60,7 +60,7 @@ class Redirected : public ::testing::Test {
   fs::path directory_;
 };
 
-TEST_F(Redirected, EveryLineEndEndsOneLine) {
+TEST_F(RedirectedTest, EveryLineEndEndsOneLine) {
   for (const std::string end : {"\r", "\n", "\r\n"}) {
     SCOPED_TRACE(::testing::PrintToString(end));
     const Outcome run = runRedirected({KELPO_DEMO, "lines"}, directory_,
@@ -72,7 +72,7 @@ TEST_F(Redirected, EveryLineEndEndsOneLine) {
   }
 }
 
-TEST_F(Redirected, OutputIsPlainTextWithCrLfAndGlyphs) {
+TEST_F(RedirectedTest, OutputIsPlainTextWithCrLfAndGlyphs) {
   const Outcome run = runRedirected({KELPO_DEMO, "pattern"}, directory_, "quit\n");
   EXPECT_EQ(run.status, 0);
   ASSERT_FALSE(run.output.empty());
@@ -84,7 +84,7 @@ TEST_F(Redirected, OutputIsPlainTextWithCrLfAndGlyphs) {
   EXPECT_NE(run.output.find("\u263A"), std::string::npos);  // byte 1 as its glyph
 }
 
-TEST_F(Redirected, EndOfInputIsInputPastEndOfFile) {
+TEST_F(RedirectedTest, EndOfInputIsInputPastEndOfFile) {
   const Outcome run = runRedirected({KELPOCFG}, directory_, "3\n");
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.output.find("Input past end of file in line No line number in module KELPOCFG at address "),
@@ -94,21 +94,21 @@ TEST_F(Redirected, EndOfInputIsInputPastEndOfFile) {
   EXPECT_EQ(slurp(directory_ / "KELPO.CFG"), "");  // created empty at the start, never saved
 }
 
-TEST_F(Redirected, AWholeSessionFromAFile) {
+TEST_F(RedirectedTest, AWholeSessionFromAFile) {
   const Outcome run = runRedirected({KELPOCFG}, directory_, "3\n5\n0\nY\nN\n");
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(slurp(directory_ / "KELPO.CFG"), "Tamsel\r\nQuorvane\r\n5\r\n30\r\n0\r\nY\r\nNONE\r\n100\r\n");
   EXPECT_NE(run.output.find(" 3) Number of turns :  5 \r\n"), std::string::npos) << run.output;
 }
 
-TEST_F(Redirected, AFailureWhoseReportCannotBeWrittenStillEndsWithOne) {
+TEST_F(RedirectedTest, AFailureWhoseReportCannotBeWrittenStillEndsWithOne) {
   // A settings file that fails at once, so the report is the run's first output.
   std::ofstream(directory_ / "KELPO.CFG", std::ios::binary) << "garbage\xff\n";
   const Outcome run = runRedirected({KELPOCFG}, directory_, "", "/dev/full");
   EXPECT_EQ(run.status, 1);
 }
 
-TEST(Locale, Utf8FromTheCharacterSetOrTheNamesOfTheLocale) {
+TEST(LocaleTest, Utf8FromTheCharacterSetOrTheNamesOfTheLocale) {
   struct Case {
     const char* codeset;
     const char* lcAll;
@@ -131,7 +131,7 @@ TEST(Locale, Utf8FromTheCharacterSetOrTheNamesOfTheLocale) {
   }
 }
 
-TEST(StartCursor, InsideTheScreenOrOnItsLastRow) {
+TEST(StartCursorTest, InsideTheScreenOrOnItsLastRow) {
   EXPECT_EQ(startCursorOf({7, 12}), (CursorPosition{7, 12}));
   EXPECT_EQ(startCursorOf({25, 1}), (CursorPosition{25, 1}));
   EXPECT_EQ(startCursorOf({40, 3}), (CursorPosition{25, 3}));

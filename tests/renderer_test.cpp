@@ -5,12 +5,12 @@
 
 #include <unistd.h>
 
-#include "vterm_model.h"
+#include "support/vterm_model.h"
 
 namespace kelpo {
 namespace {
 
-using testing::VtermModel;
+using testing_support::VtermModel;
 
 constexpr int kPcToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
@@ -45,7 +45,7 @@ struct Painter {
     for (int row = 0; row < std::min(vt.rows(), kScreenRows); ++row) {
       for (int column = 0; column < std::min(vt.columns(), kScreenColumns); ++column) {
         const Cell& want = frame.at(row, column);
-        const testing::ShownCell shown = vt.cell(row, column);
+        const testing_support::ShownCell shown = vt.cell(row, column);
         const char32_t glyph = glyphOf(want.byte);
         ASSERT_EQ(shown.character == 0 ? U' ' : shown.character, glyph) << "at " << row << "," << column;
         const int fg = want.attribute & 15;
@@ -66,7 +66,7 @@ struct Painter {
   Frame frame;
 };
 
-TEST(Renderer, EveryByteAndEveryAttributeOnEachTerminal) {
+TEST(RendererTest, EveryByteAndEveryAttributeOnEachTerminal) {
   for (const char* name : {"xterm-256color", "tmux-256color", "screen-256color", "linux", "rxvt-unicode-256color"}) {
     SCOPED_TRACE(name);
     Painter p(name);
@@ -84,7 +84,7 @@ TEST(Renderer, EveryByteAndEveryAttributeOnEachTerminal) {
   }
 }
 
-TEST(Renderer, AsciiTerminalGetsStandInsAndNothingElse) {
+TEST(RendererTest, AsciiTerminalGetsStandInsAndNothingElse) {
   Painter p("xterm-256color", 25, 80, GlyphSet::kAscii);
   p.clear(0x07);
   for (int i = 0; i < 256; ++i) p.frame.at(i / 80, i % 80) = {static_cast<std::uint8_t>(i), 0x07};
@@ -96,7 +96,7 @@ TEST(Renderer, AsciiTerminalGetsStandInsAndNothingElse) {
   for (unsigned char c : bytes) EXPECT_LT(c, 0x80);
 }
 
-TEST(Renderer, SendsOnlyWhatChanged) {
+TEST(RendererTest, SendsOnlyWhatChanged) {
   Painter p("xterm-256color");
   p.clear(0x07);
   p.fill(3, 10, "Hello", 0x0E);
@@ -111,7 +111,7 @@ TEST(Renderer, SendsOnlyWhatChanged) {
   p.expectShown();
 }
 
-TEST(Renderer, TypingAtTheCursorSendsTheCharacterAlone) {
+TEST(RendererTest, TypingAtTheCursorSendsTheCharacterAlone) {
   Painter p("xterm-256color");
   p.clear(0x07);
   p.fill(5, 0, "Name? ", 0x0A);
@@ -133,7 +133,7 @@ TEST(Renderer, TypingAtTheCursorSendsTheCharacterAlone) {
   EXPECT_EQ(p.show(CursorStyle::kUnderline), "\b \b");
 }
 
-TEST(Renderer, CursorHiddenWhilePaintingShownInItsStyle) {
+TEST(RendererTest, CursorHiddenWhilePaintingShownInItsStyle) {
   for (const char* name : {"xterm-256color", "linux", "screen-256color"}) {
     SCOPED_TRACE(name);
     Painter p(name);
@@ -165,7 +165,7 @@ TEST(Renderer, CursorHiddenWhilePaintingShownInItsStyle) {
   }
 }
 
-TEST(Renderer, ColouredBlanksWrittenWhereTheTerminalDoesNotEraseInColour) {
+TEST(RendererTest, ColouredBlanksWrittenWhereTheTerminalDoesNotEraseInColour) {
   for (const char* name : {"xterm-256color", "tmux-256color"}) {
     SCOPED_TRACE(name);
     Painter p(name);
@@ -184,7 +184,7 @@ TEST(Renderer, ColouredBlanksWrittenWhereTheTerminalDoesNotEraseInColour) {
   }
 }
 
-TEST(Renderer, ScrollingAtTheBottomScrollsTheTerminal) {
+TEST(RendererTest, ScrollingAtTheBottomScrollsTheTerminal) {
   Painter p("xterm-256color");
   p.clear(0x07);
   for (int row = 0; row < 24; ++row) p.fill(row, 0, "line " + std::to_string(row), 0x07);
@@ -201,7 +201,7 @@ TEST(Renderer, ScrollingAtTheBottomScrollsTheTerminal) {
   EXPECT_LT(bytes.size(), 60u) << ::testing::PrintToString(bytes);
 }
 
-TEST(Renderer, RowsTheProgramHasNotTouchedKeepTheShellsText) {
+TEST(RendererTest, RowsTheProgramHasNotTouchedKeepTheShellsText) {
   Painter p("xterm-256color", 25, 80, GlyphSet::kUnicode, false);
   p.vt.write("$ ls\r\nKELPO.CFG\r\n$ kelpocfg\r\n");
   p.fill(3, 0, "Disk full in module KELPOCFG", 0x07);
@@ -218,7 +218,7 @@ TEST(Renderer, RowsTheProgramHasNotTouchedKeepTheShellsText) {
   p.expectShown();
 }
 
-TEST(Renderer, SmallerTerminalShowsWhatFitsLargerIsKeptBlank) {
+TEST(RendererTest, SmallerTerminalShowsWhatFitsLargerIsKeptBlank) {
   Painter small("xterm-256color", 24, 70);
   small.clear(0x07);
   small.fill(23, 0, std::string(80, 'x'), 0x07);
@@ -243,7 +243,7 @@ TEST(Renderer, SmallerTerminalShowsWhatFitsLargerIsKeptBlank) {
   }
 }
 
-TEST(Renderer, ResizeRepaintsEverything) {
+TEST(RendererTest, ResizeRepaintsEverything) {
   Painter p("tmux-256color");
   p.clear(0x07);
   p.fill(0, 0, "Kelpo", 0x0E);
@@ -254,7 +254,7 @@ TEST(Renderer, ResizeRepaintsEverything) {
   p.expectShown();
 }
 
-TEST(Renderer, LeavingPutsTheCursorBelowWhatWasDrawn) {
+TEST(RendererTest, LeavingPutsTheCursorBelowWhatWasDrawn) {
   Painter p("xterm-256color", 30, 80);
   p.clear(0x07);
   p.fill(0, 0, "report", 0x07);

@@ -11,9 +11,9 @@
 namespace kelpo {
 namespace {
 
-using testing::attributeRuns;
-using testing::showsRows;
-using testing::showsScreen;
+using testing_support::attributeRuns;
+using testing_support::showsRows;
+using testing_support::showsScreen;
 
 // Fills rows 1..24 with their own numbers, so that scrolling shows.
 void numberRows(Screen& screen) {

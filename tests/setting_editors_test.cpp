@@ -7,18 +7,18 @@
 #include <string>
 #include <vector>
 
-#include "storage_fixtures.h"
+#include "support/storage_fixtures.h"
 #include "support/program_run.h"
 #include "support/screen_picture.h"
 
 namespace kelpo {
 namespace {
 
-using testing::Picture;
-using testing::ProgramRun;
-using testing::runKelpocfg;
-using testing::shows;
-using testing::showsRows;
+using testing_support::Picture;
+using testing_support::ProgramRun;
+using testing_support::runKelpocfg;
+using testing_support::shows;
+using testing_support::showsRows;
 using testing_support::TempDirectory;
 
 // None of these values is an editor's fallback, so a kept old value shows.

@@ -6,7 +6,7 @@
 
 #include "console/failure.h"
 #include "storage/game_directory.h"
-#include "storage_fixtures.h"
+#include "support/storage_fixtures.h"
 
 namespace kelpo {
 namespace {

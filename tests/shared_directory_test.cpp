@@ -21,7 +21,7 @@
 #include "storage/game_directory.h"
 #include "storage/lockout_list.h"
 #include "storage/settings.h"
-#include "storage_fixtures.h"
+#include "support/storage_fixtures.h"
 
 namespace kelpo {
 namespace {

@@ -8,7 +8,7 @@
 #include "console/failure.h"
 #include "terminal/process_terminal.h"
 #include "console/program.h"
-#include "demo_pattern.h"
+#include "support/demo_pattern.h"
 
 int main(int argc, char** argv) {
   kelpo::ProcessTerminal process;
@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "pattern";
   return kelpo::runProgram(console, [&] {
     if (mode == "pattern") {
-      kelpo::testing::drawPattern(console.screen());
+      kelpo::testing_support::drawPattern(console.screen());
     } else {
       for (int line = 1; line <= 30; ++line) {
         console.setColour(line % 15 + 1, 0);

@@ -11,15 +11,15 @@
 #include <string>
 #include <vector>
 
-#include "pty_session.h"
-#include "storage_fixtures.h"
+#include "support/pty_session.h"
+#include "support/storage_fixtures.h"
 
 namespace kelpo {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::PtyOptions;
-using testing::PtySession;
+using testing_support::PtyOptions;
+using testing_support::PtySession;
 
 constexpr std::string_view kOldSettings =
     "Old Name\r\nThe Tide Pool\r\n4\r\n45\r\n65535\r\nN\r\nNONE\r\n250\r\n";

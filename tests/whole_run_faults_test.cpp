@@ -15,13 +15,13 @@
 #include <vector>
 
 #include "console/failure.h"
-#include "hardening_support.h"
-#include "storage_fixtures.h"
+#include "support/hardening_support.h"
+#include "support/storage_fixtures.h"
 
 namespace kelpo {
 namespace {
 
-using testing::PromptRecorder;
+using testing_support::PromptRecorder;
 using testing_support::FaultyFileSystem;
 using testing_support::FileCall;
 using testing_support::fileCallName;
@@ -70,7 +70,7 @@ const std::pair<int, std::string_view> kErrors[] = {
 };
 
 struct Outcome {
-  testing::RunOutcome run;
+  testing_support::RunOutcome run;
   Snapshot files;
 };
 
@@ -94,7 +94,7 @@ Outcome runScenario(const Scenario& scenario, FaultyFileSystem& files,
     terminal.onPrompt([&](int) { steps->push_back(directory.snapshot()); });
   }
   Outcome outcome;
-  outcome.run = testing::runConfiguratorIn(directory.path(), files, terminal);
+  outcome.run = testing_support::runConfiguratorIn(directory.path(), files, terminal);
   outcome.files = directory.snapshot();
   if (steps != nullptr) steps->push_back(outcome.files);
   return outcome;
@@ -131,7 +131,7 @@ TEST(WholeRunFaultsTest, EveryFailedFileCallEndsTheRunWithTheOldOrTheWholeNewFil
           EXPECT_NE(std::find(steps.begin(), steps.end(), outcome.files), steps.end())
               << where << ": the directory matches no step of the run";
           if (outcome.run.status == kExitFailure) {
-            EXPECT_TRUE(testing::showsFailureReport(outcome.run.end, text)) << where;
+            EXPECT_TRUE(testing_support::showsFailureReport(outcome.run.end, text)) << where;
           } else {
             // Only a close after reading, flushing the directory once the new file is
             // in place, or a new file's own trouble, after which the file is rewritten

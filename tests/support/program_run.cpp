@@ -1,13 +1,14 @@
 #include "support/program_run.h"
 
 #include <algorithm>
+#include <cstddef>
 
 #include "console/console.h"
 #include "console/program.h"
 #include "screens/configurator.h"
 #include "storage/game_directory.h"
 
-namespace kelpo::testing {
+namespace kelpo::testing_support {
 namespace {
 
 // The rows down to the last one showing anything, each cut after its last visible
@@ -61,11 +62,17 @@ std::string differences(const std::string& what, const std::string& wanted,
 
 namespace {
 
-std::string replaced(const std::string& picture, int firstRow,
-                     const std::vector<std::string>& rows) {
+enum class RowChange { kReplace, kInsert };
+
+std::string changed(const std::string& picture, int firstRow,
+                    const std::vector<std::string>& rows, RowChange change) {
   std::vector<std::string> all = lines(picture);
   if (!all.empty() && all.back().empty()) all.pop_back();  // after the last line end
   const auto first = static_cast<std::size_t>(firstRow - 1);
+  if (all.size() < first) all.resize(first);
+  if (change == RowChange::kInsert) {
+    all.insert(all.begin() + static_cast<std::ptrdiff_t>(first), rows.size(), "");
+  }
   if (all.size() < first + rows.size()) all.resize(first + rows.size());
   for (std::size_t i = 0; i < rows.size(); ++i) all[first + i] = rows[i];
   while (!all.empty() && all.back().empty()) all.pop_back();
@@ -78,7 +85,14 @@ std::string replaced(const std::string& picture, int firstRow,
 
 Picture Picture::with(int firstRow, const std::vector<std::string>& textRows,
                       const std::vector<std::string>& colourRows) const {
-  return {replaced(text, firstRow, textRows), replaced(colours, firstRow, colourRows)};
+  return {changed(text, firstRow, textRows, RowChange::kReplace),
+          changed(colours, firstRow, colourRows, RowChange::kReplace)};
+}
+
+Picture Picture::withInserted(int row, const std::vector<std::string>& textRows,
+                              const std::vector<std::string>& colourRows) const {
+  return {changed(text, row, textRows, RowChange::kInsert),
+          changed(colours, row, colourRows, RowChange::kInsert)};
 }
 
 ::testing::AssertionResult shows(const Screen& screen, const Picture& picture) {
@@ -132,4 +146,4 @@ std::string colourPicture(const Screen& screen) {
   });
 }
 
-}  // namespace kelpo::testing
+}  // namespace kelpo::testing_support

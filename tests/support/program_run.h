@@ -25,7 +25,7 @@ namespace kelpo {
 class GameDirectory;
 }
 
-namespace kelpo::testing {
+namespace kelpo::testing_support {
 
 // A scripted terminal that also keeps the screen as it stood each time a new line was
 // asked for (the first key of a line is about to be read).
@@ -67,9 +67,12 @@ struct Picture {
   // row by row), or added below it.
   Picture with(int firstRow, const std::vector<std::string>& textRows,
                const std::vector<std::string>& colourRows) const;
+  // The same screen with rows put in before the row, the rows from there moving down.
+  Picture withInserted(int row, const std::vector<std::string>& textRows,
+                       const std::vector<std::string>& colourRows) const;
 };
 
 // The screen shows exactly the picture: its characters and its colours, row by row.
 ::testing::AssertionResult shows(const Screen& screen, const Picture& picture);
 
-}  // namespace kelpo::testing
+}  // namespace kelpo::testing_support

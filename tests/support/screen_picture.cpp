@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-namespace kelpo::testing {
+namespace kelpo::testing_support {
 namespace {
 
 std::string trimmed(std::string text) {
@@ -94,4 +94,4 @@ std::string attributeRuns(const Screen& screen, int row) {
   return runs;
 }
 
-}  // namespace kelpo::testing
+}  // namespace kelpo::testing_support

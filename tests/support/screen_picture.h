@@ -15,7 +15,7 @@
 
 #include "console/screen.h"
 
-namespace kelpo::testing {
+namespace kelpo::testing_support {
 
 // The rows firstRow..lastRow, each without its trailing blanks.
 std::vector<std::string> screenRows(const Screen& screen, int firstRow = 1,
@@ -33,4 +33,4 @@ std::vector<std::string> screenRows(const Screen& screen, int firstRow = 1,
 // separated by blanks; a row in one colour is a single run, e.g. "07x80".
 std::string attributeRuns(const Screen& screen, int row);
 
-}  // namespace kelpo::testing
+}  // namespace kelpo::testing_support

@@ -1,6 +1,6 @@
 #include "support/scripted_terminal.h"
 
-namespace kelpo::testing {
+namespace kelpo::testing_support {
 
 ScriptedTerminal& ScriptedTerminal::type(std::string_view text) {
   for (const char c : text) {
@@ -52,4 +52,4 @@ ScriptedTerminal::Step ScriptedTerminal::take() {
   return step;
 }
 
-}  // namespace kelpo::testing
+}  // namespace kelpo::testing_support

@@ -31,14 +31,14 @@
 #include "console/screen.h"
 #include "console/terminal.h"
 
-namespace kelpo::testing {
+namespace kelpo::testing_support {
 
 class ScriptExhausted : public std::runtime_error {
  public:
   ScriptExhausted() : std::runtime_error("the key script ran out") {}
 };
 
-class ScriptedTerminal : public Terminal {
+class ScriptedTerminal : public Terminal, public KeySource {
  public:
   // Each byte as a key: kCharacter from 0x20 up, kControl below.
   ScriptedTerminal& type(std::string_view text);
@@ -60,6 +60,7 @@ class ScriptedTerminal : public Terminal {
   std::size_t stepsLeft() const { return script_.size(); }
 
   void show(Screen& screen, CursorStyle cursor) override;
+  KeySource& keys() override { return *this; }
   KeyEvent readKey() override;
   bool breakRequested() override;
   void discardTypeAhead() override { ++discards_; }
@@ -84,4 +85,4 @@ class ScriptedTerminal : public Terminal {
   Step take();
 };
 
-}  // namespace kelpo::testing
+}  // namespace kelpo::testing_support

@@ -11,7 +11,7 @@
 #include "storage/file_system.h"
 #include "support/program_run.h"
 
-namespace kelpo::testing {
+namespace kelpo::testing_support {
 
 struct RunOutcome {
   int status = -1;
@@ -42,4 +42,4 @@ struct ChildRun {
 ChildRun runConfiguratorInChild(const std::filesystem::path& directory,
                                 const std::vector<std::string>& lines, unsigned limitSeconds);
 
-}  // namespace kelpo::testing
+}  // namespace kelpo::testing_support

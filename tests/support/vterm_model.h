@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace kelpo::testing {
+namespace kelpo::testing_support {
 
 struct ShownCell {
   char32_t character = 0;  // 0: never written
@@ -52,4 +52,4 @@ class VtermModel {
   int bells_ = 0;
 };
 
-}  // namespace kelpo::testing
+}  // namespace kelpo::testing_support

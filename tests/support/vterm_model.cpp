@@ -1,8 +1,8 @@
-#include "vterm_model.h"
+#include "support/vterm_model.h"
 
 #include "terminal/cp437.h"
 
-namespace kelpo::testing {
+namespace kelpo::testing_support {
 
 VtermModel::VtermModel(int rows, int columns) : rows_(rows), columns_(columns) {
   vt_ = vterm_new(rows, columns);
@@ -77,4 +77,4 @@ int VtermModel::onBell(void* user) {
   return 1;
 }
 
-}  // namespace kelpo::testing
+}  // namespace kelpo::testing_support

@@ -4,8 +4,8 @@
 
 #include "console/screen.h"
 
-namespace kelpo::testing {
+namespace kelpo::testing_support {
 
 void drawPattern(Screen& screen);
 
-}  // namespace kelpo::testing
+}  // namespace kelpo::testing_support

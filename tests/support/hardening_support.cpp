@@ -1,4 +1,4 @@
-#include "hardening_support.h"
+#include "support/hardening_support.h"
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -11,7 +11,7 @@
 
 #include "storage/game_directory.h"
 
-namespace kelpo::testing {
+namespace kelpo::testing_support {
 
 RunOutcome runConfiguratorIn(const std::filesystem::path& directory, FileSystem& files,
                              PromptRecorder& terminal) {
@@ -127,4 +127,4 @@ ChildRun runConfiguratorInChild(const std::filesystem::path& directory,
   return run;
 }
 
-}  // namespace kelpo::testing
+}  // namespace kelpo::testing_support

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "vterm_model.h"
+#include "support/vterm_model.h"
 
-namespace kelpo::testing {
+namespace kelpo::testing_support {
 
 struct PtyOptions {
   std::vector<std::string> argv;
@@ -60,4 +60,4 @@ class PtySession {
   int status_ = -1;
 };
 
-}  // namespace kelpo::testing
+}  // namespace kelpo::testing_support

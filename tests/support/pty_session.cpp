@@ -1,4 +1,4 @@
-#include "pty_session.h"
+#include "support/pty_session.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -14,7 +14,7 @@
 #include <fstream>
 #include <stdexcept>
 
-namespace kelpo::testing {
+namespace kelpo::testing_support {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -184,4 +184,4 @@ bool PtySession::terminalInRawMode() const {
   return (modes.c_lflag & (ICANON | ECHO)) == 0;
 }
 
-}  // namespace kelpo::testing
+}  // namespace kelpo::testing_support

@@ -1,8 +1,8 @@
-#include "demo_pattern.h"
+#include "support/demo_pattern.h"
 
 #include <string>
 
-namespace kelpo::testing {
+namespace kelpo::testing_support {
 
 void drawPattern(Screen& screen) {
   screen.setColour(7, 1);
@@ -26,4 +26,4 @@ void drawPattern(Screen& screen) {
   screen.locate(20, 1);
 }
 
-}  // namespace kelpo::testing
+}  // namespace kelpo::testing_support

@@ -1,0 +1,77 @@
+#include "terminal/stream_keys.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+#include "console/failure.h"
+
+namespace kelpo {
+namespace {
+
+KeyEvent keyOfByte(std::uint8_t byte) {
+  switch (byte) {
+    case '\r':
+    case '\n': return {Key::kEnter};
+    case '\t': return {Key::kTab};
+    case 0x08: return {Key::kBackspace};
+    case 0x03: return {Key::kBreak};
+    case 0x1B: return {Key::kEscape};
+    default: break;
+  }
+  if (byte < 0x20) return {Key::kControl, byte};
+  return {Key::kCharacter, byte};
+}
+
+}  // namespace
+
+StreamKeys::StreamKeys(TerminalSession& session, int fd, GlyphSet glyphs)
+    : session_(session), fd_(fd), glyphs_(glyphs) {}
+
+bool StreamKeys::fill() {
+  if (ended_) return false;
+  buffer_.erase(0, next_);
+  next_ = 0;
+  for (;;) {
+    if (!session_.waitReadable(fd_, -1)) continue;
+    char chunk[4096];
+    const ssize_t n = ::read(fd_, chunk, sizeof chunk);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (n <= 0) {
+      ended_ = true;
+      return !buffer_.empty();
+    }
+    buffer_.append(chunk, static_cast<std::size_t>(n));
+    return true;
+  }
+}
+
+KeyEvent StreamKeys::readKey() {
+  for (;;) {
+    if (session_.takeInterrupt()) return {Key::kBreak};
+    if (next_ >= buffer_.size() && !fill()) throw RuntimeFailure(kInputPastEndOfFile);
+    const auto byte = static_cast<std::uint8_t>(buffer_[next_]);
+    // CR LF is one line end, as are CR and LF alone.
+    if (std::exchange(afterCarriageReturn_, byte == '\r') && byte == '\n') {
+      ++next_;
+      continue;
+    }
+    if (glyphs_ == GlyphSet::kUnicode && byte >= 0x80) {
+      Utf8Step step = decodeUtf8(std::string_view(buffer_).substr(next_));
+      if (step.status == Utf8Step::kIncomplete && fill()) continue;
+      if (step.status == Utf8Step::kComplete) {
+        next_ += step.length;
+        if (const auto mapped = byteOfGlyph(step.character)) return {Key::kCharacter, *mapped};
+        return {Key::kOther};
+      }
+      // Not UTF-8: the byte is taken as it is, a code page byte.
+    }
+    ++next_;
+    return keyOfByte(byte);
+  }
+}
+
+bool StreamKeys::breakRequested() { return session_.takeInterrupt(); }
+
+}  // namespace kelpo

@@ -1,0 +1,37 @@
+// Keys from a redirected input stream: its bytes read as typed keys, so lines go
+// through the same editor; CR, LF and CR LF each end one line, and the stream's end is
+// the failure "Input past end of file".
+#pragma once
+
+#include <string>
+
+#include "console/terminal.h"
+#include "terminal/cp437.h"
+#include "terminal/terminal_session.h"
+
+namespace kelpo {
+
+class StreamKeys final : public KeySource {
+ public:
+  // Bytes are code page 437; where glyphs are Unicode, UTF-8 characters are taken as
+  // their code page bytes too.
+  StreamKeys(TerminalSession& session, int fd, GlyphSet glyphs);
+
+  KeyEvent readKey() override;
+  bool breakRequested() override;
+  void discardTypeAhead() override {}
+  void awaitAnyKey() override {}
+
+ private:
+  bool fill();  // false at the end of the stream
+
+  TerminalSession& session_;
+  int fd_;
+  GlyphSet glyphs_;
+  std::string buffer_;
+  std::size_t next_ = 0;
+  bool afterCarriageReturn_ = false;
+  bool ended_ = false;
+};
+
+}  // namespace kelpo
