@@ -78,9 +78,9 @@ int minimumBytes(const TerminalCapabilities& caps, const Frame& frame) {
   constexpr int kPcToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
   int bytes = 0;
   int colour = -1;
-  for (int row = 0; row < kScreenRows; ++row) {
+  for (int row = 1; row <= kScreenRows; ++row) {
     int first = -1;
-    for (int column = 0; column < kScreenColumns; ++column) {
+    for (int column = 1; column <= kScreenColumns; ++column) {
       const Cell& cell = frame.at(row, column);
       if (cell.byte == ' ') continue;
       if (first < 0) {
@@ -105,13 +105,13 @@ double bytesPerTypedCharacter(const TerminalCapabilities& caps) {
   Frame frame;
   frame.cells.fill({' ', 0x0A});
   const std::string prompt = " Sysop's name? ";
-  for (std::size_t i = 0; i < prompt.size(); ++i) frame.at(17, static_cast<int>(i)) = {static_cast<std::uint8_t>(prompt[i]), 0x0A};
+  for (std::size_t i = 0; i < prompt.size(); ++i) frame.at(18, 1 + static_cast<int>(i)) = {static_cast<std::uint8_t>(prompt[i]), 0x0A};
   frame.cursor = {18, static_cast<int>(prompt.size()) + 1};
   renderer.render(frame, CursorStyle::kUnderline);
   const std::string typed = "Tamsel of the Quorvane board, sysop since 1991";
   std::size_t bytes = 0;
   for (std::size_t i = 0; i < typed.size(); ++i) {
-    frame.at(17, static_cast<int>(prompt.size() + i)) = {static_cast<std::uint8_t>(typed[i]), 0x0A};
+    frame.at(18, 1 + static_cast<int>(prompt.size() + i)) = {static_cast<std::uint8_t>(typed[i]), 0x0A};
     frame.cursor.column += 1;
     bytes += renderer.render(frame, CursorStyle::kUnderline).size();
   }

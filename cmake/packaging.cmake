@@ -1,10 +1,40 @@
-# Installation of the manual page and the Debian package (`cpack -G DEB` in the build
-# directory). The executable's own install rule sits beside its target.
+# Installation of the manual page and the documentation files, and the Debian package
+# (`cpack -G DEB` in the build directory). The executable's own install rule sits beside
+# its target.
 
-install(FILES ${PROJECT_SOURCE_DIR}/docs/kelpocfg.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-
-set(KELPO_PACKAGE_MAINTAINER "kelpocfg maintainers <maintainers@kelpocfg.invalid>"
+set(KELPO_PACKAGE_MAINTAINER "kelpocfg maintainers <maintainers@kelpocfg.org>"
     CACHE STRING "Maintainer field of the Debian package")
+
+# Manual pages are installed compressed, reproducibly: gzip -n leaves out the name and
+# the time stamp.
+find_program(KELPO_GZIP gzip REQUIRED)
+set(kelpo_manpage ${PROJECT_BINARY_DIR}/kelpocfg.1.gz)
+add_custom_command(OUTPUT ${kelpo_manpage}
+  COMMAND ${KELPO_GZIP} -9n -c ${PROJECT_SOURCE_DIR}/docs/kelpocfg.1 > ${kelpo_manpage}
+  DEPENDS ${PROJECT_SOURCE_DIR}/docs/kelpocfg.1
+  VERBATIM)
+
+# The copyright file in Debian's machine-readable format, its licence text taken from
+# LICENSE: the paragraphs after the copyright line, each line indented by one blank and
+# the blank lines written as " .".
+file(READ ${PROJECT_SOURCE_DIR}/LICENSE kelpo_license)
+string(REGEX REPLACE "^.*Copyright[^\n]*\n\n" "" kelpo_license "${kelpo_license}")
+string(STRIP "${kelpo_license}" kelpo_license)
+string(REPLACE "\n\n" "\n.\n" kelpo_license "${kelpo_license}")
+string(REPLACE "\n" "\n " kelpo_license "${kelpo_license}")
+set(KELPO_LICENSE_BODY " ${kelpo_license}")
+configure_file(${PROJECT_SOURCE_DIR}/cmake/debian/copyright.in ${PROJECT_BINARY_DIR}/copyright @ONLY)
+
+configure_file(${PROJECT_SOURCE_DIR}/cmake/debian/changelog.in ${PROJECT_BINARY_DIR}/changelog @ONLY)
+set(kelpo_changelog ${PROJECT_BINARY_DIR}/changelog.gz)
+add_custom_command(OUTPUT ${kelpo_changelog}
+  COMMAND ${KELPO_GZIP} -9n -c ${PROJECT_BINARY_DIR}/changelog > ${kelpo_changelog}
+  DEPENDS ${PROJECT_BINARY_DIR}/changelog
+  VERBATIM)
+
+add_custom_target(kelpo_documents ALL DEPENDS ${kelpo_manpage} ${kelpo_changelog})
+install(FILES ${kelpo_manpage} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${PROJECT_BINARY_DIR}/copyright ${kelpo_changelog} DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME kelpocfg)

@@ -100,7 +100,7 @@ void requireShown(const Observed& vt, const Frame& frame, const TerminalCapabili
   const bool eightColours = caps.colours < 16;
   for (int row = 0; row < std::min(rows, kScreenRows); ++row) {
     for (int column = 0; column < std::min(columns, kScreenColumns); ++column) {
-      const Cell& want = frame.at(row, column);
+      const Cell& want = frame.at(row + 1, column + 1);  // libvterm counts from 0
       const VTermScreenCell shown = vt.cell(row, column);
       const char32_t glyph = shown.chars[0] == 0 ? U' ' : shown.chars[0];
       const char32_t wanted = glyphs == GlyphSet::kUnicode
@@ -157,20 +157,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Changes to the frame: single cells, runs of one byte, whole rows in one colour.
     for (int changes = input.takeInt(0, 15); changes > 0; --changes) {
       const int kind = input.takeInt(0, 3);
-      const int row = input.takeInt(0, kScreenRows - 1);
-      const int column = input.takeInt(0, kScreenColumns - 1);
+      const int row = input.takeInt(1, kScreenRows);
+      const int column = input.takeInt(1, kScreenColumns);
       const Cell cell{input.takeByte(), input.takeByte()};
       const int length = kind == 0 ? 1 : kind == 1 ? input.takeInt(1, 80) : kScreenColumns;
-      for (int i = 0; i < length && (kind == 3 || column + i < kScreenColumns); ++i) {
-        frame.at(row, kind >= 2 ? i : column + i) = cell;
+      for (int i = 0; i < length && (kind == 3 || column + i <= kScreenColumns); ++i) {
+        frame.at(row, kind >= 2 ? 1 + i : column + i) = cell;
       }
       if (kind == 3) {
         // The screen scrolled: every row one up, a blank row at the foot of the area.
-        for (int r = 0; r + 1 < kScreenRows - 1; ++r) {
-          for (int c = 0; c < kScreenColumns; ++c) frame.at(r, c) = frame.at(r + 1, c);
+        for (int r = 1; r < kScrollingRows; ++r) {
+          for (int c = 1; c <= kScreenColumns; ++c) frame.at(r, c) = frame.at(r + 1, c);
         }
-        for (int c = 0; c < kScreenColumns; ++c) {
-          frame.at(kScreenRows - 2, c) = {' ', cell.attribute};
+        for (int c = 1; c <= kScreenColumns; ++c) {
+          frame.at(kScrollingRows, c) = {' ', cell.attribute};
         }
       }
     }

@@ -1,10 +1,8 @@
-// The frame-to-frame painter. Terminal escape strings come only from the capabilities:
-//   cup      cursor to (row, column)           el / ed  erase to line / screen end
-//   csr      scrolling region                  sgr0     attributes off
-//   setaf/ab colour (ANSI order)               bold     bright foreground on 8 colours
-//   blink    blinking foreground               civis / cnorm  cursor hidden / shown
-//   Ss / Se  cursor shape / its reset          smkx / rmkx    keypad mode on / off
-// plus CR, LF and BS for short moves, which every terminal here takes.
+// The frame-to-frame painter. Every escape string it writes comes from the
+// capabilities (moveTo, scrollRows, attributes, the erases, cursor visibility and
+// shape, bell, keypad mode); of its own it writes only CR, LF and BS for short moves,
+// which every terminal here takes, and the glyphs. Rows and columns count from 1, as
+// on the screen, throughout.
 #include "terminal/renderer.h"
 
 #include <algorithm>
@@ -16,6 +14,22 @@ namespace {
 constexpr std::array<int, 8> kPcToAnsi{0, 4, 2, 6, 1, 5, 3, 7};
 
 constexpr std::uint8_t kStartAttribute = 0x07;
+constexpr int kUnknown = 0;  // a row or column of the terminal's cursor not known
+
+// A full frame's bytes rarely pass this: a render does not grow its buffer.
+constexpr std::size_t kFrameBytesReserve = 16 * 1024;
+// Scrolling pays only over a region of at least this many rows, with at least this
+// many rows moved up by one (and more of them than rows left as they were).
+constexpr int kFewestScrolledRows = 4;
+constexpr int kFewestShiftedRows = 4;
+// Back this many columns or fewer: backspaces are shorter than cup.
+constexpr int kMostBackspaces = 3;
+// Forward this many columns or fewer over cells already right: rewriting them may be
+// shorter than cup.
+constexpr int kMostRewrittenCells = 8;
+// An erase costs its string and about this much more (a move, an attribute) against
+// writing the changed blanks one by one.
+constexpr int kEraseOverhead = 2;
 
 bool isBlank(const Cell& cell) {
   return cell.byte == ' ' || cell.byte == 0x00 || cell.byte == 0xFF;
@@ -30,7 +44,7 @@ bool looksSame(const Cell& a, const Cell& b) {
 
 // A row still as the screen starts: blank, grey on black.
 bool isStartRow(const Frame& frame, int row) {
-  for (int column = 0; column < kScreenColumns; ++column) {
+  for (int column = 1; column <= kScreenColumns; ++column) {
     const Cell& cell = frame.at(row, column);
     if (!(isBlank(cell) && cell.attribute == kStartAttribute)) return false;
   }
@@ -38,7 +52,7 @@ bool isStartRow(const Frame& frame, int row) {
 }
 
 bool isDrawnRow(const Frame& frame, int row) {
-  for (int column = 0; column < kScreenColumns; ++column) {
+  for (int column = 1; column <= kScreenColumns; ++column) {
     const Cell& cell = frame.at(row, column);
     if (!isBlank(cell) || backgroundOf(cell.attribute) != 0) return true;
   }
@@ -48,8 +62,8 @@ bool isDrawnRow(const Frame& frame, int row) {
 }  // namespace
 
 void Frame::copyFrom(const Screen& screen) {
-  for (int row = 0; row < kScreenRows; ++row) {
-    for (int column = 0; column < kScreenColumns; ++column) at(row, column) = screen.cell(row + 1, column + 1);
+  for (int row = 1; row <= kScreenRows; ++row) {
+    for (int column = 1; column <= kScreenColumns; ++column) at(row, column) = screen.cell(row, column);
   }
   cursor = screen.cursor();
 }
@@ -58,7 +72,7 @@ Renderer::Renderer(const TerminalCapabilities& capabilities, GlyphSet glyphs, in
     : caps_(capabilities), glyphs_(glyphs) {
   rowState_.fill(RowState::kForeign);
   setSize(rows, columns);
-  body_.reserve(16 * 1024);
+  body_.reserve(kFrameBytesReserve);
 }
 
 void Renderer::resize(int rows, int columns) {
@@ -77,7 +91,7 @@ void Renderer::forget() {
   rowState_.fill(RowState::kUnknown);
   clearBelowPending_ = true;
   attribute_ = -1;
-  row_ = column_ = -1;
+  row_ = column_ = kUnknown;
   cursorVisible_ = -1;
   shape_.reset();
 }
@@ -85,38 +99,59 @@ void Renderer::forget() {
 std::string Renderer::render(const Frame& frame, CursorStyle cursor) {
   body_.clear();
   jumped_ = false;
-  bool painted = false;
-  for (int row = 0; row < visibleRows_; ++row) {
-    if (rowState_[row] == RowState::kForeign && !isStartRow(frame, row)) {
-      rowState_[row] = RowState::kUnknown;
-    }
-    painted = painted || rowState_[row] != RowState::kForeign;
+  const bool painted = claimRows(frame);
+  findBlankTails(frame);
+  tryScroll(frame);
+  paintRows(frame);
+  if (painted) clearBelowScreen();
+  return withCursor(frame, cursor);
+}
+
+// Rows the shell left are kept until the frame draws on them. True when any row is
+// the program's.
+bool Renderer::claimRows(const Frame& frame) {
+  bool any = false;
+  for (int row = 1; row <= visibleRows_; ++row) {
+    if (rowState(row) == RowState::kForeign && !isStartRow(frame, row)) rowState(row) = RowState::kUnknown;
+    any = any || rowState(row) != RowState::kForeign;
   }
-  for (int row = 0; row < kScreenRows; ++row) {
-    int start = kScreenColumns;
-    const int background = backgroundOf(frame.at(row, kScreenColumns - 1).attribute);
-    while (start > 0 && isBlank(frame.at(row, start - 1)) &&
+  return any;
+}
+
+void Renderer::findBlankTails(const Frame& frame) {
+  for (int row = 1; row <= kScreenRows; ++row) {
+    int start = kScreenColumns + 1;
+    const int background = backgroundOf(frame.at(row, kScreenColumns).attribute);
+    while (start > 1 && isBlank(frame.at(row, start - 1)) &&
            backgroundOf(frame.at(row, start - 1).attribute) == background) {
       --start;
     }
-    tailStart_[row] = start;
-    tailBackground_[row] = background;
+    tails_[row - 1] = {start, background};
   }
-  tryScroll(frame);
-  for (int row = 0; row < visibleRows_; ++row) {
-    if (rowState_[row] == RowState::kForeign) continue;
-    const bool fresh = rowState_[row] == RowState::kUnknown;
+}
+
+void Renderer::paintRows(const Frame& frame) {
+  for (int row = 1; row <= visibleRows_; ++row) {
+    if (rowState(row) == RowState::kForeign) continue;
+    const bool fresh = rowState(row) == RowState::kUnknown;
     paintRow(frame, row);
     if (fresh) clearBeyondScreen(row);
   }
-  if (painted && clearBelowPending_ && rows_ > kScreenRows) {
-    moveTo(kScreenRows, 0);
+}
+
+// A terminal taller than the screen: once, the rows below it are blanked.
+void Renderer::clearBelowScreen() {
+  if (clearBelowPending_ && rows_ > kScreenRows) {
+    moveTo(kScreenRows + 1, 1);
     body_ += caps_.resetAttributes;
     body_ += caps_.clearToScreenEnd;
     attribute_ = -1;
   }
-  if (painted) clearBelowPending_ = false;
+  clearBelowPending_ = false;
+}
 
+// The body, then the cursor where the frame has it and in its style.
+std::string Renderer::withCursor(const Frame& frame, CursorStyle cursor) {
   std::string out;
   if (cursor == CursorStyle::kHidden) {
     if (cursorVisible_ != 0) out += caps_.hideCursor;
@@ -132,9 +167,7 @@ std::string Renderer::render(const Frame& frame, CursorStyle cursor) {
   }
   out += body_;
   body_.clear();
-  const int row = std::clamp(frame.cursor.row - 1, 0, visibleRows_ - 1);
-  const int column = std::clamp(frame.cursor.column - 1, 0, visibleColumns_ - 1);
-  moveTo(row, column, &frame);
+  moveTo(std::clamp(frame.cursor.row, 1, visibleRows_), std::clamp(frame.cursor.column, 1, visibleColumns_), &frame);
   out += body_;
   if (cursorVisible_ != 1) {
     out += caps_.showCursor;
@@ -142,28 +175,27 @@ std::string Renderer::render(const Frame& frame, CursorStyle cursor) {
     if (caps_.linuxConsole) shape_.reset();  // its cnorm sets the shape back
   }
   if (shape_ != cursor) {
-    out += cursorShape(cursor);
+    out += cursor == CursorStyle::kBlock ? caps_.halfBlockCursor : caps_.underlineCursor;
     shape_ = cursor;
   }
   return out;
 }
 
 void Renderer::paintRow(const Frame& frame, int row) {
-  const bool known = rowState_[row] == RowState::kKnown;
+  const bool known = rowState(row) == RowState::kKnown;
   bool complete = true;
-  for (int column = 0; column < visibleColumns_; ++column) {
+  for (int column = 1; column <= visibleColumns_; ++column) {
     const Cell& want = frame.at(row, column);
-    Cell& shown = shown_[row * kScreenColumns + column];
-    if (known && looksSame(shown, want)) continue;
+    if (known && looksSame(shown_.at(row, column), want)) continue;
     // Without xenl, writing the terminal's last cell scrolls it: that cell stays unpainted.
-    if (!caps_.newlineGlitch && caps_.autoMargins && row == rows_ - 1 && column == columns_ - 1) {
+    if (!caps_.newlineGlitch && caps_.autoMargins && row == rows_ && column == columns_) {
       complete = false;
       continue;
     }
-    if (column >= tailStart_[row] && eraseTail(frame, row, column)) return;
+    if (column >= tail(row).start && eraseTail(frame, row, column)) return;
     putCell(frame, row, column, want);
   }
-  rowState_[row] = complete ? RowState::kKnown : RowState::kUnknown;
+  rowState(row) = complete ? RowState::kKnown : RowState::kUnknown;
 }
 
 // When the rest of the row (and perhaps every row below) is blanks of one background
@@ -173,44 +205,38 @@ bool Renderer::eraseTail(const Frame& frame, int row, int column) {
   const Cell& first = frame.at(row, column);
   if (!isBlank(first)) return false;
   const int background = backgroundOf(first.attribute);
-  auto blankRun = [&](int r, int from) {
-    return from >= tailStart_[r] && tailBackground_[r] == background;
-  };
+  auto blankRun = [&](int r, int from) { return from >= tail(r).start && tail(r).background == background; };
   if (!blankRun(row, column)) return false;
   auto changedCells = [&](int r, int from) {
     int changed = 0;
-    for (int c = from; c < visibleColumns_; ++c) {
-      if (rowState_[r] != RowState::kKnown || !looksSame(shown_[r * kScreenColumns + c], frame.at(r, c))) {
-        ++changed;
-      }
+    for (int c = from; c <= visibleColumns_; ++c) {
+      if (rowState(r) != RowState::kKnown || !looksSame(shown_.at(r, c), frame.at(r, c))) ++changed;
     }
     return changed;
   };
   // The rows below can go too, unless one still holds what the shell left there.
   int lastRow = row;
   int changed = changedCells(row, column);
-  if (row + 1 < visibleRows_) {
+  if (row < visibleRows_) {
     bool below = true;
     int changedBelow = 0;
-    for (int r = row + 1; r < visibleRows_ && below; ++r) {
-      below = rowState_[r] != RowState::kForeign && blankRun(r, 0);
-      if (below) changedBelow += changedCells(r, 0);
+    for (int r = row + 1; r <= visibleRows_ && below; ++r) {
+      below = rowState(r) != RowState::kForeign && blankRun(r, 1);
+      if (below) changedBelow += changedCells(r, 1);
     }
     if (below && changedBelow > 0) {
-      lastRow = visibleRows_ - 1;
+      lastRow = visibleRows_;
       changed += changedBelow;
     }
   }
-  const int cost = static_cast<int>(caps_.clearToLineEnd.size()) + 2;
+  const int cost = static_cast<int>(caps_.clearToLineEnd.size()) + kEraseOverhead;
   if (changed <= cost) return false;
   moveTo(row, column, &frame);
   setAttribute(first.attribute);
   body_ += lastRow == row ? caps_.clearToLineEnd : caps_.clearToScreenEnd;
   for (int r = row; r <= lastRow; ++r) {
-    for (int c = r == row ? column : 0; c < kScreenColumns; ++c) {
-      shown_[r * kScreenColumns + c] = {' ', first.attribute};
-    }
-    rowState_[r] = RowState::kKnown;
+    for (int c = r == row ? column : 1; c <= kScreenColumns; ++c) shown_.at(r, c) = {' ', first.attribute};
+    rowState(r) = RowState::kKnown;
   }
   if (lastRow != row) clearBelowPending_ = false;
   return true;
@@ -218,83 +244,87 @@ bool Renderer::eraseTail(const Frame& frame, int row, int column) {
 
 // Rows 1-24 moved up by one (a new line at the bottom): let the terminal scroll them.
 void Renderer::tryScroll(const Frame& frame) {
-  const int bottom = std::min(kScrollingRows, visibleRows_) - 1;
-  if (caps_.scrollRegion.empty() || bottom < 3) return;
+  const int bottom = std::min(kScrollingRows, visibleRows_);
+  if (caps_.scrollRegion.empty() || bottom < kFewestScrolledRows) return;
   int shifted = 0;
   int unmoved = 0;
-  for (int row = 0; row <= bottom; ++row) {
-    if (rowState_[row] != RowState::kKnown) return;
+  for (int row = 1; row <= bottom; ++row) {
+    if (rowState(row) != RowState::kKnown) return;
     if (row < bottom) {
       bool same = true;
       bool moved = true;
-      for (int column = 0; column < visibleColumns_; ++column) {
+      for (int column = 1; column <= visibleColumns_; ++column) {
         const Cell& want = frame.at(row, column);
-        same = same && looksSame(shown_[row * kScreenColumns + column], want);
-        moved = moved && looksSame(shown_[(row + 1) * kScreenColumns + column], want);
+        same = same && looksSame(shown_.at(row, column), want);
+        moved = moved && looksSame(shown_.at(row + 1, column), want);
       }
       shifted += moved && !same;
       unmoved += same;
     }
   }
-  if (shifted < 4 || shifted <= unmoved) return;
-  body_ += caps_.scrollRows(0, bottom);  // homes the cursor
-  row_ = column_ = -1;
-  moveTo(bottom, 0);
+  if (shifted < kFewestShiftedRows || shifted <= unmoved) return;
+  body_ += caps_.scrollRows(1, bottom);  // homes the cursor
+  row_ = column_ = kUnknown;
+  moveTo(bottom, 1);
   body_ += '\n';
-  body_ += caps_.scrollRows(0, rows_ - 1);
-  row_ = column_ = -1;
-  std::copy(shown_.begin() + kScreenColumns, shown_.begin() + (bottom + 1) * kScreenColumns,
-            shown_.begin());
-  rowState_[bottom] = RowState::kUnknown;
+  body_ += caps_.scrollRows(1, rows_);
+  row_ = column_ = kUnknown;
+  std::copy(shown_.cells.begin() + kScreenColumns, shown_.cells.begin() + bottom * kScreenColumns,
+            shown_.cells.begin());
+  rowState(bottom) = RowState::kUnknown;
 }
 
 void Renderer::moveTo(int row, int column, const Frame* frame) {
   if (row == row_ && column == column_) return;
-  if (row == row_ && column_ >= 0) {
-    if (column == 0) {
+  if (row == row_ && column_ != kUnknown) {
+    if (column == 1) {
       body_ += '\r';
-      column_ = 0;
+      column_ = 1;
       return;
     }
-    if (column < column_ && column_ - column <= 3) {
+    if (column < column_ && column_ - column <= kMostBackspaces) {
       body_.append(column_ - column, '\b');
       column_ = column;
       return;
     }
   }
-  if (row == row_ + 1 && row_ >= 0 && column == 0 && row < rows_ - 1) {
+  if (row == row_ + 1 && row_ != kUnknown && column == 1 && row < rows_) {
     body_ += "\r\n";
     row_ = row;
-    column_ = 0;
+    column_ = 1;
     return;
   }
   const std::string address = caps_.moveTo(row, column);
-  // Rewriting a few unchanged cells of the current attribute is shorter than cup.
-  if (row == row_ && column > column_ && column_ >= 0 && column - column_ <= 8 && attribute_ >= 0) {
-    std::string gap;
-    bool fits = rowState_[row] == RowState::kKnown;
-    for (int c = column_; c < column && fits; ++c) {
-      const Cell& shown = shown_[row * kScreenColumns + c];
-      const Cell& want = frame != nullptr ? frame->at(row, c) : shown;
-      // A blank looks the same in any foreground: it can be rewritten in the current one.
-      const Cell written{want.byte, static_cast<std::uint8_t>(attribute_)};
-      fits = looksSame(shown, want) && looksSame(written, want);
-      appendGlyph(gap, want.byte, glyphs_);
-    }
-    if (fits && gap.size() < address.size()) {
-      for (int c = column_; c < column; ++c) {
-        shown_[row * kScreenColumns + c] = {frame != nullptr ? frame->at(row, c).byte : shown_[row * kScreenColumns + c].byte,
-                                            static_cast<std::uint8_t>(attribute_)};
-      }
-      body_ += gap;
-      column_ = column;
-      return;
-    }
+  if (row == row_ && column > column_ && column_ != kUnknown && column - column_ <= kMostRewrittenCells &&
+      attribute_ >= 0 && rewriteGap(row, column, frame, address.size())) {
+    return;
   }
   body_ += address;
   row_ = row;
   column_ = column;
   jumped_ = true;
+}
+
+// Rewriting a few unchanged cells of the current attribute, when shorter than cup.
+bool Renderer::rewriteGap(int row, int column, const Frame* frame, std::size_t addressBytes) {
+  if (rowState(row) != RowState::kKnown) return false;
+  std::string gap;
+  for (int c = column_; c < column; ++c) {
+    const Cell& shown = shown_.at(row, c);
+    const Cell& want = frame != nullptr ? frame->at(row, c) : shown;
+    // A blank looks the same in any foreground: it can be rewritten in the current one.
+    const Cell written{want.byte, static_cast<std::uint8_t>(attribute_)};
+    if (!looksSame(shown, want) || !looksSame(written, want)) return false;
+    appendGlyph(gap, want.byte, glyphs_);
+  }
+  if (gap.size() >= addressBytes) return false;
+  for (int c = column_; c < column; ++c) {
+    Cell& shown = shown_.at(row, c);
+    shown = {frame != nullptr ? frame->at(row, c).byte : shown.byte, static_cast<std::uint8_t>(attribute_)};
+  }
+  body_ += gap;
+  column_ = column;
+  return true;
 }
 
 void Renderer::setAttribute(std::uint8_t attribute) {
@@ -304,40 +334,24 @@ void Renderer::setAttribute(std::uint8_t attribute) {
   const bool blink = (attribute & 0x80) != 0;
   const bool eightColours = caps_.colours < 16;
   const bool bold = eightColours && foreground >= 8;
-  const int ansiForeground = kPcToAnsi[foreground & 7] + (foreground >= 8 && !eightColours ? 8 : 0);
-  const int ansiBackground = kPcToAnsi[background];
 
   const bool known = attribute_ >= 0;
   const int oldForeground = attribute_ & 0x0F;
   const bool oldBlink = known && (attribute_ & 0x80) != 0;
   const bool oldBold = known && eightColours && oldForeground >= 8;
-  const bool reset = !known || (oldBlink && !blink) || (oldBold && !bold);
-  const bool newForeground = reset || oldForeground != foreground;
-  const bool newBackground = reset || backgroundOf(static_cast<std::uint8_t>(attribute_)) != background;
 
-  if (caps_.ansiColours) {
-    std::string parameters;
-    auto add = [&](int value) {
-      if (!parameters.empty()) parameters += ';';
-      parameters += std::to_string(value);
-    };
-    if (!known) {
-      body_ += caps_.resetAttributes;
-    } else if (reset) {
-      add(0);
-    }
-    if (bold && (reset || !oldBold)) add(1);
-    if (blink && (reset || !oldBlink)) add(5);
-    if (newForeground) add(ansiForeground < 8 ? 30 + ansiForeground : 90 + ansiForeground - 8);
-    if (newBackground) add(40 + ansiBackground);
-    if (!parameters.empty()) body_ += "\x1b[" + parameters + "m";
-  } else {
-    if (reset) body_ += caps_.resetAttributes;
-    if (bold && (reset || !oldBold)) body_ += caps_.bold;
-    if (blink && (reset || !oldBlink)) body_ += caps_.blink;
-    if (newForeground) body_ += caps_.foreground(ansiForeground);
-    if (newBackground) body_ += caps_.background(ansiBackground);
+  AttributeChange change;
+  change.known = known;
+  change.reset = !known || (oldBlink && !blink) || (oldBold && !bold);
+  change.bold = bold && (change.reset || !oldBold);
+  change.blink = blink && (change.reset || !oldBlink);
+  if (change.reset || oldForeground != foreground) {
+    change.foreground = kPcToAnsi[foreground & 7] + (foreground >= 8 && !eightColours ? 8 : 0);
   }
+  if (change.reset || backgroundOf(static_cast<std::uint8_t>(attribute_)) != background) {
+    change.background = kPcToAnsi[background];
+  }
+  body_ += caps_.attributes(change);
   attribute_ = attribute;
 }
 
@@ -345,24 +359,17 @@ void Renderer::putCell(const Frame& frame, int row, int column, const Cell& cell
   moveTo(row, column, &frame);
   setAttribute(cell.attribute);
   appendGlyph(body_, cell.byte, glyphs_);
-  shown_[row * kScreenColumns + column] = cell;
+  shown_.at(row, column) = cell;
   column_ = column + 1;
-  if (column_ >= columns_) row_ = column_ = -1;  // a wrap may be pending: cup next time
+  if (column_ > columns_) row_ = column_ = kUnknown;  // a wrap may be pending: cup next time
 }
 
 void Renderer::clearBeyondScreen(int row) {
   if (columns_ <= kScreenColumns) return;
-  moveTo(row, kScreenColumns);
+  moveTo(row, kScreenColumns + 1);
   body_ += caps_.resetAttributes;
   body_ += caps_.clearToLineEnd;
   attribute_ = -1;
-}
-
-std::string Renderer::cursorShape(CursorStyle style) const {
-  const bool insert = style == CursorStyle::kBlock;
-  if (caps_.linuxConsole) return insert ? "\x1b[?4c" : "\x1b[?2c";  // lower half / underline
-  if (caps_.cursorStyle.empty()) return {};
-  return caps_.cursorShape(insert ? 1 : 3);  // blinking block / blinking underline
 }
 
 std::string Renderer::bells(int count) const {
@@ -374,20 +381,20 @@ std::string Renderer::bells(int count) const {
 std::string Renderer::enter() const { return caps_.keypadOn; }
 
 std::string Renderer::leave(const Frame& frame) {
-  int lowest = -1;
-  for (int row = 0; row < visibleRows_; ++row) {
-    if (rowState_[row] != RowState::kForeign && isDrawnRow(frame, row)) lowest = row;
+  int lowest = 0;
+  for (int row = 1; row <= visibleRows_; ++row) {
+    if (rowState(row) != RowState::kForeign && isDrawnRow(frame, row)) lowest = row;
   }
-  const int target = std::max(lowest + 1, std::min(frame.cursor.row - 1, visibleRows_));
+  const int target = std::max(lowest + 1, std::min(frame.cursor.row, visibleRows_ + 1));
   std::string out = caps_.resetAttributes + caps_.resetCursorStyle + caps_.showCursor + caps_.keypadOff;
-  out += target >= visibleRows_ ? caps_.moveTo(visibleRows_ - 1, 0) + "\r\n" : caps_.moveTo(target, 0);
+  out += target > visibleRows_ ? caps_.moveTo(visibleRows_, 1) + "\r\n" : caps_.moveTo(target, 1);
   forget();
   return out;
 }
 
 std::string Renderer::leaveBlind() const {
   return caps_.resetAttributes + caps_.resetCursorStyle + caps_.showCursor + caps_.keypadOff +
-         caps_.moveTo(visibleRows_ - 1, 0) + "\r\n";
+         caps_.moveTo(visibleRows_, 1) + "\r\n";
 }
 
 }  // namespace kelpo

@@ -18,13 +18,14 @@
 
 namespace kelpo {
 
-// One picture of the screen: its cells and the cursor.
+// One picture of the screen: its cells and the cursor. Rows and columns count from 1,
+// as on the screen.
 struct Frame {
   std::array<Cell, kScreenRows * kScreenColumns> cells{};
   CursorPosition cursor;
 
-  Cell& at(int row, int column) { return cells[row * kScreenColumns + column]; }  // 0-based
-  const Cell& at(int row, int column) const { return cells[row * kScreenColumns + column]; }
+  Cell& at(int row, int column) { return cells[(row - 1) * kScreenColumns + (column - 1)]; }
+  const Cell& at(int row, int column) const { return cells[(row - 1) * kScreenColumns + (column - 1)]; }
   // The screen's cells and cursor as they are now.
   void copyFrom(const Screen& screen);
 };
@@ -56,16 +57,32 @@ class Renderer {
 
  private:
   enum class RowState { kForeign, kUnknown, kKnown };
+  // Where a row of the frame being painted ends in a run of blanks of one background
+  // (kScreenColumns + 1: it does not), and that background.
+  struct BlankTail {
+    int start = kScreenColumns + 1;
+    int background = 0;
+  };
 
   void setSize(int rows, int columns);
+  // The steps of render(), in order.
+  bool claimRows(const Frame& frame);
+  void findBlankTails(const Frame& frame);
+  void tryScroll(const Frame& frame);
+  void paintRows(const Frame& frame);
+  void clearBelowScreen();
+  std::string withCursor(const Frame& frame, CursorStyle cursor);
+
   void paintRow(const Frame& frame, int row);
   bool eraseTail(const Frame& frame, int row, int column);
-  void tryScroll(const Frame& frame);
   void moveTo(int row, int column, const Frame* frame = nullptr);
+  bool rewriteGap(int row, int column, const Frame* frame, std::size_t addressBytes);
   void setAttribute(std::uint8_t attribute);
   void putCell(const Frame& frame, int row, int column, const Cell& cell);
   void clearBeyondScreen(int row);
-  std::string cursorShape(CursorStyle style) const;
+
+  RowState& rowState(int row) { return rowState_[row - 1]; }
+  const BlankTail& tail(int row) const { return tails_[row - 1]; }
 
   const TerminalCapabilities& caps_;
   GlyphSet glyphs_;
@@ -74,16 +91,13 @@ class Renderer {
   int visibleRows_ = 24;
   int visibleColumns_ = 80;
 
-  std::array<Cell, kScreenRows * kScreenColumns> shown_{};
+  Frame shown_;  // what the terminal shows of the screen, as far as known
   std::array<RowState, kScreenRows> rowState_{};
-  // Per row of the frame being painted: where its closing run of blanks of one
-  // background starts (80: none), and that background.
-  std::array<int, kScreenRows> tailStart_{};
-  std::array<int, kScreenRows> tailBackground_{};
+  std::array<BlankTail, kScreenRows> tails_{};
   bool clearBelowPending_ = true;
   int attribute_ = -1;  // the terminal's current attribute; -1 not known
-  int row_ = -1;        // the terminal's cursor; -1 not known (or a wrap pending)
-  int column_ = -1;
+  int row_ = 0;         // the terminal's cursor; 0 not known (or a wrap pending)
+  int column_ = 0;
   int cursorVisible_ = -1;
   std::optional<CursorStyle> shape_;
   bool jumped_ = false;  // the frame's bytes so far moved the cursor with cup

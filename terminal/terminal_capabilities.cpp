@@ -13,6 +13,21 @@ namespace {
 
 constexpr int kOk = 0;  // curses' OK
 
+// Select Graphic Rendition parameters.
+constexpr int kSgrReset = 0;
+constexpr int kSgrBold = 1;
+constexpr int kSgrBlink = 5;
+constexpr int kSgrForeground = 30;
+constexpr int kSgrBrightForeground = 90;
+constexpr int kSgrBackground = 40;
+
+// The Linux console's own cursor shapes (CSI ? n c): underline and lower half.
+constexpr const char* kLinuxUnderlineCursor = "\x1b[?2c";
+constexpr const char* kLinuxHalfBlockCursor = "\x1b[?4c";
+// Ss styles: blinking underline and blinking block.
+constexpr int kSsUnderline = 3;
+constexpr int kSsBlock = 1;
+
 // tigetstr gives NULL for a capability the entry lacks and (char*)-1 for a name it
 // does not know (an extended one such as kLFT5 on most entries).
 std::string stringCapability(const char* capability) {
@@ -93,7 +108,10 @@ bool plainSgrColours(const TerminalCapabilities& caps) {
 }  // namespace
 
 std::string TerminalCapabilities::moveTo(int row, int column) const {
-  return filled(cursorAddress, row, column);
+  return filled(cursorAddress, row - 1, column - 1);
+}
+std::string TerminalCapabilities::scrollRows(int top, int bottom) const {
+  return filled(scrollRegion, top - 1, bottom - 1);
 }
 std::string TerminalCapabilities::foreground(int colour) const {
   return filled(setForeground, colour);
@@ -101,11 +119,34 @@ std::string TerminalCapabilities::foreground(int colour) const {
 std::string TerminalCapabilities::background(int colour) const {
   return filled(setBackground, colour);
 }
-std::string TerminalCapabilities::cursorShape(int style) const {
-  return filled(cursorStyle, style);
-}
-std::string TerminalCapabilities::scrollRows(int top, int bottom) const {
-  return filled(scrollRegion, top, bottom);
+
+std::string TerminalCapabilities::attributes(const AttributeChange& change) const {
+  std::string out;
+  if (!ansiColours) {
+    if (change.reset || !change.known) out += resetAttributes;
+    if (change.bold) out += bold;
+    if (change.blink) out += blink;
+    if (change.foreground >= 0) out += foreground(change.foreground);
+    if (change.background >= 0) out += background(change.background);
+    return out;
+  }
+  // Not known: sgr0 in full, since it may do more than SGR 0 (xterm's resets the
+  // character set too).
+  if (!change.known) out += resetAttributes;
+  std::string parameters;
+  auto add = [&](int value) {
+    if (!parameters.empty()) parameters += ';';
+    parameters += std::to_string(value);
+  };
+  if (change.known && change.reset) add(kSgrReset);
+  if (change.bold) add(kSgrBold);
+  if (change.blink) add(kSgrBlink);
+  if (change.foreground >= 0) {
+    add(change.foreground < 8 ? kSgrForeground + change.foreground : kSgrBrightForeground + change.foreground - 8);
+  }
+  if (change.background >= 0) add(kSgrBackground + change.background);
+  if (!parameters.empty()) out += "\x1b[" + parameters + "m";
+  return out;
 }
 
 std::optional<TerminalCapabilities> loadTerminalCapabilities(const char* name, int fd) {
@@ -147,6 +188,13 @@ std::optional<TerminalCapabilities> loadTerminalCapabilities(const char* name, i
   caps.askCursorPosition = capabilityOr("u7", "\x1b[6n");
   caps.keys = keyStrings();
   caps.ansiColours = plainSgrColours(caps);
+  if (caps.linuxConsole) {
+    caps.underlineCursor = kLinuxUnderlineCursor;
+    caps.halfBlockCursor = kLinuxHalfBlockCursor;
+  } else if (!caps.cursorStyle.empty()) {
+    caps.underlineCursor = filled(caps.cursorStyle, kSsUnderline);
+    caps.halfBlockCursor = filled(caps.cursorStyle, kSsBlock);
+  }
   // The entry is read; the strings are ours. tiparm does not need it.
   del_curterm(cur_term);
   return caps;

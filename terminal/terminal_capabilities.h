@@ -1,8 +1,9 @@
 // What a terminal can do, read once from its terminfo entry into named fields:
 // cursor addressing, erasing, colours, cursor visibility and shape, bell, keypad
 // mode, the cursor position question and the key strings. A missing capability falls
-// back to its ANSI form here, so the renderer never asks twice. Padding is stripped;
-// nothing here writes to the terminal.
+// back to its ANSI form here, so the renderer never asks twice, and every escape
+// string the renderer writes comes from here. Padding is stripped; nothing here writes
+// to the terminal.
 #pragma once
 
 #include <optional>
@@ -12,6 +13,16 @@
 #include "terminal/key_decoder.h"
 
 namespace kelpo {
+
+// A change of the terminal's attributes, in ANSI colour numbers (0..15; 8..15 bright).
+struct AttributeChange {
+  bool reset = false;  // everything off first (an attribute has to go, or none is known)
+  bool known = true;   // false: the terminal's attributes are not known at all
+  bool bold = false;   // to turn on
+  bool blink = false;  // to turn on
+  int foreground = -1;  // -1: unchanged
+  int background = -1;  // -1: unchanged
+};
 
 struct TerminalCapabilities {
   std::string name;  // the terminfo entry in use
@@ -27,6 +38,8 @@ struct TerminalCapabilities {
   std::string setForeground;    // setaf, parametrised
   std::string setBackground;    // setab, parametrised
   std::string cursorStyle;      // Ss, parametrised; empty when missing
+  std::string underlineCursor;  // the shape while a line is typed; empty: no shapes
+  std::string halfBlockCursor;  // the shape in insert mode (a block where Ss has no half)
   std::string clearToLineEnd;   // el
   std::string clearToScreenEnd; // ed
   std::string resetAttributes;  // sgr0
@@ -42,12 +55,14 @@ struct TerminalCapabilities {
 
   std::vector<KeyBinding> keys;
 
-  // Parametrised strings filled in. Rows and columns count from 0.
+  // Parametrised strings filled in. Rows and columns count from 1, as on the screen.
   std::string moveTo(int row, int column) const;
+  std::string scrollRows(int top, int bottom) const;
   std::string foreground(int colour) const;
   std::string background(int colour) const;
-  std::string cursorShape(int style) const;
-  std::string scrollRows(int top, int bottom) const;
+  // The change in as few bytes as the terminal allows: one SGR where colours are plain
+  // SGR, otherwise the separate strings.
+  std::string attributes(const AttributeChange& change) const;
 };
 
 // The entry for the terminal name (nullptr: $TERM) with fd as the terminal. An unset or

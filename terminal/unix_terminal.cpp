@@ -63,7 +63,7 @@ void UnixTerminal::show(Screen& screen, CursorStyle cursor) {
   if (keyboard_ != nullptr) keyboard_->waitWhileHeld();
   frame_.copyFrom(screen);
   cursor_ = cursor;
-  shown_ = true;
+  frameShown_ = true;
   const int bells = screen.takeBells();
   const std::string transcript = screen.takeTranscript();
   if (printer_.on()) printer_.write(streamText(transcript, options_.glyphs));
@@ -81,7 +81,7 @@ void UnixTerminal::measure() {
 // After a size change or a resume the terminal may show anything: paint it all.
 void UnixTerminal::repaint() {
   measure();
-  if (!shown_) return;
+  if (!frameShown_) return;
   session_.write(renderer_.render(frame_, cursor_));
 }
 

@@ -52,7 +52,7 @@ class UnixTerminal final : public Terminal {
   PrintSpooler printer_;
   Frame frame_;
   CursorStyle cursor_ = CursorStyle::kHidden;
-  bool shown_ = false;
+  bool frameShown_ = false;  // a frame has been shown: a repaint has something to paint
 };
 
 }  // namespace kelpo

@@ -194,7 +194,7 @@ TEST(TerminalCapabilitiesTest, FallbacksAndRefusal) {
 
   const auto xterm = loadTerminalCapabilities("xterm-256color", STDERR_FILENO);
   ASSERT_TRUE(xterm);
-  EXPECT_EQ(xterm->moveTo(4, 9), "\x1b[5;10H");
+  EXPECT_EQ(xterm->moveTo(5, 10), "\x1b[5;10H");
   EXPECT_TRUE(xterm->backgroundColourErase);
   EXPECT_EQ(xterm->colours, 256);
   EXPECT_FALSE(xterm->cursorStyle.empty());

@@ -4,6 +4,7 @@
 
 #include <csignal>
 #include <functional>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -134,6 +135,64 @@ TEST(ProgramEndsTest, OutputThatFailsAtTheLastWriteStillEndsWithAStatus) {
       EXPECT_NE(console.screen().rowText(2).find(test.reported), std::string::npos)
           << console.screen().rowText(2);
     }
+  }
+}
+
+TEST_F(ProgramTest, MemoryRunningOutInTheBodyIsFailureSeven) {
+  terminal.press(Key::kEnter);
+  EXPECT_EQ(runProgram(console, [] { throw std::bad_alloc(); }), kExitFailure);
+  EXPECT_NE(transcript().find("\r\nOut of memory in line No line number in module KELPOCFG at address "),
+            std::string::npos);
+  EXPECT_EQ(terminal.pauses(), 1);
+}
+
+// What is told besides the screen: each end once, then a failure of the output itself.
+TEST(ProgramEnds, TheAsideHearsTheEndAndTheFileItBelongsTo) {
+  // Fails at its first write and is silent after it, as redirected output is.
+  struct BrokenOutput : ScriptedTerminal {
+    bool broken = false;
+    void show(Screen&, CursorStyle) override {
+      if (std::exchange(broken, true)) return;
+      RuntimeFailure failure(kDiskFull);
+      failure.setFile("standard output");
+      throw failure;
+    }
+  };
+  const auto fileFailure = [] {
+    RuntimeFailure failure(kInputPastEndOfFile);
+    failure.setFile("KELPO.CFG");
+    throw failure;
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> body;
+    bool brokenOutput;
+    std::string told;
+  };
+  const Case cases[] = {
+      {"normal end", [] {}, false, ""},
+      {"failure in a file", fileFailure, false, "KELPO.CFG: Input past end of file|"},
+      {"failure of no file", [] { throw RuntimeFailure(kOverflow); }, false, "Overflow|"},
+      {"memory", [] { throw std::bad_alloc(); }, false, "Out of memory|"},
+      {"break", [] { throw Break(); }, false, "*Break*|"},
+      {"output at the end", [] {}, true, "standard output: Disk full|"},
+      {"failure, then the output", fileFailure, true,
+       "KELPO.CFG: Input past end of file|standard output: Disk full|"},
+      {"gone", [] { throw TerminalGone(SIGHUP); }, false, ""},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    ScriptedTerminal working;
+    BrokenOutput broken;
+    ScriptedTerminal& terminal = test.brokenOutput ? broken : working;
+    terminal.setInteractive(false);
+    Console console(terminal, {1, 1});
+    std::string told;
+    runProgram(console, test.body, [&told](std::string_view file, std::string_view text) {
+      if (!file.empty()) told += std::string(file) + ": ";
+      told += std::string(text) + "|";
+    });
+    EXPECT_EQ(told, test.told);
   }
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include "support/demo_pattern.h"
 #include "support/pty_session.h"
 #include "support/program_run.h"
+#include "support/storage_fixtures.h"
 
 namespace kelpo {
 namespace {
@@ -231,6 +233,56 @@ TEST(PseudoTerminalTest, HeldOutputWaitsForCtrlQOrABreak) {
   }
 }
 
+TEST(PseudoTerminalTest, RawModeKeepsALineBreakAsCtrlBreak) {
+  PtySession run(demo("pattern"));
+  ASSERT_TRUE(run.waitForText(19, "Name? "));
+  // A pseudo-terminal cannot send a break, so the mode that turns one into SIGINT is
+  // what is looked at.
+  const termios modes = run.terminalModes();
+  EXPECT_NE(modes.c_iflag & BRKINT, 0u);
+  EXPECT_EQ(modes.c_iflag & IGNBRK, 0u);
+  run.send("quit\r");
+  EXPECT_EQ(run.waitForExit(), 0);
+}
+
+// A lone Esc waits ESCDELAY milliseconds for the rest of a key: here the rest comes well
+// after the usual wait and still makes Left.
+TEST(PseudoTerminalTest, EscapeWaitsAsLongAsEscdelaySays) {
+  PtyOptions options = demo("pattern");
+  options.environment.push_back("ESCDELAY=4000");
+  PtySession run(options);
+  ASSERT_TRUE(run.waitForText(19, "Name? "));
+  run.send("xy");
+  ASSERT_TRUE(run.waitForText(19, "Name? xy"));
+  run.send("\x1b");
+  run.settle();
+  run.send("[DZ\r");  // with the Esc: Left, then Z over the y
+  EXPECT_TRUE(run.waitForText(20, "Got xZ")) << run.screen().rowText(19);
+  run.send("quit\r");
+  EXPECT_EQ(run.waitForExit(), 0);
+}
+
+// Ctrl-P switches the copy of what is written to the print spooler on, and off again.
+TEST(PseudoTerminalTest, CtrlPSwitchesThePrinterCopy) {
+  const testing_support::TempDirectory directory;
+  const std::filesystem::path printed = directory.path() / "printed";
+  std::ofstream(directory.path() / "lpr") << "#!/bin/sh\nexec /bin/cat > '" << printed.string()
+                                          << "'\n";
+  std::filesystem::permissions(directory.path() / "lpr", std::filesystem::perms::owner_all);
+  PtyOptions options = demo("pattern");
+  options.environment.push_back("PATH=" + directory.path().string());
+  PtySession run(options);
+  ASSERT_TRUE(run.waitForText(19, "Name? "));
+  run.send("\x10" "Ada\r");
+  ASSERT_TRUE(run.waitForText(20, "Got Ada"));
+  ASSERT_TRUE(run.waitForText(21, "Name? "));
+  run.send("\x10" "Bob\r");
+  ASSERT_TRUE(run.waitForText(22, "Got Bob"));
+  run.send("quit\r");
+  EXPECT_EQ(run.waitForExit(), 0);
+  EXPECT_EQ(directory.read("printed"), "Ada\r\nGot Ada\r\nName? ");
+}
+
 TEST(PseudoTerminalTest, DumbTerminalIsRefusedBeforeAnyFileIsTouched) {
   const auto directory = std::filesystem::temp_directory_path() / ("kelpo-dumb-" + std::to_string(getpid()));
   std::filesystem::create_directories(directory);
@@ -266,14 +318,21 @@ TEST(PseudoTerminalTest, ASecondEditorOfTheSameDirectoryIsRefusedWithTheTerminal
   };
   const std::set<std::string> before = entries();
 
-  options.directory = (base / "door").string();
-  PtySession second(options);
-  EXPECT_EQ(second.waitForExit(), 1);
-  EXPECT_EQ(second.output(),
-            "kelpocfg: another kelpocfg is editing " +
-                std::filesystem::canonical(base / "game").string() + "\r\n");
-  EXPECT_FALSE(second.terminalInRawMode());
-  EXPECT_EQ(entries(), before);
+  // Started in the directory through a link to it, and from elsewhere with -C.
+  PtyOptions throughLink = options;
+  throughLink.directory = (base / "door").string();
+  PtyOptions withOption = options;
+  withOption.directory = base.string();
+  withOption.argv = {KELPOCFG, "-C", "door/"};
+  for (const PtyOptions& again : {throughLink, withOption}) {
+    PtySession second(again);
+    EXPECT_EQ(second.waitForExit(), 1);
+    EXPECT_EQ(second.output(),
+              "kelpocfg: another kelpocfg is editing " +
+                  std::filesystem::canonical(base / "game").string() + "\r\n");
+    EXPECT_FALSE(second.terminalInRawMode());
+    EXPECT_EQ(entries(), before);
+  }
 
   first.send("0\r");
   ASSERT_TRUE(first.waitForText(18, "Is all the above information correct? "));

@@ -44,7 +44,7 @@ struct Painter {
     const bool eightColours = caps.colours < 16;
     for (int row = 0; row < std::min(vt.rows(), kScreenRows); ++row) {
       for (int column = 0; column < std::min(vt.columns(), kScreenColumns); ++column) {
-        const Cell& want = frame.at(row, column);
+        const Cell& want = frame.at(row + 1, column + 1);  // libvterm counts from 0
         const testing_support::ShownCell shown = vt.cell(row, column);
         const char32_t glyph = glyphOf(want.byte);
         ASSERT_EQ(shown.character == 0 ? U' ' : shown.character, glyph) << "at " << row << "," << column;
@@ -72,13 +72,13 @@ TEST(RendererTest, EveryByteAndEveryAttributeOnEachTerminal) {
     Painter p(name);
     p.clear(0x07);
     for (int i = 0; i < 256; ++i) {
-      p.frame.at(i / 64, i % 64) = {static_cast<std::uint8_t>(i), 0x1E};
-      p.frame.at(4 + i / 64, i % 64) = {'A', static_cast<std::uint8_t>(i)};
+      p.frame.at(1 + i / 64, 1 + i % 64) = {static_cast<std::uint8_t>(i), 0x1E};
+      p.frame.at(5 + i / 64, 1 + i % 64) = {'A', static_cast<std::uint8_t>(i)};
     }
     p.show();
     p.expectShown();
     // Then the other way round, so that every attribute change is made from a known one.
-    for (int i = 0; i < 256; ++i) p.frame.at(4 + i / 64, i % 64) = {'B', static_cast<std::uint8_t>(255 - i)};
+    for (int i = 0; i < 256; ++i) p.frame.at(5 + i / 64, 1 + i % 64) = {'B', static_cast<std::uint8_t>(255 - i)};
     p.show();
     p.expectShown();
   }
@@ -87,7 +87,7 @@ TEST(RendererTest, EveryByteAndEveryAttributeOnEachTerminal) {
 TEST(RendererTest, AsciiTerminalGetsStandInsAndNothingElse) {
   Painter p("xterm-256color", 25, 80, GlyphSet::kAscii);
   p.clear(0x07);
-  for (int i = 0; i < 256; ++i) p.frame.at(i / 80, i % 80) = {static_cast<std::uint8_t>(i), 0x07};
+  for (int i = 0; i < 256; ++i) p.frame.at(1 + i / 80, 1 + i % 80) = {static_cast<std::uint8_t>(i), 0x07};
   const std::string bytes = p.show();
   for (int i = 0; i < 256; ++i) {
     const char32_t shown = p.vt.cell(i / 80, i % 80).character;
@@ -99,12 +99,12 @@ TEST(RendererTest, AsciiTerminalGetsStandInsAndNothingElse) {
 TEST(RendererTest, SendsOnlyWhatChanged) {
   Painter p("xterm-256color");
   p.clear(0x07);
-  p.fill(3, 10, "Hello", 0x0E);
+  p.fill(4, 11, "Hello", 0x0E);
   p.show();
   EXPECT_EQ(p.show(), "");
   EXPECT_EQ(p.show(CursorStyle::kUnderline).find("Hello"), std::string::npos);
   EXPECT_EQ(p.show(CursorStyle::kUnderline), "");
-  p.fill(3, 11, "a", 0x0E);
+  p.fill(4, 12, "a", 0x0E);
   const std::string change = p.show(CursorStyle::kUnderline);
   EXPECT_NE(change.find('a'), std::string::npos);
   EXPECT_LT(change.size(), 40u) << ::testing::PrintToString(change);
@@ -114,13 +114,13 @@ TEST(RendererTest, SendsOnlyWhatChanged) {
 TEST(RendererTest, TypingAtTheCursorSendsTheCharacterAlone) {
   Painter p("xterm-256color");
   p.clear(0x07);
-  p.fill(5, 0, "Name? ", 0x0A);
+  p.fill(6, 1, "Name? ", 0x0A);
   p.frame.cursor = {6, 7};
   p.show(CursorStyle::kUnderline);
   std::size_t total = 0;
   const std::string typed = "Sysop of the board";
   for (std::size_t i = 0; i < typed.size(); ++i) {
-    p.fill(5, 6 + static_cast<int>(i), typed.substr(i, 1), 0x0A);
+    p.fill(6, 7 + static_cast<int>(i), typed.substr(i, 1), 0x0A);
     p.frame.cursor = {6, 8 + static_cast<int>(i)};
     total += p.show(CursorStyle::kUnderline).size();
   }
@@ -128,7 +128,7 @@ TEST(RendererTest, TypingAtTheCursorSendsTheCharacterAlone) {
   p.expectShown();
   EXPECT_EQ(p.vt.cursorColumn(), 6 + static_cast<int>(typed.size()));
   // Backspace: the blank and the step back, without hiding the cursor.
-  p.fill(5, 23, " ", 0x0A);
+  p.fill(6, 24, " ", 0x0A);
   p.frame.cursor = {6, 24};
   EXPECT_EQ(p.show(CursorStyle::kUnderline), "\b \b");
 }
@@ -138,7 +138,7 @@ TEST(RendererTest, CursorHiddenWhilePaintingShownInItsStyle) {
     SCOPED_TRACE(name);
     Painter p(name);
     p.clear(0x07);
-    p.fill(0, 0, "Menu", 0x0E);
+    p.fill(1, 1, "Menu", 0x0E);
     const std::string hidden = p.show(CursorStyle::kHidden);
     EXPECT_EQ(hidden.find(p.caps.hideCursor), 0u);
     EXPECT_FALSE(p.vt.cursorVisible());
@@ -158,10 +158,17 @@ TEST(RendererTest, CursorHiddenWhilePaintingShownInItsStyle) {
       EXPECT_EQ(typing.find(" q"), std::string::npos);  // no DECSCUSR where Ss is missing
     }
     // A paint elsewhere while the line is typed hides the cursor first.
-    p.fill(20, 0, "x", 0x07);
+    p.fill(21, 1, "x", 0x07);
     const std::string elsewhere = p.show(CursorStyle::kBlock);
     EXPECT_EQ(elsewhere.find(p.caps.hideCursor), 0u);
     EXPECT_TRUE(p.vt.cursorVisible());
+    if (p.caps.linuxConsole) {
+      // Showing the cursor again puts the console's own shape back: the style follows.
+      const std::size_t shown = elsewhere.rfind(p.caps.showCursor);
+      ASSERT_NE(shown, std::string::npos);
+      EXPECT_NE(elsewhere.find("\x1b[?4c", shown), std::string::npos)
+          << ::testing::PrintToString(elsewhere);
+    }
   }
 }
 
@@ -172,7 +179,7 @@ TEST(RendererTest, ColouredBlanksWrittenWhereTheTerminalDoesNotEraseInColour) {
     p.clear(0x07);
     p.show();
     p.clear(0x1F);
-    p.fill(0, 0, "Blue", 0x1E);
+    p.fill(1, 1, "Blue", 0x1E);
     const std::string bytes = p.show();
     p.expectShown();
     const bool erases = bytes.find(p.caps.clearToLineEnd) != std::string::npos ||
@@ -187,15 +194,15 @@ TEST(RendererTest, ColouredBlanksWrittenWhereTheTerminalDoesNotEraseInColour) {
 TEST(RendererTest, ScrollingAtTheBottomScrollsTheTerminal) {
   Painter p("xterm-256color");
   p.clear(0x07);
-  for (int row = 0; row < 24; ++row) p.fill(row, 0, "line " + std::to_string(row), 0x07);
-  p.fill(24, 0, "status row", 0x0B);
+  for (int row = 0; row < 24; ++row) p.fill(row + 1, 1, "line " + std::to_string(row), 0x07);
+  p.fill(25, 1, "status row", 0x0B);
   p.show();
   // Rows 1-24 move up one; row 25 stays.
-  for (int row = 0; row < 23; ++row) {
-    for (int column = 0; column < 80; ++column) p.frame.at(row, column) = p.frame.at(row + 1, column);
+  for (int row = 1; row <= 23; ++row) {
+    for (int column = 1; column <= 80; ++column) p.frame.at(row, column) = p.frame.at(row + 1, column);
   }
-  for (int column = 0; column < 80; ++column) p.frame.at(23, column) = {' ', 0x07};
-  p.fill(23, 0, "new", 0x07);
+  for (int column = 1; column <= 80; ++column) p.frame.at(24, column) = {' ', 0x07};
+  p.fill(24, 1, "new", 0x07);
   const std::string bytes = p.show();
   p.expectShown();
   EXPECT_LT(bytes.size(), 60u) << ::testing::PrintToString(bytes);
@@ -204,7 +211,7 @@ TEST(RendererTest, ScrollingAtTheBottomScrollsTheTerminal) {
 TEST(RendererTest, RowsTheProgramHasNotTouchedKeepTheShellsText) {
   Painter p("xterm-256color", 25, 80, GlyphSet::kUnicode, false);
   p.vt.write("$ ls\r\nKELPO.CFG\r\n$ kelpocfg\r\n");
-  p.fill(3, 0, "Disk full in module KELPOCFG", 0x07);
+  p.fill(4, 1, "Disk full in module KELPOCFG", 0x07);
   p.show();
   EXPECT_EQ(p.vt.rowText(0, 0, 4), "$ ls");
   EXPECT_EQ(p.vt.rowText(2, 0, 10), "$ kelpocfg");
@@ -221,8 +228,8 @@ TEST(RendererTest, RowsTheProgramHasNotTouchedKeepTheShellsText) {
 TEST(RendererTest, SmallerTerminalShowsWhatFitsLargerIsKeptBlank) {
   Painter small("xterm-256color", 24, 70);
   small.clear(0x07);
-  small.fill(23, 0, std::string(80, 'x'), 0x07);
-  small.fill(24, 0, "never seen", 0x07);
+  small.fill(24, 1, std::string(80, 'x'), 0x07);
+  small.fill(25, 1, "never seen", 0x07);
   small.frame.cursor = {25, 80};
   small.show(CursorStyle::kUnderline);
   small.expectShown();
@@ -246,7 +253,7 @@ TEST(RendererTest, SmallerTerminalShowsWhatFitsLargerIsKeptBlank) {
 TEST(RendererTest, ResizeRepaintsEverything) {
   Painter p("tmux-256color");
   p.clear(0x07);
-  p.fill(0, 0, "Kelpo", 0x0E);
+  p.fill(1, 1, "Kelpo", 0x0E);
   p.show();
   p.vt.write("\x1b[H\x1b[2J");  // the terminal lost its picture
   p.renderer.resize(25, 80);
@@ -257,8 +264,8 @@ TEST(RendererTest, ResizeRepaintsEverything) {
 TEST(RendererTest, LeavingPutsTheCursorBelowWhatWasDrawn) {
   Painter p("xterm-256color", 30, 80);
   p.clear(0x07);
-  p.fill(0, 0, "report", 0x07);
-  p.fill(2, 0, "Hit any key to return to system", 0x07);
+  p.fill(1, 1, "report", 0x07);
+  p.fill(3, 1, "Hit any key to return to system", 0x07);
   p.frame.cursor = {4, 1};
   p.show();
   p.vt.write(p.renderer.leave(p.frame));
