@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <set>
 #include <string>
 
@@ -230,6 +231,62 @@ TEST(PseudoTerminalTest, HeldOutputWaitsForCtrlQOrABreak) {
     }
     EXPECT_EQ(run.waitForExit(), c.status);
     EXPECT_FALSE(run.terminalInRawMode());
+  }
+}
+
+// The user's own cursor shape (here a bar) is asked at the start and put back at the
+// end; where the terminal does not tell it, the entry's reset (Se, a block) stands in.
+TEST(PseudoTerminalTest, TheUsersCursorShapeIsPutBack) {
+  for (const bool answers : {true, false}) {
+    SCOPED_TRACE(answers ? "answered" : "not answered");
+    PtyOptions options = demo("pattern");
+    options.answersStatusStrings = answers;
+    PtySession run(options);
+    run.screen().write("\x1b[6 q");  // before the program's question is read
+    ASSERT_TRUE(run.waitForText(19, "Name? "));
+    run.settle();
+    EXPECT_EQ(run.screen().cursorShape(), VTERM_PROP_CURSORSHAPE_UNDERLINE);
+    run.send("quit\r");
+    EXPECT_EQ(run.waitForExit(), 0);
+    EXPECT_EQ(run.screen().cursorShape(), answers ? VTERM_PROP_CURSORSHAPE_BAR_LEFT : VTERM_PROP_CURSORSHAPE_BLOCK);
+  }
+}
+
+// Overwrite and insert show as underline and block wherever DECSCUSR works, named in the
+// entry or not: known by the terminal's family, or by its answer to the style question.
+// GNU screen shows one shape whatever it gets: it is sent nothing, not even the question.
+TEST(PseudoTerminalTest, CursorShapesWhereTheEntryNamesNone) {
+  struct Case {
+    const char* term;
+    bool answers;
+    bool shapes;
+  };
+  const Case cases[] = {
+      {"rxvt-unicode-256color", false, true},
+      {"vt220", true, true},
+      {"vt220", false, false},
+      {"screen-256color", true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.term) + (c.answers ? ", answered" : ", not answered"));
+    PtyOptions options = demo("pattern");
+    options.environment = {std::string("TERM=") + c.term, "LANG=C.UTF-8"};
+    options.answersStatusStrings = c.answers;
+    PtySession run(options);
+    ASSERT_TRUE(run.waitForText(19, "Name? "));
+    run.settle();
+    EXPECT_EQ(run.screen().cursorShape(), c.shapes ? VTERM_PROP_CURSORSHAPE_UNDERLINE : VTERM_PROP_CURSORSHAPE_BLOCK);
+    run.send("\x1b[2~");  // Ins
+    run.settle();
+    EXPECT_EQ(run.screen().cursorShape(), VTERM_PROP_CURSORSHAPE_BLOCK);
+    run.send("\rquit\r");
+    EXPECT_EQ(run.waitForExit(), 0);
+    if (!c.shapes) {
+      EXPECT_FALSE(std::regex_search(run.output(), std::regex("\x1b\\[[0-9]* q"))) << "DECSCUSR sent";
+    }
+    if (std::string_view(c.term).starts_with("screen")) {
+      EXPECT_EQ(run.output().find("\x1bP"), std::string::npos) << "DCS sent";
+    }
   }
 }
 
