@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <set>
+#include <string>
 
 #include "terminal/cp437.h"
 #include "console/screen.h"
@@ -350,6 +352,53 @@ TEST(PseudoTerminalTest, DumbTerminalIsRefusedBeforeAnyFileIsTouched) {
   EXPECT_NE(run.output().find("cannot move its cursor"), std::string::npos);
   EXPECT_TRUE(std::filesystem::is_empty(directory));
   std::filesystem::remove_all(directory);
+}
+
+// Two sysops in one game directory: the second is told so in one line and nothing
+// else reaches its terminal (no colour, no clearing, no raw mode), and nothing is
+// created or changed; the first edits and saves as if alone.
+TEST(PseudoTerminalTest, ASecondEditorOfTheSameDirectoryIsRefusedWithTheTerminalUntouched) {
+  const auto base = std::filesystem::temp_directory_path() / ("kelpo-two-" + std::to_string(getpid()));
+  std::filesystem::create_directories(base / "game");
+  std::filesystem::create_symlink("game", base / "door");
+  PtyOptions options;
+  options.argv = {KELPOCFG};
+  options.directory = (base / "game").string();
+  PtySession first(options);
+  ASSERT_TRUE(first.waitForText(17, "Which Option would you like to edit [0-8]? "));
+  const auto entries = [&] {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(base / "game")) {
+      names.insert(entry.path().filename().string());
+    }
+    return names;
+  };
+  const std::set<std::string> before = entries();
+
+  // Started in the directory through a link to it, and from elsewhere with -C.
+  PtyOptions throughLink = options;
+  throughLink.directory = (base / "door").string();
+  PtyOptions withOption = options;
+  withOption.directory = base.string();
+  withOption.argv = {KELPOCFG, "-C", "door/"};
+  for (const PtyOptions& again : {throughLink, withOption}) {
+    PtySession second(again);
+    EXPECT_EQ(second.waitForExit(), 1);
+    EXPECT_EQ(second.output(),
+              "kelpocfg: another kelpocfg is editing " +
+                  std::filesystem::canonical(base / "game").string() + "\r\n");
+    EXPECT_FALSE(second.terminalInRawMode());
+    EXPECT_EQ(entries(), before);
+  }
+
+  first.send("0\r");
+  ASSERT_TRUE(first.waitForText(18, "Is all the above information correct? "));
+  first.send("Y\r");
+  ASSERT_TRUE(first.waitForText(1, "Would you Like to edit the SECURITY.NOT file? "));
+  first.send("N\r");
+  EXPECT_EQ(first.waitForExit(), 0);
+  EXPECT_EQ(entries(), std::set<std::string>{"KELPO.CFG"});
+  std::filesystem::remove_all(base);
 }
 
 TEST(PseudoTerminalTest, TheConfiguratorsMenuAsTheScriptedRunSawIt) {
