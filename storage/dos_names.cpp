@@ -13,11 +13,12 @@ namespace {
 
 char upperCase(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
-}  // namespace
-
+// Equal when letters a to z are taken as A to Z.
 bool sameDosName(std::string_view a, std::string_view b) {
   return std::ranges::equal(a, b, [](char x, char y) { return upperCase(x) == upperCase(y); });
 }
+
+}  // namespace
 
 std::string dosName(const GameDirectory& directory, std::string_view upperCaseName) {
   std::vector<std::string> names;

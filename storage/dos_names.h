@@ -18,7 +18,4 @@ inline constexpr std::string_view kLockoutFileName = "SECURITY.NOT";
 // RuntimeFailure when the directory cannot be listed.
 std::string dosName(const GameDirectory& directory, std::string_view upperCaseName);
 
-// Equal when letters a to z are taken as A to Z.
-bool sameDosName(std::string_view a, std::string_view b);
-
 }  // namespace kelpo
