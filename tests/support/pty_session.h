@@ -22,6 +22,7 @@ struct PtyOptions {
   int columns = 80;
   std::vector<std::string> environment = {"TERM=xterm-256color", "LANG=C.UTF-8"};
   bool jobControl = false;  // the program in its own process group, as a shell runs a job
+  bool answersStatusStrings = true;  // false: libvterm's DECRQSS answers are held back
 };
 
 class PtySession {
@@ -61,6 +62,7 @@ class PtySession {
   VtermModel vt_;
   std::string output_;
   int status_ = -1;
+  bool answersStatusStrings_;
 };
 
 }  // namespace kelpo::testing_support
