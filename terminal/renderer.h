@@ -1,9 +1,10 @@
 // Brings a real terminal from the frame it shows to the next one with as few bytes as
 // it can: only cells that changed, attributes only when they change, blanks erased
 // where the terminal erases in colour, a scroll where the screen scrolled. The 80x25
-// screen sits at the terminal's top left; a smaller terminal shows the part that fits,
-// a larger one is kept blank beyond it. Rows the program has not touched since the
-// start keep what the shell left there. Builds strings only; writing them is the
+// screen sits at the terminal's top left; a smaller terminal shows the columns that fit
+// and the rows around the cursor, a larger one is kept blank beyond it in its own
+// colours. Rows the program has not touched since the start keep what the shell left
+// there, and move up with the screen's. Builds strings only; writing them is the
 // caller's job.
 #pragma once
 
