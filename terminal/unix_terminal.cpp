@@ -86,6 +86,11 @@ void UnixTerminal::repaint() {
 }
 
 void UnixTerminal::suspend() {
+  // A stop that nothing would undo is a key without an action.
+  if (!TerminalSession::canBeResumed()) {
+    session_.write(renderer_.bells(1));
+    return;
+  }
   session_.write(renderer_.leave(frame_));
   session_.suspend();
   // Continued; the resume handler has put raw mode back and asked for a repaint.
