@@ -1,6 +1,7 @@
 // Every file call of every load and save made to fail in turn: the failure is the one
 // its errno stands for, no temporary file is ever left, and a file is never half
-// written: it holds its old bytes until the rename and its new bytes after it.
+// written: it holds its old bytes until the rename and its new bytes after it. A call
+// cut short by a signal is made again.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -154,6 +155,29 @@ TEST(FileFaultsTest, EveryFailedCallLeavesTheOldFileOrTheWholeNewOne) {
             EXPECT_EQ(now, after) << where;
           }
         }
+      }
+    }
+  }
+}
+
+// A signal that comes during a call cuts it short with EINTR: the call is made again,
+// and the load or save ends as if nothing had come.
+TEST(FileFaultsTest, EveryInterruptedCallIsMadeAgain) {
+  for (const Scenario& scenario : kScenarios) {
+    const Snapshot after = outcomeWithoutFaults(scenario);
+    for (const FileCall call : {FileCall::kOpen, FileCall::kRead, FileCall::kWrite,
+                                FileCall::kFsync, FileCall::kClose}) {
+      for (int nth = 1;; ++nth) {
+        TempDirectory directory;
+        scenario.prepare(directory);
+        FaultyFileSystem files;
+        files.limitTransfers(5);
+        files.failOn(call, nth, EINTR);
+        const std::string where = std::string(scenario.name) + ", " + fileCallName(call) +
+                                  " #" + std::to_string(nth) + " interrupted";
+        EXPECT_NO_THROW(scenario.run(GameDirectory(directory.path(), files))) << where;
+        if (!files.fired()) break;
+        EXPECT_EQ(directory.snapshot(), after) << where;
       }
     }
   }

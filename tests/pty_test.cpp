@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include "support/demo_pattern.h"
 #include "support/pty_session.h"
 #include "support/program_run.h"
+#include "support/storage_fixtures.h"
 
 namespace kelpo {
 namespace {
@@ -306,6 +308,56 @@ TEST(PseudoTerminalTest, HeldOutputWaitsForCtrlQOrABreak) {
     EXPECT_EQ(run.waitForExit(), c.status);
     EXPECT_FALSE(run.terminalInRawMode());
   }
+}
+
+TEST(PseudoTerminalTest, RawModeKeepsALineBreakAsCtrlBreak) {
+  PtySession run(demo("pattern"));
+  ASSERT_TRUE(run.waitForText(19, "Name? "));
+  // A pseudo-terminal cannot send a break, so the mode that turns one into SIGINT is
+  // what is looked at.
+  const termios modes = run.terminalModes();
+  EXPECT_NE(modes.c_iflag & BRKINT, 0u);
+  EXPECT_EQ(modes.c_iflag & IGNBRK, 0u);
+  run.send("quit\r");
+  EXPECT_EQ(run.waitForExit(), 0);
+}
+
+// A lone Esc waits ESCDELAY milliseconds for the rest of a key: here the rest comes well
+// after the usual wait and still makes Left.
+TEST(PseudoTerminalTest, EscapeWaitsAsLongAsEscdelaySays) {
+  PtyOptions options = demo("pattern");
+  options.environment.push_back("ESCDELAY=4000");
+  PtySession run(options);
+  ASSERT_TRUE(run.waitForText(19, "Name? "));
+  run.send("xy");
+  ASSERT_TRUE(run.waitForText(19, "Name? xy"));
+  run.send("\x1b");
+  run.settle();
+  run.send("[DZ\r");  // with the Esc: Left, then Z over the y
+  EXPECT_TRUE(run.waitForText(20, "Got xZ")) << run.screen().rowText(19);
+  run.send("quit\r");
+  EXPECT_EQ(run.waitForExit(), 0);
+}
+
+// Ctrl-P switches the copy of what is written to the print spooler on, and off again.
+TEST(PseudoTerminalTest, CtrlPSwitchesThePrinterCopy) {
+  const testing_support::TempDirectory directory;
+  const std::filesystem::path printed = directory.path() / "printed";
+  std::ofstream(directory.path() / "lpr") << "#!/bin/sh\nexec /bin/cat > '" << printed.string()
+                                          << "'\n";
+  std::filesystem::permissions(directory.path() / "lpr", std::filesystem::perms::owner_all);
+  PtyOptions options = demo("pattern");
+  options.environment.push_back("PATH=" + directory.path().string());
+  PtySession run(options);
+  ASSERT_TRUE(run.waitForText(19, "Name? "));
+  run.send("\x10" "Ada\r");
+  ASSERT_TRUE(run.waitForText(20, "Got Ada"));
+  ASSERT_TRUE(run.waitForText(21, "Name? "));
+  run.send("\x10" "Bob\r");
+  ASSERT_TRUE(run.waitForText(22, "Got Bob"));
+  run.send("quit\r");
+  EXPECT_EQ(run.waitForExit(), 0);
+  EXPECT_EQ(directory.read("printed"), "Ada\r\nGot Ada\r\nName? ");
 }
 
 TEST(PseudoTerminalTest, DumbTerminalIsRefusedBeforeAnyFileIsTouched) {

@@ -190,9 +190,15 @@ bool PtySession::stopped() const {
 void PtySession::continueProgram() { kill(program_, SIGCONT); }
 
 bool PtySession::terminalInRawMode() const {
+  return (terminalModes().c_lflag & (ICANON | ECHO)) == 0;
+}
+
+termios PtySession::terminalModes() const {
+  // On a pseudo-terminal the master reads the modes of the program's side; modes that
+  // cannot be read count as the terminal's own line mode.
   termios modes{};
-  if (tcgetattr(master_, &modes) != 0) return false;
-  return (modes.c_lflag & (ICANON | ECHO)) == 0;
+  if (tcgetattr(master_, &modes) != 0) modes.c_lflag = ICANON | ECHO;
+  return modes;
 }
 
 }  // namespace kelpo::testing_support

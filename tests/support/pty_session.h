@@ -4,6 +4,7 @@
 #pragma once
 
 #include <sys/types.h>
+#include <termios.h>
 
 #include <chrono>
 #include <functional>
@@ -45,6 +46,8 @@ class PtySession {
   bool stopped() const;  // the program is stopped (job control)
   void continueProgram();
   bool terminalInRawMode() const;
+  // The modes the program's side of the terminal is in now.
+  termios terminalModes() const;
 
   VtermModel& screen() { return vt_; }
   std::string output() const { return output_; }
