@@ -4,6 +4,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <new>
+
 #include "console/failure.h"
 #include "terminal/stream_keys.h"
 #include "console/screen.h"
@@ -50,6 +52,8 @@ UnixTerminal::~UnixTerminal() {
     session_.write(renderer_.leave(frame_));
   } catch (const TerminalGone&) {
     // Nobody to show it to.
+  } catch (const std::bad_alloc&) {
+    // No room left to build the way out: the session still puts the modes back.
   }
 }
 
