@@ -1,7 +1,7 @@
-// The program's entry: the command line, the standard descriptors, the terminal of
-// this process, the console on it, the configurator in the game's directory, and the
-// exit status of whichever way the run ends. The terminal's owner puts the terminal
-// back on every way out.
+// The program's entry: the command line, the standard descriptors, the game's
+// directory locked for this editor, the terminal of this process, the console on it,
+// the configurator, and the exit status of whichever way the run ends. The terminal's
+// owner puts the terminal back on every way out; the lock goes with the process.
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,6 +16,7 @@
 #include "entry/memory_reserve.h"
 #include "entry/standard_streams.h"
 #include "screens/configurator.h"
+#include "storage/editing_lock.h"
 #include "storage/game_directory.h"
 #include "terminal/process_terminal.h"
 #include "terminal/write_all.h"
@@ -78,6 +79,15 @@ int main(int argc, char* argv[]) {
     if (const auto status = answered(line)) return *status;
     if (!enteredDirectories(line)) return kelpo::kExitFailure;
 
+    const kelpo::GameDirectory directory(".");
+    // Before the terminal: a second editor is refused with the terminal untouched.
+    std::optional<kelpo::EditingLock> lock;
+    try {
+      lock.emplace(directory);
+    } catch (const kelpo::AnotherEditor& refused) {
+      kelpo::tellOnStandardError({}, refused.what());
+      return kelpo::kExitFailure;
+    }
     kelpo::ProcessTerminal process;
     try {
       process = kelpo::openProcessTerminal();
@@ -90,7 +100,7 @@ int main(int argc, char* argv[]) {
     kelpo::AsideReport aside;
     if (!outputIsTerminal) aside = kelpo::tellOnStandardError;
     return kelpo::runProgram(
-        console, [&] { kelpo::runConfigurator(console, kelpo::GameDirectory(".")); }, aside);
+        console, [&] { kelpo::runConfigurator(console, directory); }, aside);
   } catch (const std::bad_alloc&) {
     return endOutOfMemory(outputIsTerminal);
   } catch (const kelpo::TerminalGone& gone) {

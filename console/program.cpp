@@ -61,7 +61,8 @@ int endWithFailure(Screen& screen, Terminal& terminal, const RuntimeFailure& fai
 
 int endWithBreak(Screen& screen, Terminal& terminal, const AsideReport& aside) {
   terminal.keys().discardTypeAhead();
-  screen.printText("*Break*");
+  // Right at the cursor, as the failure report is written: no new line to make it fit.
+  screen.consoleWrite("*Break*");
   pauseIfInteractive(screen, terminal);
   const auto output = showLast(screen, terminal);
   tell(aside, {}, "*Break*");

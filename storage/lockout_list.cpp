@@ -30,11 +30,10 @@ void saveLockoutListTo(const LockoutList& list, const GameDirectory& directory) 
     if (slot.empty()) break;
     appendTextLine(bytes, slot);
   }
-  const std::string name = dosName(directory, kLockoutFileName);
   if (bytes.empty()) {
-    removeFile(directory, name);
+    removeGameFile(directory, kLockoutFileName);
   } else {
-    replaceFile(directory, name, bytes);
+    replaceFile(directory, dosName(directory, kLockoutFileName), bytes);
   }
 }
 

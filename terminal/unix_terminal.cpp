@@ -59,7 +59,12 @@ UnixTerminal::~UnixTerminal() {
 
 std::optional<CursorPosition> UnixTerminal::askCursorPosition(Milliseconds timeout) {
   if (keyboard_ == nullptr) return std::nullopt;  // its answer would be left for the shell
-  return keyboard_->askCursorPosition(caps_.askCursorPosition, timeout);
+  const TerminalAnswers answers = keyboard_->askTerminal(caps_.askCursorPosition, caps_.asksCursorStyle, timeout);
+  if (answers.cursorStyle) {
+    caps_.keepUsersCursorStyle(*answers.cursorStyle);
+    session_.setLeaveBytes(renderer_.leaveBlind());
+  }
+  return answers.cursor;
 }
 
 void UnixTerminal::show(Screen& screen, CursorStyle cursor) {

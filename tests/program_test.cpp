@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "console/failure.h"
 #include "support/screen_picture.h"
@@ -65,6 +66,27 @@ TEST_F(ProgramTest, ABreakWritesBreakAfterTheTextThenPausesAndEndsWith130) {
   EXPECT_EQ(terminal.discards(), 1);
   EXPECT_EQ(terminal.pauses(), 1);
   EXPECT_EQ(transcript(), " Choice? 12*Break*\r\nHit any key to return to system\r\n");
+}
+
+// "*Break*" goes at the cursor even where it does not fit the row: it runs on into the
+// next one, and after a full row it starts there (the pending wrap).
+TEST(ProgramBreakTest, BreakIsWrittenAtTheCursorWithoutMakingItFit) {
+  struct Case {
+    int typed;
+    std::vector<std::string> rows;
+  };
+  const std::string prompt = " Choice? ";
+  const Case cases[] = {
+      {66, {prompt + std::string(66, '1') + "*Brea", "k*", "Hit any key to return to system"}},
+      {71, {prompt + std::string(71, '1'), "*Break*", "Hit any key to return to system"}},
+  };
+  for (const Case& c : cases) {
+    ScriptedTerminal terminal;
+    Console console{terminal, {1, 1}};
+    terminal.type(std::string(static_cast<std::size_t>(c.typed), '1')).pressCtrlBreak().press(Key::kEnter);
+    EXPECT_EQ(runProgram(console, [&] { console.inputReal(" Choice", PromptStyle::kQuestion); }), 130);
+    EXPECT_TRUE(showsScreen(terminal.shown(), c.rows)) << c.typed;
+  }
 }
 
 TEST_F(ProgramTest, WithoutSomeoneAtTheTerminalThereIsNoPause) {

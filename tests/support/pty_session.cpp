@@ -42,7 +42,8 @@ using Clock = std::chrono::steady_clock;
 
 }  // namespace
 
-PtySession::PtySession(const PtyOptions& options) : vt_(options.rows, options.columns) {
+PtySession::PtySession(const PtyOptions& options)
+    : vt_(options.rows, options.columns), answersStatusStrings_(options.answersStatusStrings) {
   winsize size{};
   size.ws_row = static_cast<unsigned short>(options.rows);
   size.ws_col = static_cast<unsigned short>(options.columns);
@@ -108,7 +109,14 @@ void PtySession::readOnce(int timeoutMs) {
   if (n <= 0) return;
   output_.append(buffer, static_cast<std::size_t>(n));
   vt_.write(std::string_view(buffer, static_cast<std::size_t>(n)));
-  const std::string replies = vt_.takeReplies();
+  std::string replies = vt_.takeReplies();
+  if (!answersStatusStrings_) {
+    // A terminal that does not know DECRQSS: libvterm's DCS answer goes unsent.
+    for (auto start = replies.find("\x1bP"); start != std::string::npos; start = replies.find("\x1bP")) {
+      const auto end = replies.find("\x1b\\", start);
+      replies.erase(start, end == std::string::npos ? std::string::npos : end + 2 - start);
+    }
+  }
   if (!replies.empty()) send(replies);
 }
 

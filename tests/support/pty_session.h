@@ -23,6 +23,7 @@ struct PtyOptions {
   std::vector<std::string> environment = {"TERM=xterm-256color", "LANG=C.UTF-8"};
   bool jobControl = false;  // the program in its own process group, as a shell runs a job
   std::string outputFile;   // standard output there instead of the terminal
+  bool answersStatusStrings = true;  // false: libvterm's DECRQSS answers are held back
 };
 
 class PtySession {
@@ -62,6 +63,7 @@ class PtySession {
   VtermModel vt_;
   std::string output_;
   int status_ = -1;
+  bool answersStatusStrings_;
 };
 
 }  // namespace kelpo::testing_support
