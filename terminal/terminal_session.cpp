@@ -43,7 +43,7 @@ struct HandlerState {
   volatile sig_atomic_t continues = 0;  // SIGCONTs so far
   volatile sig_atomic_t active = 0;
 };
-HandlerState g;
+HandlerState signalState;
 
 constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 constexpr int kFlagSignals[] = {SIGINT, SIGWINCH};
@@ -55,45 +55,45 @@ constexpr int kEndingSignals[] = {SIGHUP,    SIGTERM, SIGQUIT, SIGUSR1, SIGUSR2,
 
 void writeRaw(const char* bytes, std::size_t length) {
   // A terminal that is gone (EIO) leaves nothing more to do.
-  if (g.fd >= 0) writeAll(g.fd, std::string_view(bytes, length));
+  if (signalState.fd >= 0) writeAll(signalState.fd, std::string_view(bytes, length));
 }
 
 void wake() {
-  if (g.wakeWrite < 0) return;
+  if (signalState.wakeWrite < 0) return;
   const char byte = 1;
-  [[maybe_unused]] const ssize_t ignored = ::write(g.wakeWrite, &byte, 1);
+  [[maybe_unused]] const ssize_t ignored = ::write(signalState.wakeWrite, &byte, 1);
 }
 
 // Puts the original modes back even from a background job, where tcsetattr would
 // otherwise stop the process with SIGTTOU. Async-signal-safe.
 void restoreOriginalModes() {
-  if (!g.hasTermios) return;
+  if (!signalState.hasTermios) return;
   sigset_t ttou, old;
   sigemptyset(&ttou);
   sigaddset(&ttou, SIGTTOU);
   sigprocmask(SIG_BLOCK, &ttou, &old);
-  tcsetattr(g.fd, TCSADRAIN, &g.original);
+  tcsetattr(signalState.fd, TCSADRAIN, &signalState.original);
   sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
 // Async-signal-safe: the prepared bytes, then the original modes.
 void restoreTerminal() {
-  const int index = g.leaveIndex.load();
-  writeRaw(g.leave[index], g.leaveLength[index]);
+  const int index = signalState.leaveIndex.load();
+  writeRaw(signalState.leave[index], signalState.leaveLength[index]);
   restoreOriginalModes();
 }
 
 void enterRawMode() {
-  if (g.hasTermios) tcsetattr(g.fd, TCSADRAIN, &g.raw);
-  writeRaw(g.enter, g.enterLength);
+  if (signalState.hasTermios) tcsetattr(signalState.fd, TCSADRAIN, &signalState.raw);
+  writeRaw(signalState.enter, signalState.enterLength);
 }
 
 void onFlag(int signal) {
   const int saved = errno;
   switch (signal) {
-    case SIGINT: g.interrupt = 1; break;
-    case SIGWINCH: g.resize = 1; break;
-    default: g.gone = signal; break;
+    case SIGINT: signalState.interrupt = 1; break;
+    case SIGWINCH: signalState.resize = 1; break;
+    default: signalState.gone = signal; break;
   }
   wake();
   errno = saved;
@@ -110,22 +110,22 @@ void installStopHandler() {
 
 void onStop(int) {
   const int saved = errno;
-  if (!g.restoredForStop) restoreTerminal();
-  g.restoredForStop = 0;
+  if (!signalState.restoredForStop) restoreTerminal();
+  signalState.restoredForStop = 0;
   signal(SIGTSTP, SIG_DFL);
   sigset_t stop;
   sigemptyset(&stop);
   sigaddset(&stop, SIGTSTP);
   sigprocmask(SIG_UNBLOCK, &stop, nullptr);
-  const sig_atomic_t continuesBefore = g.continues;
+  const sig_atomic_t continuesBefore = signalState.continues;
   raise(SIGTSTP);
   // Continued: the SIGCONT that did it has already been handled (raw mode back, a
   // repaint asked for); only this handler still has to go back in. Without a SIGCONT
   // the kernel discarded the stop (an orphaned process group): the terminal is taken
   // back here.
-  if (g.continues == continuesBefore) {
+  if (signalState.continues == continuesBefore) {
     enterRawMode();
-    g.resumed = 1;
+    signalState.resumed = 1;
     wake();
   }
   installStopHandler();
@@ -135,8 +135,8 @@ void onStop(int) {
 void onContinue(int) {
   const int saved = errno;
   enterRawMode();
-  g.continues = g.continues + 1;
-  g.resumed = 1;
+  signalState.continues = signalState.continues + 1;
+  signalState.resumed = 1;
   wake();
   errno = saved;
 }
@@ -147,13 +147,13 @@ void onFatal(int signal) {
 }
 
 void restoreAtExit() {
-  if (g.active) restoreTerminal();
+  if (signalState.active) restoreTerminal();
 }
 
 std::terminate_handler previousTerminate = nullptr;
 
 void restoreOnTerminate() {
-  if (g.active) restoreTerminal();
+  if (signalState.active) restoreTerminal();
   if (previousTerminate != nullptr) previousTerminate();
   std::abort();
 }
@@ -166,11 +166,11 @@ void copyInto(char* target, std::size_t capacity, std::size_t& length, std::stri
 }  // namespace
 
 TerminalSession::TerminalSession(int fd, bool readsKeys) : fd_(fd) {
-  g.fd = fd;
-  if (fd >= 0 && tcgetattr(fd, &g.original) == 0) {
-    g.hasTermios = true;
-    g.raw = g.original;
-    termios& raw = g.raw;
+  signalState.fd = fd;
+  if (fd >= 0 && tcgetattr(fd, &signalState.original) == 0) {
+    signalState.hasTermios = true;
+    signalState.raw = signalState.original;
+    termios& raw = signalState.raw;
     // Keys arrive byte by byte as typed, unechoed: the line editor echoes them.
     raw.c_lflag &= ~(ICANON | ECHO | ECHONL | IEXTEN);
     // Enter arrives as CR, as typed; CR and NL are not translated either way.
@@ -189,17 +189,17 @@ TerminalSession::TerminalSession(int fd, bool readsKeys) : fd_(fd) {
     }
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
-    tcsetattr(fd, TCSADRAIN, &g.raw);
+    tcsetattr(fd, TCSADRAIN, &signalState.raw);
     undo_.push_back(restoreOriginalModes);
   }
 
   int pipeFds[2];
   if (pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) == 0) {
-    g.wakeWrite = pipeFds[1];
+    signalState.wakeWrite = pipeFds[1];
     const int readEnd = pipeFds[0];
     undo_.push_back([readEnd] {
-      ::close(g.wakeWrite);
-      g.wakeWrite = -1;
+      ::close(signalState.wakeWrite);
+      signalState.wakeWrite = -1;
       ::close(readEnd);
     });
     wakeRead_ = readEnd;
@@ -260,8 +260,8 @@ TerminalSession::TerminalSession(int fd, bool readsKeys) : fd_(fd) {
   }
   previousTerminate = std::set_terminate(restoreOnTerminate);
   undo_.push_back([] { std::set_terminate(previousTerminate); });
-  g.active = 1;
-  undo_.push_back([] { g.active = 0; });
+  signalState.active = 1;
+  undo_.push_back([] { signalState.active = 0; });
 }
 
 TerminalSession::~TerminalSession() {
@@ -269,35 +269,35 @@ TerminalSession::~TerminalSession() {
     undo_.back()();
     undo_.pop_back();
   }
-  g.fd = -1;
-  g.hasTermios = false;
+  signalState.fd = -1;
+  signalState.hasTermios = false;
 }
 
 void TerminalSession::setEnterBytes(std::string_view bytes) {
-  g.enterLength = 0;
-  copyInto(g.enter, sizeof g.enter, g.enterLength, bytes);
+  signalState.enterLength = 0;
+  copyInto(signalState.enter, sizeof signalState.enter, signalState.enterLength, bytes);
   write(bytes);
 }
 
 void TerminalSession::setLeaveBytes(std::string_view bytes) {
-  const int next = 1 - g.leaveIndex.load();
-  copyInto(g.leave[next], sizeof g.leave[next], g.leaveLength[next], bytes);
-  g.leaveIndex.store(next);
+  const int next = 1 - signalState.leaveIndex.load();
+  copyInto(signalState.leave[next], sizeof signalState.leave[next], signalState.leaveLength[next], bytes);
+  signalState.leaveIndex.store(next);
 }
 
 void TerminalSession::dispatchSignals() {
   drainWake();
-  if (g.gone != 0) {
-    const int signal = g.gone;
+  if (signalState.gone != 0) {
+    const int signal = signalState.gone;
     throw TerminalGone(signal);
   }
-  if (g.interrupt) {
-    g.interrupt = 0;
+  if (signalState.interrupt) {
+    signalState.interrupt = 0;
     interrupt_ = true;
   }
-  if (g.resize || g.resumed) {
-    g.resize = 0;
-    g.resumed = 0;
+  if (signalState.resize || signalState.resumed) {
+    signalState.resize = 0;
+    signalState.resumed = 0;
     if (repaint_) repaint_();
   }
 }
@@ -351,8 +351,8 @@ bool TerminalSession::canBeResumed() {
 }
 
 void TerminalSession::suspend() {
-  if (g.hasTermios) tcsetattr(fd_, TCSADRAIN, &g.original);
-  g.restoredForStop = 1;
+  if (signalState.hasTermios) tcsetattr(fd_, TCSADRAIN, &signalState.original);
+  signalState.restoredForStop = 1;
   raise(SIGTSTP);  // the handler stops the process and takes the terminal back after
 }
 
