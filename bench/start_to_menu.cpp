@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <fstream>
 #include <string_view>
+#include <utility>
 
 #include "pty_run.h"
 
@@ -16,12 +17,19 @@ namespace fs = std::filesystem;
 constexpr std::string_view kMenuEnd = "0-8";
 constexpr const char* kStrace = "/usr/bin/strace";
 
-double startMilliseconds(const std::vector<std::string>& command, const fs::path& directory) {
+double millisecondsOf(const timeval& time) {
+  return static_cast<double>(time.tv_sec) * 1000.0 + static_cast<double>(time.tv_usec) / 1000.0;
+}
+
+// The time to the menu, and the processor time of the run, which a busy machine
+// disturbs less.
+std::pair<double, double> startMilliseconds(const std::vector<std::string>& command, const fs::path& directory) {
   PtyRun run(command, directory);
-  if (!run.readUntil(kMenuEnd)) return -1;
+  const bool shown = run.readUntil(kMenuEnd);
   const double ms = static_cast<double>(run.elapsed().count()) / 1000.0;
-  run.hangUp();
-  return ms;
+  const rusage usage = run.hangUp();
+  if (!shown) return {-1, -1};
+  return {ms, millisecondsOf(usage.ru_utime) + millisecondsOf(usage.ru_stime)};
 }
 
 double median(std::vector<double> values) {
@@ -63,14 +71,20 @@ void countSystemCalls(const std::vector<std::string>& command, const fs::path& d
 
 StartComparison compareStartToMenu(const std::vector<std::string>& ours, const std::vector<std::string>& ncurses,
                                    const fs::path& directory, int runs) {
-  std::vector<double> ourTimes, theirTimes;
+  std::vector<double> ourTimes, theirTimes, ourCpu, theirCpu;
   for (int i = 0; i < runs; ++i) {
-    ourTimes.push_back(startMilliseconds(ours, directory));
-    theirTimes.push_back(startMilliseconds(ncurses, directory));
+    const auto [ourMs, ourCpuMs] = startMilliseconds(ours, directory);
+    const auto [theirMs, theirCpuMs] = startMilliseconds(ncurses, directory);
+    ourTimes.push_back(ourMs);
+    ourCpu.push_back(ourCpuMs);
+    theirTimes.push_back(theirMs);
+    theirCpu.push_back(theirCpuMs);
   }
   StartComparison result;
   result.ours.milliseconds = median(ourTimes);
   result.ncurses.milliseconds = median(theirTimes);
+  result.ours.cpuMilliseconds = median(ourCpu);
+  result.ncurses.cpuMilliseconds = median(theirCpu);
   countSystemCalls(ours, directory, result.ours);
   countSystemCalls(ncurses, directory, result.ncurses);
   return result;

@@ -9,7 +9,8 @@
 namespace kelpo::bench {
 
 struct StartCost {
-  double milliseconds = 0;  // median
+  double milliseconds = 0;     // median, from the start to the menu on the terminal
+  double cpuMilliseconds = 0;  // median, user and system time of the whole run
   int systemCalls = -1;     // -1: strace is not installed
   int reads = 0;
   int polls = 0;

@@ -129,7 +129,8 @@ long peakMemoryKiB(const std::string& program, const fs::path& directory, const 
   return run.hangUp().ru_maxrss;
 }
 
-constexpr int kStartRuns = 21;
+// Interleaved, so that a busy machine weighs on both alike.
+constexpr int kStartRuns = 51;
 
 }  // namespace
 
@@ -178,10 +179,10 @@ int main(int argc, char** argv) {
   std::printf("typing a line: %.2f bytes per character   goal: at most 2\n", perCharacter);
   std::printf("peak memory of a scripted run: %ld KiB (\"hi\": %ld KiB; %.2fx)   goal: at most 1.25x\n", programKiB,
               hiKiB, static_cast<double>(programKiB) / static_cast<double>(hiKiB));
-  std::printf("start to the full menu: %.2f ms (ncurses %.2f ms; %.2fx), median of %d interleaved runs"
-              "   goal: no more than ncurses\n",
+  std::printf("start to the full menu: %.2f ms (ncurses %.2f ms; %.2fx), processor time of the run %.2f ms"
+              " (ncurses %.2f ms), medians of %d interleaved runs   goal: no more than ncurses\n",
               start.ours.milliseconds, start.ncurses.milliseconds, start.ours.milliseconds / start.ncurses.milliseconds,
-              kStartRuns);
+              start.ours.cpuMilliseconds, start.ncurses.cpuMilliseconds, kStartRuns);
   if (start.ours.systemCalls < 0) {
     std::printf("system calls to the full menu: not counted (strace is not installed)\n");
   } else {

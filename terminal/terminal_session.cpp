@@ -39,6 +39,12 @@ struct HandlerState {
   volatile sig_atomic_t gone = 0;
   volatile sig_atomic_t restoredForStop = 0;
   volatile sig_atomic_t active = 0;
+  // Set with every flag above, so that a look at the flags needs no call when none is.
+  volatile sig_atomic_t woken = 0;
+  // The terminal signals arriving input (O_ASYNC, SIGIO), so that the keys need a look
+  // only when inputArrived is set.
+  volatile sig_atomic_t asyncInput = 0;
+  volatile sig_atomic_t inputArrived = 1;
 };
 HandlerState g;
 
@@ -51,6 +57,7 @@ void writeRaw(const char* bytes, std::size_t length) {
 }
 
 void wake() {
+  g.woken = 1;
   if (g.wakeWrite < 0) return;
   const char byte = 1;
   [[maybe_unused]] const ssize_t ignored = ::write(g.wakeWrite, &byte, 1);
@@ -68,8 +75,17 @@ void restoreOriginalModes() {
   sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
+// Async-signal-safe. Input signals go to this process only while it reads keys: left
+// on, they would go to whoever reads the terminal next.
+void setAsyncInput(bool on) {
+  if (!g.asyncInput) return;
+  const int flags = fcntl(g.fd, F_GETFL);
+  if (flags >= 0) fcntl(g.fd, F_SETFL, on ? flags | O_ASYNC : flags & ~O_ASYNC);
+}
+
 // Async-signal-safe: the prepared bytes, then the original modes.
 void restoreTerminal() {
+  setAsyncInput(false);
   const int index = g.leaveIndex.load();
   writeRaw(g.leave[index], g.leaveLength[index]);
   restoreOriginalModes();
@@ -78,7 +94,11 @@ void restoreTerminal() {
 void enterRawMode() {
   if (g.hasTermios) tcsetattr(g.fd, TCSADRAIN, &g.raw);
   writeRaw(g.enter, g.enterLength);
+  setAsyncInput(true);
+  g.inputArrived = 1;  // typed while stopped
 }
+
+void onInput(int) { g.inputArrived = 1; }
 
 void onFlag(int signal) {
   const int saved = errno;
@@ -93,11 +113,11 @@ void onFlag(int signal) {
 
 void onStop(int);
 
-void installStopHandler() {
+void installStopHandler(struct sigaction* old = nullptr) {
   struct sigaction action {};
   action.sa_handler = onStop;
   sigemptyset(&action.sa_mask);
-  sigaction(SIGTSTP, &action, nullptr);
+  sigaction(SIGTSTP, &action, old);
 }
 
 void onStop(int) {
@@ -213,8 +233,7 @@ TerminalSession::TerminalSession(int fd, bool readsKeys) : fd_(fd) {
   }
   {
     struct sigaction old {};
-    sigaction(SIGTSTP, nullptr, &old);
-    installStopHandler();
+    installStopHandler(&old);
     undo_.push_back([old] { sigaction(SIGTSTP, &old, nullptr); });
   }
   {
@@ -224,6 +243,8 @@ TerminalSession::TerminalSession(int fd, bool readsKeys) : fd_(fd) {
     sigaction(SIGCONT, &action, &old);
     undo_.push_back([old] { sigaction(SIGCONT, &old, nullptr); });
   }
+
+  if (readsKeys && fd >= 0) watchInput(fd);
 
   static bool atExitRegistered = false;
   if (!atExitRegistered) {
@@ -235,6 +256,39 @@ TerminalSession::TerminalSession(int fd, bool readsKeys) : fd_(fd) {
   g.active = 1;
   undo_.push_back([] { g.active = 0; });
 }
+
+void TerminalSession::watchInput(int fd) {
+  struct sigaction action {}, old {};
+  action.sa_handler = onInput;
+  action.sa_flags = SA_RESTART;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGIO, &action, &old);
+  undo_.push_back([old] { sigaction(SIGIO, &old, nullptr); });
+  const int owner = fcntl(fd, F_GETOWN);
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags < 0 || fcntl(fd, F_SETOWN, getpid()) != 0) return;
+  if (fcntl(fd, F_SETFL, flags | O_ASYNC) != 0) {
+    fcntl(fd, F_SETOWN, owner);
+    return;
+  }
+  g.asyncInput = 1;
+  g.inputArrived = 1;  // typed before
+  // Before the handler goes: the signal's default action ends the process.
+  undo_.push_back([fd, owner] {
+    setAsyncInput(false);
+    g.asyncInput = 0;
+    fcntl(fd, F_SETOWN, owner);
+  });
+}
+
+bool TerminalSession::takeInputArrived() {
+  if (!g.asyncInput) return true;
+  if (!g.inputArrived) return false;
+  g.inputArrived = 0;
+  return true;
+}
+
+void TerminalSession::markInputWaiting() { g.inputArrived = 1; }
 
 TerminalSession::~TerminalSession() {
   while (!undo_.empty()) {
@@ -248,7 +302,6 @@ TerminalSession::~TerminalSession() {
 void TerminalSession::setEnterBytes(std::string_view bytes) {
   g.enterLength = 0;
   copyInto(g.enter, sizeof g.enter, g.enterLength, bytes);
-  write(bytes);
 }
 
 void TerminalSession::setLeaveBytes(std::string_view bytes) {
@@ -258,7 +311,10 @@ void TerminalSession::setLeaveBytes(std::string_view bytes) {
 }
 
 void TerminalSession::dispatchSignals() {
-  drainWake();
+  if (g.woken) {
+    g.woken = 0;
+    drainWake();
+  }
   if (g.gone != 0) {
     const int signal = g.gone;
     throw TerminalGone(signal);
@@ -286,6 +342,7 @@ void TerminalSession::drainWake() {
 }
 
 void TerminalSession::suspend() {
+  setAsyncInput(false);
   if (g.hasTermios) tcsetattr(fd_, TCSADRAIN, &g.original);
   g.restoredForStop = 1;
   raise(SIGTSTP);  // the handler stops the process and takes the terminal back after
@@ -300,6 +357,7 @@ bool TerminalSession::waitReadable(int fd, int timeoutMs) {
   pollfd fds[2] = {{fd, POLLIN, 0}, {wakeRead_, POLLIN, 0}};
   const int ready = ::poll(fds, wakeRead_ >= 0 ? 2 : 1, timeoutMs);
   const bool interrupted = ready < 0 && errno == EINTR;
+  if (ready > 0 && fds[1].revents != 0) g.woken = 1;
   dispatchSignals();
   // A poll that cannot wait says nothing: the read that follows tells what is there.
   if (ready < 0) return !interrupted;

@@ -28,15 +28,28 @@ TtyKeyboard::TtyKeyboard(TerminalSession& session, int fd, KeyDecoder decoder, K
 
 void TtyKeyboard::pump(int timeoutMs) {
   if (session_.waitReadable(fd_, timeoutMs)) {
+    // What has come is read now. A signal for it comes while waiting or at the latest
+    // as the wait returns, so the read takes it all (or marks the rest waiting).
+    std::ignore = session_.takeInputArrived();
     char buffer[4096];
     const ssize_t n = ::read(fd_, buffer, sizeof buffer);
     if (n > 0) {
+      if (static_cast<std::size_t>(n) == sizeof buffer) session_.markInputWaiting();
       decoder_.feed(std::string_view(buffer, static_cast<std::size_t>(n)), steadyNow());
     } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
       // End of file or EIO: the terminal hung up (the link dropped).
       throw TerminalGone(SIGHUP);
     }
   }
+  takeKeys();
+}
+
+void TtyKeyboard::catchUp() {
+  if (session_.takeInputArrived()) {
+    pump(0);
+    return;
+  }
+  session_.dispatchSignals();
   takeKeys();
 }
 
@@ -76,7 +89,7 @@ KeyEvent TtyKeyboard::readKey() {
 }
 
 bool TtyKeyboard::breakRequested() {
-  pump(0);
+  catchUp();
   if (session_.takeInterrupt()) {
     typeAhead_.clear();
     return true;
@@ -88,7 +101,7 @@ bool TtyKeyboard::breakRequested() {
 }
 
 void TtyKeyboard::discardTypeAhead() {
-  pump(0);
+  catchUp();
   typeAhead_.clear();
   decoder_.clear();
 }
@@ -103,7 +116,7 @@ void TtyKeyboard::awaitAnyKey() {
 }
 
 void TtyKeyboard::waitWhileHeld() {
-  pump(0);
+  catchUp();
   while (held_) {
     pump(-1);
     // Ctrl-C or SIGINT lets output go again: the break has to be seen.
@@ -114,12 +127,16 @@ void TtyKeyboard::waitWhileHeld() {
   }
 }
 
-std::optional<CursorPosition> TtyKeyboard::askCursorPosition(std::string_view question, Milliseconds timeout) {
-  if (question.empty()) return std::nullopt;
+std::optional<CursorPosition> TtyKeyboard::askCursorPosition(std::string_view before, std::string_view question,
+                                                             Milliseconds timeout) {
+  if (question.empty()) {
+    if (!before.empty()) session_.write(before);
+    return std::nullopt;
+  }
   decoder_.expectCursorReport();
   // The device-attributes question after it is answered by every terminal: its answer
   // arriving first means no report is coming.
-  session_.write(std::string(question) + "\x1b[c");
+  session_.write(std::string(before) + std::string(question) + "\x1b[c");
   const Milliseconds until = steadyNow() + timeout;
   for (Milliseconds now = steadyNow(); now < until; now = steadyNow()) {
     pump(static_cast<int>((until - now).count()));

@@ -30,14 +30,19 @@ class TtyKeyboard final : public KeySource {
   // Output is held (Ctrl-S) until resumed; returns at once when it is not.
   void waitWhileHeld();
 
-  // Sends the question and waits up to the timeout for the report; keys typed
-  // meanwhile stay in the type-ahead. Nothing when the terminal does not answer.
-  std::optional<CursorPosition> askCursorPosition(std::string_view question, Milliseconds timeout);
+  // Sends the question (after the bytes before it, in one write) and waits up to the
+  // timeout for the report; keys typed meanwhile stay in the type-ahead. Nothing when
+  // the terminal does not answer.
+  std::optional<CursorPosition> askCursorPosition(std::string_view before, std::string_view question,
+                                                  Milliseconds timeout);
 
  private:
   // Waits up to timeoutMs (-1: until something comes) for bytes or a signal, then moves
   // every complete key into the type-ahead.
   void pump(int timeoutMs);
+  // Without waiting: the type-ahead brought up to date, the terminal read only when
+  // input came since the last look (a Ctrl+Break check costs no call while no key comes).
+  void catchUp();
   void takeKeys();
 
   TerminalSession& session_;
