@@ -1,23 +1,109 @@
-// The program's entry: the terminal of this process, the console on it, the
-// configurator in the current directory, and the exit status of whichever way the run
-// ends. The terminal's owner puts the terminal back on every way out.
-#include <cstdio>
+// The program's entry: the command line, the standard descriptors, the game's
+// directory locked for this editor, the terminal of this process, the console on it,
+// the configurator, and the exit status of whichever way the run ends. The terminal's
+// owner puts the terminal back on every way out; the lock goes with the process.
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <new>
+#include <optional>
 
 #include "console/console.h"
 #include "console/failure.h"
-#include "terminal/process_terminal.h"
 #include "console/program.h"
+#include "entry/command_line.h"
+#include "entry/memory_reserve.h"
+#include "entry/standard_streams.h"
 #include "screens/configurator.h"
+#include "storage/editing_lock.h"
 #include "storage/game_directory.h"
+#include "terminal/process_terminal.h"
+#include "terminal/write_all.h"
 
-int main() {
-  kelpo::ProcessTerminal process;
-  try {
-    process = kelpo::openProcessTerminal();
-  } catch (const kelpo::TerminalRefused& refused) {
-    std::fprintf(stderr, "kelpocfg: %s\n", refused.what());
-    return kelpo::kExitFailure;
+namespace {
+
+using kelpo::CommandLine;
+
+constexpr std::string_view kStandardOutput = "standard output";
+
+int printed(std::string_view text) {
+  const int error = kelpo::writeAll(STDOUT_FILENO, text);
+  if (error == 0) return kelpo::kExitNormal;
+  kelpo::tellOnStandardError(kStandardOutput, std::strerror(error));
+  return kelpo::kExitFailure;
+}
+
+// The runs that end with the command line: help, version and a mistake.
+std::optional<int> answered(const CommandLine& line) {
+  switch (line.action) {
+    case CommandLine::Action::kRun: return std::nullopt;
+    case CommandLine::Action::kHelp: return printed(kelpo::usageText());
+    case CommandLine::Action::kVersion: return printed(kelpo::versionText());
+    case CommandLine::Action::kMistake:
+      kelpo::tellOnStandardError({}, line.mistake);
+      std::ignore = kelpo::writeAll(STDERR_FILENO, kelpo::kTryHelp);
+      return kelpo::kExitUsage;
   }
-  kelpo::Console console(*process.terminal, process.start);
-  return kelpo::runProgram(console, [&] { kelpo::runConfigurator(console, kelpo::GameDirectory(".")); });
+  return std::nullopt;
+}
+
+// Each -C in turn, each from the one before.
+bool enteredDirectories(const CommandLine& line) {
+  for (const std::string& directory : line.directories) {
+    if (chdir(directory.c_str()) != 0) {
+      kelpo::tellOnStandardError(directory, std::strerror(errno));
+      return false;
+    }
+  }
+  return true;
+}
+
+// Memory ran out before the console could take the report: it goes out as the
+// console's report would, straight to standard output.
+int endOutOfMemory(bool outputIsTerminal) {
+  const kelpo::RuntimeFailure failure(kelpo::kOutOfMemory);
+  kelpo::writeFailureReport(failure, [](std::string_view piece) { std::ignore = kelpo::writeAll(STDOUT_FILENO, piece); });
+  if (!outputIsTerminal) kelpo::tellOnStandardError({}, failure.text());
+  return kelpo::kExitFailure;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  if (!kelpo::openClosedStandardStreams()) return kelpo::kExitFailure;
+  const bool outputIsTerminal = isatty(STDOUT_FILENO) == 1;
+  if (!kelpo::keepMemoryReserve()) return endOutOfMemory(outputIsTerminal);
+  try {
+    const CommandLine line = kelpo::parseCommandLine(argc, argv);
+    if (const auto status = answered(line)) return *status;
+    if (!enteredDirectories(line)) return kelpo::kExitFailure;
+
+    const kelpo::GameDirectory directory(".");
+    // Before the terminal: a second editor is refused with the terminal untouched.
+    std::optional<kelpo::EditingLock> lock;
+    try {
+      lock.emplace(directory);
+    } catch (const kelpo::AnotherEditor& refused) {
+      kelpo::tellOnStandardError({}, refused.what());
+      return kelpo::kExitFailure;
+    }
+    kelpo::ProcessTerminal process;
+    try {
+      process = kelpo::openProcessTerminal();
+    } catch (const kelpo::TerminalRefused& refused) {
+      kelpo::tellOnStandardError({}, refused.what());
+      return kelpo::kExitFailure;
+    }
+    kelpo::Console console(*process.terminal, process.start);
+    // A report on the screen is seen only when the screen is the terminal.
+    kelpo::AsideReport aside;
+    if (!outputIsTerminal) aside = kelpo::tellOnStandardError;
+    return kelpo::runProgram(
+        console, [&] { kelpo::runConfigurator(console, directory); }, aside);
+  } catch (const std::bad_alloc&) {
+    return endOutOfMemory(outputIsTerminal);
+  } catch (const kelpo::TerminalGone& gone) {
+    return 128 + gone.signal();
+  }
 }

@@ -59,10 +59,27 @@ class RuntimeFailure : public std::exception {
   CodeLocation location() const { return location_; }
   const char* what() const noexcept override;
 
+  // The file the failure belongs to ("KELPO.CFG", "standard output"), named where the
+  // report goes to a person besides the screen; empty when it belongs to none.
+  const std::string& file() const { return file_; }
+  void setFile(std::string_view file) { file_ = file; }
+
  private:
   int number_;
   CodeLocation location_;
+  std::string file_;
 };
+
+// Runs body; a run-time failure out of it that names no file yet is given this one.
+template <typename Body>
+void failuresNameFile(std::string_view file, Body&& body) {
+  try {
+    body();
+  } catch (RuntimeFailure& failure) {
+    if (failure.file().empty()) failure.setFile(file);
+    throw;
+  }
+}
 
 // Ctrl+Break (Ctrl-C, SIGINT): ends the run without saving, after "*Break*".
 class Break : public std::exception {

@@ -3,24 +3,21 @@
 // the terminal and closing files, which their owners do as they go out of scope.
 #include "console/program.h"
 
-#include "console/failure.h"
+#include <memory>
+#include <new>
+#include <optional>
 
 namespace kelpo {
 namespace {
 
+// Kept from the start and given back when memory runs out, so that the report of that
+// failure, the last frame and the aside have room.
+constexpr std::size_t kReportReserve = 64 * 1024;
+
 // Written piece by piece, as the console service writes it, in whatever colours the
 // cells already have.
 void reportFailure(Screen& screen, const RuntimeFailure& failure) {
-  screen.consoleWrite("\r\n");
-  screen.consoleWrite(failure.text());
-  screen.consoleWrite(" in ");
-  screen.consoleWrite("line ");
-  screen.consoleWrite("No line number in ");
-  screen.consoleWrite("module ");
-  screen.consoleWrite("KELPOCFG");
-  screen.consoleWrite(" at address ");
-  screen.consoleWrite(formatCodeLocation(failure.location()));
-  screen.consoleWrite("\r\n");
+  writeFailureReport(failure, [&screen](std::string_view piece) { screen.consoleWrite(piece); });
 }
 
 // Only when someone sits at the terminal: redirected runs end without waiting.
@@ -33,41 +30,73 @@ void pauseIfInteractive(Screen& screen, Terminal& terminal) {
   screen.consoleWrite("\r\n");
 }
 
-// The last output of a run that already ends in a failure or a break: when it cannot
-// be written either, its report has nowhere to go.
-void showLast(Screen& screen, Terminal& terminal) {
+// The last output of a run that already ends in a failure or a break. When it cannot
+// be written either, its report has no place on the screen: the failure is handed
+// back for the aside.
+std::optional<RuntimeFailure> showLast(Screen& screen, Terminal& terminal) {
   try {
     terminal.show(screen, CursorStyle::kHidden);
-  } catch (const RuntimeFailure&) {
+  } catch (const RuntimeFailure& failure) {
+    return failure;
   }
+  return std::nullopt;
+}
+
+void tell(const AsideReport& aside, std::string_view file, std::string_view text) {
+  if (aside) aside(file, text);
+}
+
+void tellOutputFailure(const AsideReport& aside, const std::optional<RuntimeFailure>& output) {
+  if (output) tell(aside, output->file(), output->text());
+}
+
+int endWithFailure(Screen& screen, Terminal& terminal, const RuntimeFailure& failure, const AsideReport& aside) {
+  reportFailure(screen, failure);
+  pauseIfInteractive(screen, terminal);
+  const auto output = showLast(screen, terminal);
+  tell(aside, failure.file(), failure.text());
+  tellOutputFailure(aside, output);
+  return kExitFailure;
+}
+
+int endWithBreak(Screen& screen, Terminal& terminal, const AsideReport& aside) {
+  terminal.keys().discardTypeAhead();
+  // Right at the cursor, as the failure report is written: no new line to make it fit.
+  screen.consoleWrite("*Break*");
+  pauseIfInteractive(screen, terminal);
+  const auto output = showLast(screen, terminal);
+  tell(aside, {}, "*Break*");
+  tellOutputFailure(aside, output);
+  return kExitBreak;
 }
 
 }  // namespace
 
-int runProgram(Console& console, const std::function<void()>& body) {
+int runProgram(Console& console, const std::function<void()>& body, const AsideReport& aside) {
   Screen& screen = console.screen();
   Terminal& terminal = console.terminal();
+  auto reserve = std::make_unique<char[]>(kReportReserve);
   try {
     try {
       body();
       // Output held back until now can fail like any other and is reported as such.
       terminal.show(screen, CursorStyle::kHidden);
       return kExitNormal;
+    } catch (const std::bad_alloc&) {
+      reserve.reset();
+      return endWithFailure(screen, terminal, RuntimeFailure(kOutOfMemory), aside);
     } catch (const RuntimeFailure& failure) {
-      reportFailure(screen, failure);
-      pauseIfInteractive(screen, terminal);
-      showLast(screen, terminal);
-      return kExitFailure;
+      return endWithFailure(screen, terminal, failure, aside);
     } catch (const Break&) {
-      terminal.keys().discardTypeAhead();
-      screen.printText("*Break*");
-      pauseIfInteractive(screen, terminal);
-      showLast(screen, terminal);
-      return kExitBreak;
+      return endWithBreak(screen, terminal, aside);
     }
   } catch (const TerminalGone& gone) {
     // Nobody is left to read a report or press a key.
     return 128 + gone.signal();
+  } catch (const std::bad_alloc&) {
+    // Not even the report found room; the aside allocates nothing.
+    tell(aside, {}, failureText(kOutOfMemory));
+    return kExitFailure;
   }
 }
 

@@ -13,6 +13,16 @@ namespace {
 
 char upperCase(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
+std::vector<std::string> entriesOf(const GameDirectory& directory) {
+  std::vector<std::string> names;
+  if (directory.files().listDirectory(directory.path().string(), names) != 0) {
+    // A game directory that is not there is a path, not a file, that is missing.
+    if (errno == ENOENT) throw RuntimeFailure(kPathNotFound);
+    throwFileFailure(errno);
+  }
+  return names;
+}
+
 }  // namespace
 
 bool sameDosName(std::string_view a, std::string_view b) {
@@ -20,12 +30,7 @@ bool sameDosName(std::string_view a, std::string_view b) {
 }
 
 std::string dosName(const GameDirectory& directory, std::string_view upperCaseName) {
-  std::vector<std::string> names;
-  if (directory.files().listDirectory(directory.path().string(), names) != 0) {
-    // A game directory that is not there is a path, not a file, that is missing.
-    if (errno == ENOENT) throw RuntimeFailure(kPathNotFound);
-    throwFileFailure(errno);
-  }
+  const std::vector<std::string> names = entriesOf(directory);
   const std::string* found = nullptr;
   for (const std::string& name : names) {
     if (name == upperCaseName) return name;
@@ -34,6 +39,16 @@ std::string dosName(const GameDirectory& directory, std::string_view upperCaseNa
     }
   }
   return found != nullptr ? *found : std::string(upperCaseName);
+}
+
+std::vector<std::string> dosNames(const GameDirectory& directory,
+                                  std::string_view upperCaseName) {
+  std::vector<std::string> matches;
+  for (std::string& name : entriesOf(directory)) {
+    if (sameDosName(name, upperCaseName)) matches.push_back(std::move(name));
+  }
+  std::ranges::sort(matches);
+  return matches;
 }
 
 }  // namespace kelpo

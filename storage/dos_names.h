@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kelpo {
 
@@ -17,6 +18,10 @@ inline constexpr std::string_view kLockoutFileName = "SECURITY.NOT";
 // is created in upper case), otherwise the first match in byte order. Throws
 // RuntimeFailure when the directory cannot be listed.
 std::string dosName(const GameDirectory& directory, std::string_view upperCaseName);
+
+// Every entry's name that matches the upper-case name regardless of case, in byte
+// order. Throws RuntimeFailure when the directory cannot be listed.
+std::vector<std::string> dosNames(const GameDirectory& directory, std::string_view upperCaseName);
 
 // Equal when letters a to z are taken as A to Z.
 bool sameDosName(std::string_view a, std::string_view b);

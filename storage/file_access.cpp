@@ -7,6 +7,7 @@
 
 #include "console/failure.h"
 #include "storage/file_errors.h"
+#include "storage/file_place.h"
 #include "storage/game_directory.h"
 
 namespace kelpo {
@@ -16,11 +17,16 @@ constexpr int kCommonFlags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
 
 }  // namespace
 
-FileHandle openFile(FileSystem& files, const std::string& path, int flags, mode_t mode) {
+int tryOpenFile(FileSystem& files, const std::string& path, int flags, mode_t mode) {
   int fd;
   do {
     fd = files.open(path, flags | kCommonFlags, mode);
   } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+FileHandle openFile(FileSystem& files, const std::string& path, int flags, mode_t mode) {
+  const int fd = tryOpenFile(files, path, flags, mode);
   if (fd < 0) throwFileFailure(errno);
   return FileHandle(files, fd);
 }
@@ -29,29 +35,32 @@ FileHandle::~FileHandle() {
   if (fd_ >= 0) std::ignore = files_->close(fd_);
 }
 
-void FileHandle::close() {
+int FileHandle::tryClose() {
   const int fd = fd_;
   fd_ = -1;
   // A close is never retried: the descriptor is gone whatever it returns.
-  if (files_->close(fd) != 0 && errno != EINTR) throwFileFailure(errno);
+  if (files_->close(fd) != 0 && errno != EINTR) return errno;
+  return 0;
+}
+
+void FileHandle::close() {
+  if (const int error = tryClose(); error != 0) throwFileFailure(error);
 }
 
 off_t createIfMissing(const GameDirectory& directory, const std::string& name) {
-  FileSystem& files = directory.files();
-  FileHandle handle =
-      openFile(files, directory.pathOf(name), O_WRONLY | O_APPEND | O_CREAT, 0666);
-  struct stat status {};
-  if (files.fstat(handle.fd(), status) != 0) throwFileFailure(errno);
-  // A device or a pipe in the file's place could be read without end (/dev/zero) and
-  // would be replaced by a plain file at the save; it is refused as a directory is.
-  if (!S_ISREG(status.st_mode)) throw RuntimeFailure(kPathFileAccessError);
+  FilePlace place;
+  FileHandle handle = openGameFile(directory.files(), directory.pathOf(name),
+                                   O_WRONLY | O_APPEND | O_CREAT, 0666, place);
+  // Looked at before the open found nothing there.
+  const bool created = !place.exists;
   handle.close();
-  return status.st_size;
+  if (created) directory.noteCreated(place.path.string());
+  return place.status.st_size;
 }
 
 InputFile::InputFile(const GameDirectory& directory, const std::string& name)
     : files_(directory.files()),
-      handle_(openFile(files_, directory.pathOf(name), O_RDONLY, 0)) {}
+      handle_(openGameFile(files_, directory.pathOf(name), O_RDONLY, 0)) {}
 
 std::size_t InputFile::read(char* buffer, std::size_t size) {
   for (;;) {

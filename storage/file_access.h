@@ -19,10 +19,13 @@ class FileHandle {
   FileHandle(FileSystem& files, int fd) : files_(&files), fd_(fd) {}
   FileHandle(const FileHandle&) = delete;
   FileHandle& operator=(const FileHandle&) = delete;
+  FileHandle(FileHandle&& other) noexcept : files_(other.files_), fd_(other.fd_) { other.fd_ = -1; }
   ~FileHandle();
 
   int fd() const { return fd_; }
   void close();
+  // Closes the descriptor and returns 0, or the errno of a failed close.
+  int tryClose();
 
  private:
   FileSystem* files_;
@@ -30,11 +33,14 @@ class FileHandle {
 };
 
 // Opens a file, retrying an interrupted open; the descriptor never reaches a child, a
-// terminal never becomes the controlling one, and a FIFO never blocks.
+// terminal never becomes the controlling one, and a FIFO never blocks. tryOpenFile
+// returns the descriptor, or -1 with errno set.
+int tryOpenFile(FileSystem& files, const std::string& path, int flags, mode_t mode);
 FileHandle openFile(FileSystem& files, const std::string& path, int flags, mode_t mode);
 
 // Opens the file for appending, which creates it empty when it is missing and leaves an
-// existing one as it is, and returns its length.
+// existing one as it is, and returns its length. A file it creates is noted in the
+// directory as created by this run.
 off_t createIfMissing(const GameDirectory& directory, const std::string& name);
 
 // A file open for reading, read in blocks.

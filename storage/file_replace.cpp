@@ -5,47 +5,44 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <optional>
 #include <tuple>
+#include <vector>
 
 #include "console/failure.h"
+#include "storage/dos_names.h"
 #include "storage/file_access.h"
 #include "storage/file_errors.h"
+#include "storage/file_place.h"
 #include "storage/game_directory.h"
 
 namespace kelpo {
 namespace {
 
-constexpr int kMaxLinkHops = 40;
 constexpr int kTemporaryNameAttempts = 100;
-
-struct Target {
-  std::filesystem::path path;  // the file itself, symlinks followed
-  bool exists = false;
-  struct stat status {};
-};
-
-Target resolveLinks(FileSystem& files, std::filesystem::path path) {
-  for (int hop = 0;; ++hop) {
-    Target target{path};
-    if (files.lstat(path.string(), target.status) != 0) {
-      if (errno == ENOENT) return target;  // a new file, or a link to one
-      throwFileFailure(errno);
-    }
-    if (!S_ISLNK(target.status.st_mode)) {
-      target.exists = true;
-      return target;
-    }
-    if (hop == kMaxLinkHops) throwFileFailure(ELOOP);
-    std::string link;
-    if (files.readlink(path.string(), link) < 0) throwFileFailure(errno);
-    const std::filesystem::path next(link);
-    path = next.is_absolute() ? next : path.parent_path() / next;
-  }
-}
+constexpr std::string_view kGameFileNames[] = {kSettingsFileName, kLockoutFileName};
 
 std::filesystem::path directoryOf(const std::filesystem::path& path) {
   const std::filesystem::path parent = path.parent_path();
   return parent.empty() ? std::filesystem::path(".") : parent;
+}
+
+// A temporary file is named "." + the file's name + "." + process id + "-" + serial.
+// The file's name in a temporary file's name, or nothing for any other name.
+std::optional<std::string_view> temporaryFileOf(std::string_view entry) {
+  const std::size_t dash = entry.rfind('-');
+  const std::size_t dot = entry.rfind('.', dash);
+  if (entry.size() < 2 || entry[0] != '.' || dash == std::string_view::npos ||
+      dot == std::string_view::npos || dot == 0) {
+    return std::nullopt;
+  }
+  const auto digits = [](std::string_view text) {
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+  };
+  if (!digits(entry.substr(dot + 1, dash - dot - 1)) || !digits(entry.substr(dash + 1))) {
+    return std::nullopt;
+  }
+  return entry.substr(1, dot - 1);
 }
 
 // Removes the temporary file on every way out before the rename.
@@ -67,7 +64,7 @@ class TemporaryFile {
 };
 
 // Creates a file of a name nobody else uses, beside the target so that the rename
-// stays within one file system.
+// stays within one file system. The descriptor, or -1 with errno set.
 int createTemporary(FileSystem& files, const std::filesystem::path& target,
                     std::string& path) {
   static unsigned serial = 0;
@@ -75,29 +72,65 @@ int createTemporary(FileSystem& files, const std::filesystem::path& target,
   for (int attempt = 0;; ++attempt) {
     path = stem + "." + std::to_string(::getpid()) + "-" + std::to_string(++serial);
     const int fd = files.open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
-    if (fd >= 0) return fd;
-    if (errno == EINTR || (errno == EEXIST && attempt < kTemporaryNameAttempts)) continue;
-    throwFileFailure(errno);
+    if (fd >= 0 || !(errno == EINTR || (errno == EEXIST && attempt < kTemporaryNameAttempts))) {
+      return fd;
+    }
   }
 }
 
-void writeAll(FileSystem& files, int fd, std::string_view bytes) {
+// Each of these returns 0, or the errno of the step that failed.
+
+int writeAll(FileSystem& files, int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t count = files.write(fd, bytes.data(), bytes.size());
     if (count < 0) {
       if (errno == EINTR) continue;
-      throwFileFailure(errno);
+      return errno;
     }
     // A regular file that takes nothing has no room left.
-    if (count == 0) throwFileFailure(ENOSPC);
+    if (count == 0) return ENOSPC;
     bytes.remove_prefix(static_cast<std::size_t>(count));
+  }
+  return 0;
+}
+
+int readAll(FileSystem& files, int fd, std::string& bytes) {
+  char buffer[4096];
+  for (;;) {
+    const ssize_t count = files.read(fd, buffer, sizeof buffer);
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (count == 0) return 0;
+    bytes.append(buffer, static_cast<std::size_t>(count));
   }
 }
 
-void flushToDisk(FileSystem& files, int fd) {
+int flushToDisk(FileSystem& files, int fd) {
   while (files.fsync(fd) != 0) {
-    if (errno != EINTR) throwFileFailure(errno);
+    if (errno != EINTR) return errno;
   }
+  return 0;
+}
+
+// The old file's owner and group together, else its group alone (which a member of
+// the group may give a file of its own). EPERM: neither.
+int carryOwnerAndGroup(FileSystem& files, int fd, const struct stat& old) {
+  if (files.fchown(fd, old.st_uid, old.st_gid) == 0) return 0;
+  if (errno != EPERM) return errno;
+  if (files.fchown(fd, static_cast<uid_t>(-1), old.st_gid) == 0) return 0;
+  return errno;
+}
+
+// The whole contents from the start, cut to their length and flushed.
+int overwrite(FileSystem& files, int fd, std::string_view bytes) {
+  if (files.lseek(fd, 0, SEEK_SET) != 0) return errno;
+  if (const int error = writeAll(files, fd, bytes); error != 0) return error;
+  while (files.ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) {
+    if (errno != EINTR) return errno;
+  }
+  return flushToDisk(files, fd);
 }
 
 // Makes the rename itself survive a crash. By now the new file is in place, so only a
@@ -114,47 +147,153 @@ void flushDirectory(FileSystem& files, const std::filesystem::path& directory) {
   handle.close();
 }
 
+// What a new file meets that a rewrite in place would not: a directory that may not be
+// written (or whose sticky bit keeps another account's file in place), a file system
+// read-only where the directory is but not where the file is, no room for a second
+// copy, and a file that is a mount point of its own.
+enum class Step { kCreate, kFill, kRename };
+bool inPlaceWouldNotMeet(int error, Step step) {
+  switch (error) {
+    case EACCES: case EPERM: case ENOSPC: case EDQUOT: return true;
+    case EROFS: return step == Step::kCreate;
+    case EXDEV: case EBUSY: return step == Step::kRename;
+    default: return false;
+  }
+}
+
+// Replaces the file through a new one. Returns false, with the old file untouched and
+// no temporary file left, when the new file meets what the rewrite in place would not
+// and `mayRewriteInPlace`; throws for any other failure.
+bool replaceThroughNewFile(FileSystem& files, const FilePlace& target, std::string_view bytes,
+                           bool mayRewriteInPlace) {
+  const auto giveUp = [&](int error, Step step) {
+    if (mayRewriteInPlace && inPlaceWouldNotMeet(error, step)) return false;
+    throwFileFailure(error);
+  };
+  std::string temporaryPath;
+  const int fd = createTemporary(files, target.path, temporaryPath);
+  if (fd < 0) return giveUp(errno, Step::kCreate);
+  TemporaryFile temporary(files, temporaryPath);
+  FileHandle handle(files, fd);
+  if (target.exists) {
+    // So that a save run as root, or by a member of the file's group, leaves the file
+    // with the account and the group the game runs under.
+    if (const int error = carryOwnerAndGroup(files, fd, target.status); error != 0) {
+      return giveUp(error, Step::kFill);
+    }
+    // After the owner: a change of owner clears the set-id bits.
+    if (files.fchmod(fd, target.status.st_mode & 07777) != 0) return giveUp(errno, Step::kFill);
+  }
+  if (const int error = writeAll(files, fd, bytes); error != 0) return giveUp(error, Step::kFill);
+  if (const int error = flushToDisk(files, fd); error != 0) return giveUp(error, Step::kFill);
+  if (const int error = handle.tryClose(); error != 0) return giveUp(error, Step::kFill);
+  if (files.rename(temporary.path(), target.path.string()) != 0) {
+    return giveUp(errno, Step::kRename);
+  }
+  temporary.keep();
+  flushDirectory(files, directoryOf(target.path));
+  return true;
+}
+
+// Rewrites the open file in place; on a failure the old bytes are put back before the
+// failure is reported.
+void rewriteInPlace(FileSystem& files, FileHandle& file, std::string_view bytes) {
+  std::string old;
+  if (const int error = readAll(files, file.fd(), old); error != 0) throwFileFailure(error);
+  if (const int error = overwrite(files, file.fd(), bytes); error != 0) {
+    // The step that failed is the one reported; putting back can do no more than try.
+    std::ignore = overwrite(files, file.fd(), old);
+    throwFileFailure(error);
+  }
+  // The new bytes are on disk already: a failed close cannot lose them.
+  std::ignore = file.tryClose();
+}
+
+void unlinkUnlessGone(FileSystem& files, const std::string& path) {
+  if (files.unlink(path) != 0 && errno != ENOENT) throwFileFailure(errno);
+}
+
+void removeTemporariesIn(FileSystem& files, const std::filesystem::path& directory,
+                         const auto& isTemporaryOfAGameFile) {
+  std::vector<std::string> names;
+  if (files.listDirectory(directory.string(), names) != 0) return;
+  for (const std::string& name : names) {
+    const std::optional<std::string_view> of = temporaryFileOf(name);
+    if (!of || !isTemporaryOfAGameFile(*of)) continue;
+    const std::string path = (directory / name).string();
+    struct stat status {};
+    if (files.lstat(path, status) == 0 && S_ISREG(status.st_mode)) {
+      std::ignore = files.unlink(path);
+    }
+  }
+}
+
 }  // namespace
 
 void replaceFile(const GameDirectory& directory, const std::string& name,
                  std::string_view bytes) {
   FileSystem& files = directory.files();
-  const Target target = resolveLinks(files, directory.pathOf(name));
-  if (target.exists) {
-    // A rename would put a plain file in place of a device or a pipe; only a file is
-    // replaced. (A directory is refused by the open below, as a write to it would be.)
-    if (!S_ISREG(target.status.st_mode) && !S_ISDIR(target.status.st_mode)) {
-      throw RuntimeFailure(kPathFileAccessError);
-    }
-    // A rename would slip past a read-only file; refuse it as a write would be.
-    openFile(files, target.path.string(), O_WRONLY | O_APPEND, 0).close();
+  FilePlace target = locateGameFile(files, directory.pathOf(name));
+  if (!target.exists) {
+    replaceThroughNewFile(files, target, bytes, false);
+    return;
   }
-
-  std::string temporaryPath;
-  const int fd = createTemporary(files, target.path, temporaryPath);
-  TemporaryFile temporary(files, temporaryPath);
-  FileHandle handle(files, fd);
-  if (target.exists) {
-    // The owner and group too, so that a save run as root leaves the file with the
-    // account the game runs under. Only a privileged process can give a file away; for
-    // any other, EPERM just means the new file stays its own, as any new file would.
-    if (files.fchown(fd, target.status.st_uid, target.status.st_gid) != 0 && errno != EPERM) {
-      throwFileFailure(errno);
-    }
-    // After the owner: a change of owner clears the set-id bits.
-    if (files.fchmod(fd, target.status.st_mode & 07777) != 0) throwFileFailure(errno);
-  }
-  writeAll(files, fd, bytes);
-  flushToDisk(files, fd);
-  handle.close();
-  if (files.rename(temporary.path(), target.path.string()) != 0) throwFileFailure(errno);
-  temporary.keep();
-  flushDirectory(files, directoryOf(target.path));
+  // Open for writing before anything else: a rename would slip past a file that may
+  // not be written, so it is refused as a write to it would be.
+  FileHandle file = openGameFile(files, directory.pathOf(name), O_RDWR, 0, target);
+  const bool oneLink = target.status.st_nlink == 1;
+  // A link that another account gave its file may lead anywhere; root does not write
+  // through it but gives the game directory a file of its own.
+  const bool splitLink = ::geteuid() == 0 && !oneLink && target.status.st_uid != 0;
+  if ((oneLink || splitLink) && replaceThroughNewFile(files, target, bytes, !splitLink)) return;
+  rewriteInPlace(files, file, bytes);
 }
 
-void removeFile(const GameDirectory& directory, const std::string& name) {
-  if (directory.files().unlink(directory.pathOf(name)) != 0 && errno != ENOENT) {
-    throwFileFailure(errno);
+void removeGameFile(const GameDirectory& directory, std::string_view upperCaseName) {
+  FileSystem& files = directory.files();
+  struct Entry {
+    std::string path;
+    FilePlace target;
+  };
+  std::vector<Entry> entries;
+  for (const std::string& name : dosNames(directory, upperCaseName)) {
+    std::string path = directory.pathOf(name);
+    FilePlace target = locateGameFile(files, path);
+    entries.push_back({std::move(path), std::move(target)});
+  }
+  for (const Entry& entry : entries) {
+    if (entry.target.throughLink && entry.target.exists) {
+      const std::string target = entry.target.path.string();
+      if (directory.createdThisRun(target) && entry.target.status.st_size == 0) {
+        unlinkUnlessGone(files, target);
+      } else {
+        // Emptied where it is: other nodes may read the same list through links of
+        // their own.
+        openGameFile(files, entry.path, O_WRONLY | O_TRUNC, 0).close();
+      }
+    }
+    unlinkUnlessGone(files, entry.path);
+  }
+}
+
+void removeLeftTemporaries(const GameDirectory& directory) {
+  FileSystem& files = directory.files();
+  removeTemporariesIn(files, directory.path(), [](std::string_view of) {
+    for (const std::string_view name : kGameFileNames) {
+      if (sameDosName(of, name)) return true;
+    }
+    return false;
+  });
+  for (const std::string_view name : kGameFileNames) {
+    try {
+      const FilePlace place = locateGameFile(files, directory.pathOf(dosName(directory, name)));
+      if (!place.throughLink) continue;
+      const std::string fileName = place.path.filename().string();
+      removeTemporariesIn(files, directoryOf(place.path),
+                          [&](std::string_view of) { return of == fileName; });
+    } catch (const RuntimeFailure&) {
+      // The load will meet the same trouble and report it.
+    }
   }
 }
 

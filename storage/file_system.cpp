@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -29,6 +30,14 @@ int PosixFileSystem::fstat(int fd, struct stat& status) { return ::fstat(fd, &st
 int PosixFileSystem::fchmod(int fd, mode_t mode) { return ::fchmod(fd, mode); }
 
 int PosixFileSystem::fchown(int fd, uid_t owner, gid_t group) { return ::fchown(fd, owner, group); }
+
+off_t PosixFileSystem::lseek(int fd, off_t offset, int whence) {
+  return ::lseek(fd, offset, whence);
+}
+
+int PosixFileSystem::ftruncate(int fd, off_t length) { return ::ftruncate(fd, length); }
+
+int PosixFileSystem::flock(int fd, int operation) { return ::flock(fd, operation); }
 
 int PosixFileSystem::close(int fd) { return ::close(fd); }
 

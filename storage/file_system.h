@@ -23,6 +23,9 @@ class FileSystem {
   virtual int fstat(int fd, struct stat& status) = 0;
   virtual int fchmod(int fd, mode_t mode) = 0;
   virtual int fchown(int fd, uid_t owner, gid_t group) = 0;
+  virtual off_t lseek(int fd, off_t offset, int whence) = 0;
+  virtual int ftruncate(int fd, off_t length) = 0;
+  virtual int flock(int fd, int operation) = 0;
   virtual int close(int fd) = 0;
   virtual int lstat(const std::string& path, struct stat& status) = 0;
   // The link's contents into target; the length, or -1.
@@ -42,6 +45,9 @@ class PosixFileSystem : public FileSystem {
   int fstat(int fd, struct stat& status) override;
   int fchmod(int fd, mode_t mode) override;
   int fchown(int fd, uid_t owner, gid_t group) override;
+  off_t lseek(int fd, off_t offset, int whence) override;
+  int ftruncate(int fd, off_t length) override;
+  int flock(int fd, int operation) override;
   int close(int fd) override;
   int lstat(const std::string& path, struct stat& status) override;
   ssize_t readlink(const std::string& path, std::string& target) override;

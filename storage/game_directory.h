@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <set>
 #include <string>
 
 #include "storage/file_system.h"
@@ -21,9 +22,15 @@ class GameDirectory {
   // The path of a file in the directory, by the name it has on disk.
   std::string pathOf(const std::string& name) const;
 
+  // The files this run created (a load creates a missing game file empty), by the path
+  // they were created at.
+  void noteCreated(const std::string& path) const { created_.insert(path); }
+  bool createdThisRun(const std::string& path) const { return created_.contains(path); }
+
  private:
   std::filesystem::path path_;
   FileSystem* files_;
+  mutable std::set<std::string> created_;
 };
 
 }  // namespace kelpo

@@ -1,5 +1,6 @@
 #include "storage/lockout_list.h"
 
+#include "console/failure.h"
 #include "storage/dos_names.h"
 #include "storage/field_reader.h"
 #include "storage/field_writer.h"
@@ -8,8 +9,9 @@
 #include "storage/game_directory.h"
 
 namespace kelpo {
+namespace {
 
-void loadLockoutList(LockoutList& list, const GameDirectory& directory) {
+void loadLockoutListFrom(LockoutList& list, const GameDirectory& directory) {
   const std::string name = dosName(directory, kLockoutFileName);
   createIfMissing(directory, name);
   InputFile file(directory, name);
@@ -22,18 +24,27 @@ void loadLockoutList(LockoutList& list, const GameDirectory& directory) {
   list = loaded;
 }
 
-void saveLockoutList(const LockoutList& list, const GameDirectory& directory) {
+void saveLockoutListTo(const LockoutList& list, const GameDirectory& directory) {
   std::string bytes;
   for (const std::string& slot : list.slots) {
     if (slot.empty()) break;
     appendTextLine(bytes, slot);
   }
-  const std::string name = dosName(directory, kLockoutFileName);
   if (bytes.empty()) {
-    removeFile(directory, name);
+    removeGameFile(directory, kLockoutFileName);
   } else {
-    replaceFile(directory, name, bytes);
+    replaceFile(directory, dosName(directory, kLockoutFileName), bytes);
   }
+}
+
+}  // namespace
+
+void loadLockoutList(LockoutList& list, const GameDirectory& directory) {
+  failuresNameFile(kLockoutFileName, [&] { loadLockoutListFrom(list, directory); });
+}
+
+void saveLockoutList(const LockoutList& list, const GameDirectory& directory) {
+  failuresNameFile(kLockoutFileName, [&] { saveLockoutListTo(list, directory); });
 }
 
 }  // namespace kelpo

@@ -1,5 +1,6 @@
 #include "storage/settings.h"
 
+#include "console/failure.h"
 #include "storage/dos_names.h"
 #include "storage/field_reader.h"
 #include "storage/field_writer.h"
@@ -13,9 +14,7 @@ namespace {
 constexpr std::int16_t kFallbackHighestNumber = 100;
 constexpr std::int16_t kLargestHighestNumber = 1000;
 
-}  // namespace
-
-void loadSettings(Settings& settings, const GameDirectory& directory) {
+void loadSettingsFrom(Settings& settings, const GameDirectory& directory) {
   const std::string name = dosName(directory, kSettingsFileName);
   if (createIfMissing(directory, name) == 0) {
     settings = Settings{};
@@ -43,7 +42,7 @@ void loadSettings(Settings& settings, const GameDirectory& directory) {
   settings = loaded;
 }
 
-void saveSettings(const Settings& settings, const GameDirectory& directory) {
+void saveSettingsTo(const Settings& settings, const GameDirectory& directory) {
   std::string bytes;
   appendTextLine(bytes, settings.sysopName);
   appendTextLine(bytes, settings.bbsName);
@@ -54,6 +53,16 @@ void saveSettings(const Settings& settings, const GameDirectory& directory) {
   appendTextLine(bytes, settings.afterGameProgram);
   appendNumberLine(bytes, settings.highestNumber);
   replaceFile(directory, dosName(directory, kSettingsFileName), bytes);
+}
+
+}  // namespace
+
+void loadSettings(Settings& settings, const GameDirectory& directory) {
+  failuresNameFile(kSettingsFileName, [&] { loadSettingsFrom(settings, directory); });
+}
+
+void saveSettings(const Settings& settings, const GameDirectory& directory) {
+  failuresNameFile(kSettingsFileName, [&] { saveSettingsTo(settings, directory); });
 }
 
 }  // namespace kelpo

@@ -221,69 +221,111 @@ std::optional<KeyEvent> KeyDecoder::next(Milliseconds now) {
 }
 
 KeyDecoder::Step KeyDecoder::decodeEscape(bool timedOut, KeyEvent& key) {
-  // The longest binding the bytes start with.
-  for (std::size_t length = std::min(buffer_.size(), longestBinding_); length >= 2; --length) {
-    const auto found = bindings_.find(std::string_view(buffer_).substr(0, length));
-    if (found == bindings_.end()) continue;
-    if (length == buffer_.size() && !timedOut && isPrefixOfBinding(buffer_)) return Step::kWait;
-    key = found->second;
-    buffer_.erase(0, length);
-    return Step::kKey;
+  const Sequence sequence = decodeSequence(0, timedOut);
+  if (sequence.step == Step::kWait) return Step::kWait;
+  if (sequence.length > 0) {
+    buffer_.erase(0, sequence.length);
+    takeReply(sequence);
+    key = sequence.key;
+    return sequence.step;
   }
-  if (!timedOut && isPrefixOfBinding(buffer_)) return Step::kWait;
   if (buffer_.size() == 1) {
     if (!timedOut) return Step::kWait;
-  } else if (buffer_[1] == '[') {
-    const Step step = decodeControlSequence(timedOut, key);
-    if (step != Step::kKey || key.key != Key::kEscape) return step;
-  } else if (buffer_[1] == 'O') {
-    if (buffer_.size() < 3 && !timedOut) return Step::kWait;
-    if (buffer_.size() >= 3) {
-      // SS3 is always three bytes; those without a binding are keys without an action.
-      buffer_.erase(0, 3);
-      key = keyOf(Key::kOther);
-      return Step::kKey;
-    }
+    return escapeAlone(key);
   }
-  // Esc on its own, or followed by a byte that starts no sequence (Alt-x, Esc Esc): the
-  // Esc key, and what follows is decoded afresh.
+  // Esc and a key together (in one read, or within the timeout) is that key with Alt,
+  // as most terminals and tmux and screen send it: a key without an action.
+  const auto next = static_cast<std::uint8_t>(buffer_[1]);
+  std::size_t length = 0;
+  if (next == 0x1B) {
+    const Sequence inner = decodeSequence(1, timedOut);
+    if (inner.step == Step::kWait) return Step::kWait;
+    if (inner.step == Step::kKey && inner.length > 0) length = 1 + inner.length;  // Alt-Left: ESC ESC [ D
+  } else if (next >= 0x80 && utf8_) {
+    const Utf8Step character = decodeUtf8(std::string_view(buffer_).substr(1));
+    if (character.status == Utf8Step::kIncomplete && !timedOut) return Step::kWait;
+    length = 1 + (character.status == Utf8Step::kIncomplete ? 1 : character.length);
+  } else if (next >= 0x20 || next == '\r' || next == '\n' || next == '\t' || next == 0x08) {
+    // Printable (0x7F is Backspace too), Enter, Tab, Backspace. Ctrl-C and the other
+    // control keys keep their meaning.
+    length = 2;
+  }
+  if (length == 0) return escapeAlone(key);
+  buffer_.erase(0, length);
+  key = keyOf(Key::kOther);
+  return Step::kKey;
+}
+
+void KeyDecoder::takeReply(const Sequence& sequence) {
+  switch (sequence.reply) {
+    case Reply::kNone: break;
+    case Reply::kCursorReport:
+      --reportsExpected_;
+      reports_.push_back(sequence.cursor);
+      break;
+    case Reply::kDeviceAttributes:
+      deviceAttributes_ = true;
+      // Terminals answer in order: a style answer not come by now is not coming.
+      styleReportExpected_ = false;
+      break;
+    case Reply::kStatusString:
+      styleReportExpected_ = false;
+      styleReport_ = sequence.cursorStyle;
+      break;
+  }
+}
+
+// Esc on its own (or before a control key): the Esc key; what follows is decoded afresh.
+KeyDecoder::Step KeyDecoder::escapeAlone(KeyEvent& key) {
   buffer_.erase(0, 1);
   key = keyOf(Key::kEscape);
   return Step::kKey;
 }
 
-// ESC [ parameters (0x30-0x3F) intermediates (0x20-0x2F) final (0x40-0x7E). Returns
-// kEscape in key when the bytes are no such sequence, so the caller takes Esc alone.
-KeyDecoder::Step KeyDecoder::decodeControlSequence(bool timedOut, KeyEvent& key) {
+KeyDecoder::Sequence KeyDecoder::decodeSequence(std::size_t from, bool timedOut) const {
+  const std::string_view bytes = std::string_view(buffer_).substr(from);
+  // The longest binding the bytes start with.
+  for (std::size_t length = std::min(bytes.size(), longestBinding_); length >= 2; --length) {
+    const auto found = bindings_.find(bytes.substr(0, length));
+    if (found == bindings_.end()) continue;
+    if (length == bytes.size() && !timedOut && isPrefixOfBinding(bytes)) return {Step::kWait};
+    return {Step::kKey, length, found->second};
+  }
+  if (!timedOut && isPrefixOfBinding(bytes)) return {Step::kWait};
+  if (bytes.size() < 2) return {Step::kKey};  // a lone ESC: the caller decides
+  if (bytes[1] == '[') return decodeControlSequence(bytes, timedOut);
+  if (bytes[1] == 'P' && styleReportExpected_) return decodeStatusReport(bytes, timedOut);
+  if (bytes[1] == 'O') {
+    if (bytes.size() < 3) return {timedOut ? Step::kKey : Step::kWait};
+    // SS3 and one more byte; those without a binding are keys without an action.
+    if (bytes[2] < 0x20 || bytes[2] > 0x7E) return {Step::kKey};
+    return {Step::kKey, 3, keyOf(Key::kOther)};
+  }
+  return {Step::kKey};
+}
+
+// ESC [ parameters (0x30-0x3F) intermediates (0x20-0x2F) final (0x40-0x7E). Length 0
+// when the bytes are no such sequence.
+KeyDecoder::Sequence KeyDecoder::decodeControlSequence(std::string_view bytes, bool timedOut) const {
   std::size_t i = 2;
-  while (i < buffer_.size() && buffer_[i] >= 0x30 && buffer_[i] <= 0x3F) ++i;
+  while (i < bytes.size() && bytes[i] >= 0x30 && bytes[i] <= 0x3F) ++i;
   const std::size_t parametersEnd = i;
-  while (i < buffer_.size() && buffer_[i] >= 0x20 && buffer_[i] <= 0x2F) ++i;
-  if (i == buffer_.size()) {
-    if (!timedOut) return Step::kWait;
-    key = keyOf(Key::kEscape);
-    return Step::kKey;
-  }
-  const char final = buffer_[i];
-  if (final < 0x40 || final > 0x7E) {
-    key = keyOf(Key::kEscape);
-    return Step::kKey;
-  }
-  const std::string parameters = buffer_.substr(2, parametersEnd - 2);
+  while (i < bytes.size() && bytes[i] >= 0x20 && bytes[i] <= 0x2F) ++i;
+  if (i == bytes.size()) return {timedOut ? Step::kKey : Step::kWait};
+  const char final = bytes[i];
+  if (final < 0x40 || final > 0x7E) return {Step::kKey};
+  const std::string_view parameters = bytes.substr(2, parametersEnd - 2);
   const bool intermediates = parametersEnd != i;
-  buffer_.erase(0, i + 1);
+  const std::size_t length = i + 1;
 
   if (!parameters.empty() && parameters[0] == '?') {
-    if (final == 'c') deviceAttributes_ = true;  // DA1 reply: never a key
-    return Step::kConsumed;
+    return {Step::kConsumed, length, {}, final == 'c' ? Reply::kDeviceAttributes : Reply::kNone};
   }
   const std::vector<int> values = intermediates ? std::vector<int>{} : numbers(parameters);
   if (final == 'R' && reportsExpected_ > 0 && values.size() == 2) {
-    --reportsExpected_;
-    reports_.push_back({values[0], values[1]});
-    return Step::kConsumed;
+    return {Step::kConsumed, length, {}, Reply::kCursorReport, {values[0], values[1]}};
   }
-  key = keyOf(Key::kOther);
+  KeyEvent key = keyOf(Key::kOther);
   if (values.size() == 2 && final == '~') {
     if (const auto f = tildeFunction(values[0])) {
       key = values[1] == 1 ? keyOf(Key::kFunction, static_cast<std::uint8_t>(*f))
@@ -294,7 +336,23 @@ KeyDecoder::Step KeyDecoder::decodeControlSequence(bool timedOut, KeyEvent& key)
   } else if (values.size() == 2 && values[0] == 1) {
     key = modifiedKey(finalKey(final), values[1]);
   }
-  return Step::kKey;
+  return {Step::kKey, length, key};
+}
+
+// The answer to the cursor style question: DCS 1 $ r Ps SP q ST (0 $ r: not known).
+// Only looked for while it is awaited, since ESC P is also Alt-Shift-P.
+KeyDecoder::Sequence KeyDecoder::decodeStatusReport(std::string_view bytes, bool timedOut) const {
+  const std::size_t end = bytes.find("\x1b\\", 2);
+  if (end == std::string_view::npos) {
+    // What came of it is dropped at the timeout: a reply never becomes typed text.
+    return {timedOut ? Step::kConsumed : Step::kWait, bytes.size(), {}, Reply::kStatusString};
+  }
+  Sequence reply{Step::kConsumed, end + 2, {}, Reply::kStatusString};
+  const std::string_view body = bytes.substr(2, end - 2);
+  if (body.size() == 6 && body.starts_with("1$r") && body.ends_with(" q") && body[3] >= '0' && body[3] <= '6') {
+    reply.cursorStyle = body[3] - '0';
+  }
+  return reply;
 }
 
 KeyDecoder::Step KeyDecoder::decodeUtf8Key(bool timedOut, KeyEvent& key) {

@@ -1,7 +1,8 @@
 // Turns the bytes a terminal sends into the keys of the line editor. Pure: fed bytes
 // with the time they came, asked for keys with the time now; no read() and no clock
 // inside. A lone Esc is told from the start of a sequence by the timeout passed in.
-// Cursor position reports and device-attribute replies are kept apart from the keys.
+// Cursor position reports, device-attribute replies and the cursor style answer are kept
+// apart from the keys. Esc together with another key is Alt with that key.
 #pragma once
 
 #include <chrono>
@@ -49,13 +50,34 @@ class KeyDecoder {
   std::optional<CursorPosition> takeCursorReport();
   bool takeDeviceAttributes();
 
+  // The cursor style (DECSCUSR number) has been asked for with DECRQSS. Its answer is
+  // awaited until it or the device attributes come.
+  void expectCursorStyleReport() { styleReportExpected_ = true; }
+  bool cursorStyleReportAwaited() const { return styleReportExpected_; }
+  std::optional<int> cursorStyleReport() const { return styleReport_; }
+
   bool pending() const { return !buffer_.empty(); }
   void clear() { buffer_.clear(); }
 
  private:
   enum class Step { kKey, kConsumed, kWait };
+  enum class Reply { kNone, kCursorReport, kDeviceAttributes, kStatusString };
+  // An escape sequence at the front of some bytes: a key or a reply (kConsumed), its
+  // length (0: no sequence starts there), or kWait while more bytes may complete it.
+  struct Sequence {
+    Step step = Step::kKey;
+    std::size_t length = 0;
+    KeyEvent key{};
+    Reply reply = Reply::kNone;
+    CursorPosition cursor{};
+    std::optional<int> cursorStyle{};
+  };
   Step decodeEscape(bool timedOut, KeyEvent& key);
-  Step decodeControlSequence(bool timedOut, KeyEvent& key);
+  Step escapeAlone(KeyEvent& key);
+  Sequence decodeSequence(std::size_t from, bool timedOut) const;
+  Sequence decodeControlSequence(std::string_view bytes, bool timedOut) const;
+  Sequence decodeStatusReport(std::string_view bytes, bool timedOut) const;
+  void takeReply(const Sequence& sequence);
   Step decodeUtf8Key(bool timedOut, KeyEvent& key);
   bool isPrefixOfBinding(std::string_view bytes) const;
 
@@ -68,6 +90,8 @@ class KeyDecoder {
   int reportsExpected_ = 0;
   std::deque<CursorPosition> reports_;
   bool deviceAttributes_ = false;
+  bool styleReportExpected_ = false;
+  std::optional<int> styleReport_;
 };
 
 }  // namespace kelpo

@@ -1,14 +1,17 @@
 #include "terminal/process_terminal.h"
 
 #include <langinfo.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <clocale>
 #include <cstdlib>
 #include <string_view>
 
+#include "console/failure.h"
 #include "terminal/redirected_terminal.h"
 #include "terminal/terminal_capabilities.h"
 #include "terminal/unix_terminal.h"
@@ -27,6 +30,14 @@ bool mentionsUtf8(const char* text) {
   std::transform(lower.begin(), lower.end(), lower.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return lower.find("utf-8") != std::string::npos || lower.find("utf8") != std::string::npos;
+}
+
+// A terminal already hung up answers with EIO: the run ends as at a hang-up, before
+// anything is created for output that nobody reads.
+bool isTerminal(int fd) {
+  if (isatty(fd) == 1) return true;
+  if (errno == EIO) throw TerminalGone(SIGHUP);
+  return false;
 }
 
 Milliseconds escapeTimeout() {
@@ -71,8 +82,8 @@ CursorPosition startCursorOf(CursorPosition terminalCursor) {
 
 ProcessTerminal openProcessTerminal() {
   const GlyphSet glyphs = glyphSetOfLocale();
-  const bool inputIsTerminal = isatty(STDIN_FILENO) == 1;
-  if (isatty(STDOUT_FILENO) != 1) {
+  const bool inputIsTerminal = isTerminal(STDIN_FILENO);
+  if (!isTerminal(STDOUT_FILENO)) {
     std::optional<KeyDecoder> keyboard;
     if (inputIsTerminal) {
       auto caps = loadTerminalCapabilities(nullptr, STDIN_FILENO);

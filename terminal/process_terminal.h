@@ -25,7 +25,8 @@ struct ProcessTerminal {
   CursorPosition start;
 };
 
-// Throws TerminalRefused; touches nothing but the terminal.
+// Throws TerminalRefused, and TerminalGone(SIGHUP) for a terminal already hung up;
+// touches nothing but the terminal.
 ProcessTerminal openProcessTerminal();
 
 // UTF-8 when the locale's character set says so, or, since the locale named over SSH is

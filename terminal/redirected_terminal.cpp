@@ -40,7 +40,9 @@ void RedirectedTerminal::show(Screen& screen, CursorStyle) {
   if (const int error = writeAll(fd_, text); error != 0) {
     // Reported once; the report itself then has nowhere to go.
     broken_ = true;
-    throw RuntimeFailure(failureOfWrite(error));
+    RuntimeFailure failure(failureOfWrite(error));
+    failure.setFile("standard output");
+    throw failure;
   }
 }
 

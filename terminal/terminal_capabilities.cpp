@@ -105,7 +105,32 @@ bool plainSgrColours(const TerminalCapabilities& caps) {
          caps.resetAttributes.find("\x1b[0m") != std::string::npos;
 }
 
+constexpr std::string_view kDecscusr = "\x1b[%p1%d q";
+
+// Terminals whose entries leave out Ss although they take DECSCUSR.
+bool takesDecscusrUnnamed(std::string_view name) {
+  return name.starts_with("rxvt-unicode") || name.starts_with("mlterm");
+}
+
+// GNU screen shows one cursor shape whatever it is sent, and hands a DCS it does not
+// know to the outer terminal as text; the Linux console prints it.
+bool mayAskCursorStyle(std::string_view name) {
+  return !name.starts_with("screen") && !name.starts_with("linux");
+}
+
+void setShapesFrom(TerminalCapabilities& caps, std::string_view cursorStyle) {
+  caps.cursorStyle = cursorStyle;
+  caps.underlineCursor = filled(caps.cursorStyle, kSsUnderline);
+  caps.halfBlockCursor = filled(caps.cursorStyle, kSsBlock);
+}
+
 }  // namespace
+
+void TerminalCapabilities::keepUsersCursorStyle(int style) {
+  if (!asksCursorStyle) return;
+  if (cursorStyle.empty()) setShapesFrom(*this, kDecscusr);
+  resetCursorStyle = filled(cursorStyle, style);
+}
 
 std::string TerminalCapabilities::moveTo(int row, int column) const {
   return filled(cursorAddress, row - 1, column - 1);
@@ -173,6 +198,8 @@ std::optional<TerminalCapabilities> loadTerminalCapabilities(const char* name, i
   caps.setForeground = capabilityOr("setaf", "\x1b[3%p1%dm");
   caps.setBackground = capabilityOr("setab", "\x1b[4%p1%dm");
   caps.cursorStyle = stringCapability("Ss");
+  if (caps.cursorStyle.empty() && takesDecscusrUnnamed(caps.name)) caps.cursorStyle = kDecscusr;
+  caps.asksCursorStyle = mayAskCursorStyle(caps.name);
   caps.clearToLineEnd = capabilityOr("el", "\x1b[K");
   caps.clearToScreenEnd = capabilityOr("ed", "\x1b[J");
   caps.resetAttributes = capabilityOr("sgr0", "\x1b[m");
@@ -192,8 +219,7 @@ std::optional<TerminalCapabilities> loadTerminalCapabilities(const char* name, i
     caps.underlineCursor = kLinuxUnderlineCursor;
     caps.halfBlockCursor = kLinuxHalfBlockCursor;
   } else if (!caps.cursorStyle.empty()) {
-    caps.underlineCursor = filled(caps.cursorStyle, kSsUnderline);
-    caps.halfBlockCursor = filled(caps.cursorStyle, kSsBlock);
+    setShapesFrom(caps, caps.cursorStyle);
   }
   // The entry is read; the strings are ours. tiparm does not need it.
   del_curterm(cur_term);

@@ -32,12 +32,13 @@ struct TerminalCapabilities {
   bool newlineGlitch = true;           // xenl: column 80 leaves the wrap pending
   bool ansiColours = false;            // setaf/setab/sgr are plain SGR: one may combine them
   bool linuxConsole = false;           // has its own cursor shapes (CSI ? n c)
+  bool asksCursorStyle = false;        // may be asked its cursor style (DECRQSS)
 
   std::string cursorAddress;    // cup, parametrised
   std::string scrollRegion;     // csr, parametrised; empty when missing
   std::string setForeground;    // setaf, parametrised
   std::string setBackground;    // setab, parametrised
-  std::string cursorStyle;      // Ss, parametrised; empty when missing
+  std::string cursorStyle;      // Ss (or DECSCUSR where it is known to work); empty: none
   std::string underlineCursor;  // the shape while a line is typed; empty: no shapes
   std::string halfBlockCursor;  // the shape in insert mode (a block where Ss has no half)
   std::string clearToLineEnd;   // el
@@ -63,6 +64,10 @@ struct TerminalCapabilities {
   // The change in as few bytes as the terminal allows: one SGR where colours are plain
   // SGR, otherwise the separate strings.
   std::string attributes(const AttributeChange& change) const;
+
+  // The terminal told its cursor style (a DECSCUSR number): the end puts that back, and
+  // a terminal that can tell it can also take DECSCUSR.
+  void keepUsersCursorStyle(int style);
 };
 
 // The entry for the terminal name (nullptr: $TERM) with fd as the terminal. An unset or

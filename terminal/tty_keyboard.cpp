@@ -16,6 +16,8 @@ constexpr std::uint8_t kCtrlQ = 0x11;
 constexpr std::uint8_t kCtrlS = 0x13;
 constexpr std::uint8_t kCtrlZ = 0x1A;
 constexpr int kAnyKeyPauseMs = 300;  // lets a key still held from before go by
+constexpr std::string_view kCursorStyleQuestion = "\x1bP$q q\x1b\\";  // DECRQSS for DECSCUSR
+constexpr std::string_view kDeviceAttributesQuestion = "\x1b[c";       // DA1
 
 }  // namespace
 
@@ -127,6 +129,7 @@ void TtyKeyboard::waitWhileHeld() {
   }
 }
 
+<<<<<<< HEAD
 std::optional<CursorPosition> TtyKeyboard::askCursorPosition(std::string_view before, std::string_view question,
                                                              Milliseconds timeout) {
   if (question.empty()) {
@@ -137,13 +140,30 @@ std::optional<CursorPosition> TtyKeyboard::askCursorPosition(std::string_view be
   // The device-attributes question after it is answered by every terminal: its answer
   // arriving first means no report is coming.
   session_.write(std::string(before) + std::string(question) + "\x1b[c");
+=======
+TerminalAnswers TtyKeyboard::askTerminal(std::string_view cursorQuestion, bool askStyle, Milliseconds timeout) {
+  TerminalAnswers answers;
+  if (cursorQuestion.empty()) return answers;
+  std::string questions(cursorQuestion);
+  decoder_.expectCursorReport();
+  if (askStyle) {
+    questions += kCursorStyleQuestion;
+    decoder_.expectCursorStyleReport();
+  }
+  // The device-attributes question last is answered by every terminal, and answers come
+  // in order: once its answer is in, no other is coming.
+  questions += kDeviceAttributesQuestion;
+  session_.write(questions);
+>>>>>>> main
   const Milliseconds until = steadyNow() + timeout;
   for (Milliseconds now = steadyNow(); now < until; now = steadyNow()) {
     pump(static_cast<int>((until - now).count()));
-    if (const auto report = decoder_.takeCursorReport()) return report;
-    if (decoder_.takeDeviceAttributes()) return std::nullopt;
+    if (!answers.cursor) answers.cursor = decoder_.takeCursorReport();
+    if (decoder_.takeDeviceAttributes()) break;
+    if (answers.cursor && !decoder_.cursorStyleReportAwaited()) break;
   }
-  return std::nullopt;
+  answers.cursorStyle = decoder_.cursorStyleReport();
+  return answers;
 }
 
 }  // namespace kelpo

@@ -32,7 +32,8 @@ class UnixTerminal final : public Terminal {
   UnixTerminal(TerminalCapabilities capabilities, UnixTerminalOptions options);
   ~UnixTerminal() override;
 
-  // Where the terminal's cursor is (1-based), asked with the position report.
+  // Where the terminal's cursor is (1-based), asked with the position report. Its cursor
+  // style is asked along with it, to be put back at the end.
   std::optional<CursorPosition> askCursorPosition(Milliseconds timeout);
 
   void show(Screen& screen, CursorStyle cursor) override;

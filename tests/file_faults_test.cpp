@@ -1,6 +1,8 @@
 // Every file call of every load and save made to fail in turn: the failure is the one
 // its errno stands for, no temporary file is ever left, and a file is never half
-// written: it holds its old bytes until the rename and its new bytes after it.
+// written: replaced through a new file, it holds its old bytes until the rename and its
+// new bytes after it; rewritten in place, it holds its old bytes again after a failure.
+// A call cut short by a signal is made again.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -75,6 +77,18 @@ const Scenario kScenarios[] = {
        Settings settings;
        loadSettings(settings, g);
      }},
+    {"settings rewritten in place, the file having a second link", Kind::kReplace,
+     [](const TempDirectory& d) {
+       d.write("KELPO.CFG", kOldSettings);
+       fs::create_hard_link(d.path() / "KELPO.CFG", d.path() / "backup.cfg");
+     },
+     [](const GameDirectory& g) { saveSettings(newSettings(), g); }},
+    {"lock-out list rewritten in place and shortened", Kind::kReplace,
+     [](const TempDirectory& d) {
+       d.write("SECURITY.NOT", "NEWUSER\r\nTWIT\r\nGUEST\r\nVISITOR\r\nLONG LEVEL NAME\r\n");
+       fs::create_hard_link(d.path() / "SECURITY.NOT", d.path() / "levels.txt");
+     },
+     [](const GameDirectory& g) { saveLockoutList(newList(), g); }},
     {"lock-out list saved over a file", Kind::kReplace,
      [](const TempDirectory& d) { d.write("SECURITY.NOT", "OLD\r\n"); },
      [](const GameDirectory& g) { saveLockoutList(newList(), g); }},
@@ -93,7 +107,7 @@ constexpr FileCall kCalls[] = {
     FileCall::kOpen,   FileCall::kRead,  FileCall::kWrite, FileCall::kFsync,
     FileCall::kFstat,  FileCall::kFchmod, FileCall::kClose, FileCall::kLstat,
     FileCall::kReadlink, FileCall::kRename, FileCall::kUnlink, FileCall::kList,
-    FileCall::kFchown,
+    FileCall::kFchown, FileCall::kLseek, FileCall::kFtruncate,
 };
 
 const std::pair<int, int> kErrors[] = {
@@ -136,10 +150,13 @@ TEST(FileFaultsTest, EveryFailedCallLeavesTheOldFileOrTheWholeNewOne) {
                                     " #" + std::to_string(nth) + " failing with " +
                                     std::strerror(error);
           const Snapshot now = directory.snapshot();
+          // Only a rewrite in place cuts the file to its length.
+          const bool inPlace = std::ranges::count(files.log(), FileCall::kFtruncate) > 0;
           if (files.renamed()) {
             // Past the rename only flushing the directory is left: the new file stands.
             EXPECT_EQ(now, after) << where;
-          } else if (scenario.kind == Kind::kReplace) {
+          } else if (scenario.kind == Kind::kReplace && failure != 0) {
+            // A failed rewrite in place has put the old bytes back.
             EXPECT_EQ(now, before) << where;
           } else {
             EXPECT_TRUE(now == before || now == after) << where;
@@ -148,12 +165,41 @@ TEST(FileFaultsTest, EveryFailedCallLeavesTheOldFileOrTheWholeNewOne) {
             EXPECT_EQ(failure, number) << where;
           } else {
             // The only faults passed over: a directory that could not be flushed after
-            // the rename, and the close of a file that was only read.
-            EXPECT_TRUE(scenario.kind == Kind::kLoad ? call == FileCall::kClose : files.renamed())
+            // the rename, the close of a file that was only read, and a new file's own
+            // trouble (no room for a second copy, a directory that refuses it), after
+            // which the file is rewritten in place, and the close of a file rewritten in
+            // place and flushed.
+            EXPECT_TRUE(scenario.kind == Kind::kLoad
+                            ? call == FileCall::kClose
+                            : files.renamed() ||
+                                  (inPlace && (error != EIO || call == FileCall::kClose)))
                 << where << ": a failure went unreported";
             EXPECT_EQ(now, after) << where;
           }
         }
+      }
+    }
+  }
+}
+
+// A signal that comes during a call cuts it short with EINTR: the call is made again,
+// and the load or save ends as if nothing had come.
+TEST(FileFaultsTest, EveryInterruptedCallIsMadeAgain) {
+  for (const Scenario& scenario : kScenarios) {
+    const Snapshot after = outcomeWithoutFaults(scenario);
+    for (const FileCall call : {FileCall::kOpen, FileCall::kRead, FileCall::kWrite,
+                                FileCall::kFsync, FileCall::kClose}) {
+      for (int nth = 1;; ++nth) {
+        TempDirectory directory;
+        scenario.prepare(directory);
+        FaultyFileSystem files;
+        files.limitTransfers(5);
+        files.failOn(call, nth, EINTR);
+        const std::string where = std::string(scenario.name) + ", " + fileCallName(call) +
+                                  " #" + std::to_string(nth) + " interrupted";
+        EXPECT_NO_THROW(scenario.run(GameDirectory(directory.path(), files))) << where;
+        if (!files.fired()) break;
+        EXPECT_EQ(directory.snapshot(), after) << where;
       }
     }
   }

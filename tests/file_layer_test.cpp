@@ -95,6 +95,7 @@ TEST(FileLayerTest, LockoutFileIsFoundWhateverTheCaseOfItsName) {
   for (const NameCase& c : cases) {
     TempDirectory directory;
     for (const std::string& name : c.existing) directory.write(name, name + "\r\n");
+    directory.write("SECURITY.BAK", "KEPT\r\n");
     LockoutList list;
     loadLockoutList(list, GameDirectory(directory.path()));
     EXPECT_EQ(list.slots[0], c.existing.empty() ? "" : c.used);
@@ -102,10 +103,11 @@ TEST(FileLayerTest, LockoutFileIsFoundWhateverTheCaseOfItsName) {
     list.slots[0] = "TWIT";
     saveLockoutList(list, GameDirectory(directory.path()));
     EXPECT_EQ(directory.read(c.used), "TWIT\r\n");
+    // An empty list leaves the file in no letter case, lest another case's names come
+    // back at the next load.
     list.slots[0].clear();
     saveLockoutList(list, GameDirectory(directory.path()));
-    EXPECT_FALSE(directory.exists(c.used));
-    EXPECT_EQ(directory.names().size(), c.existing.empty() ? 0 : c.existing.size() - 1);
+    EXPECT_EQ(directory.names(), std::set<std::string>{"SECURITY.BAK"}) << c.used;
   }
 }
 
@@ -143,12 +145,28 @@ TEST(FileLayerTest, ADanglingSymlinkGetsItsFileCreated) {
   EXPECT_EQ(directory.read("new.dat"), settingsBytes("Tamsel"));
 }
 
-TEST(FileLayerTest, DeletingTheLockoutFileRemovesALinkNotItsTarget) {
+// Other nodes may read the same list through links of their own: the names go from the
+// shared file too, and the sysop's link goes.
+TEST(FileLayerTest, EmptyingTheLockoutListThroughALinkEmptiesTheFileAndRemovesTheLink) {
   TempDirectory directory;
-  directory.write("levels.txt", "NEW\r\n");
-  fs::create_symlink("levels.txt", directory.path() / "SECURITY.NOT");
+  fs::create_directory(directory.path() / "shared");
+  directory.write("shared/levels.txt", "NEW\r\n");
+  fs::create_symlink("shared/levels.txt", directory.path() / "SECURITY.NOT");
   saveLockoutList(LockoutList{}, GameDirectory(directory.path()));
-  EXPECT_EQ(directory.names(), std::set<std::string>{"levels.txt"});
+  EXPECT_EQ(directory.entries(), (std::map<std::string, std::string>{{"shared", "directory"}}));
+  EXPECT_EQ(directory.read("shared/levels.txt"), "");
+}
+
+// The load creates the file a dangling link leads to; left empty, it goes with the link.
+TEST(FileLayerTest, AFileALoadCreatedThroughALinkGoesWhenTheListStaysEmpty) {
+  TempDirectory directory;
+  fs::create_symlink("levels.txt", directory.path() / "security.not");
+  const GameDirectory game(directory.path());
+  LockoutList list;
+  loadLockoutList(list, game);
+  EXPECT_EQ(directory.read("levels.txt"), "");
+  saveLockoutList(list, game);
+  EXPECT_TRUE(directory.names().empty());
 }
 
 TEST(FileLayerTest, PermissionBitsOfTheOldFileAreKept) {

@@ -66,7 +66,7 @@ TEST(HostileFilesTest, AnEntryThatIsNoFileEndsTheRunAtTheStartAndIsLeftAlone) {
        },
        "Path not found"},
       {"a pipe nobody reads", [](const fs::path& d) { ::mkfifo((d / "KELPO.CFG").c_str(), 0644); },
-       "Device unavailable"},
+       "Path/File access error"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -255,6 +255,7 @@ struct PermissionCase {
   std::vector<std::string> lines;
   std::string_view settingsAfter;  // SECURITY.NOT is kept in every case
   bool menuShown;                  // the failure came after the menu
+  int status = kExitFailure;       // with the report "Path/File access error"
 };
 
 // Each run changes the turns to 9 before it saves.
@@ -269,8 +270,10 @@ const PermissionCase kPermissionCases[] = {
      kGoodSettings, false},
     {"KELPO.CFG may only be read", {{"KELPO.CFG", fs::perms(0444)}}, kEditAndSave, kGoodSettings,
      false},
-    {"the game directory may only be read", {{".", fs::perms(0555)}}, kEditAndSave,
-     kGoodSettings, true},
+    {"the game directory may only be read, so KELPO.CFG is rewritten in place",
+     {{".", fs::perms(0555)}}, kEditAndSave, kNineTurns, true, kExitNormal},
+    {"the game directory may only be read, so an emptied list cannot go",
+     {{".", fs::perms(0555)}}, {"3", "9", "0", "Y", "Y", "1", "", "0"}, kNineTurns, true},
     {"SECURITY.NOT may only be read", {{"SECURITY.NOT", fs::perms(0444)}},
      {"3", "9", "0", "Y", "Y", "0"}, kNineTurns, true},
 };
@@ -287,15 +290,17 @@ void checkPermissionCase(const PermissionCase& c, FileSystem& files) {
   const RunOutcome outcome = runConfiguratorIn(game.path(), files, terminal);
   for (const auto& [name, mode] : c.modes) fs::permissions(game.path() / name, fs::perms(0755));
 
-  EXPECT_EQ(outcome.status, kExitFailure);
-  EXPECT_TRUE(showsFailureReport(outcome.end, "Path/File access error"));
+  EXPECT_EQ(outcome.status, c.status);
+  if (c.status == kExitFailure) {
+    EXPECT_TRUE(showsFailureReport(outcome.end, "Path/File access error"));
+  }
   EXPECT_EQ(terminal.prompts().size() > 1, c.menuShown);
   EXPECT_EQ(game.entries(),
             (std::map<std::string, std::string>{{"KELPO.CFG", std::string(c.settingsAfter)},
                                                 {"SECURITY.NOT", "GUEST\r\n"}}));
 }
 
-TEST(HostileFilesTest, FilesAndADirectoryThatMayNotBeWrittenOrReadEndInAReport) {
+TEST(HostileFilesTest, FilesAndADirectoryThatMayNotBeWrittenOrReadEndInAReportOrASaveInPlace) {
   OwnerPermissions files;
   for (const PermissionCase& c : kPermissionCases) checkPermissionCase(c, files);
 }

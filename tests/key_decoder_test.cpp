@@ -26,6 +26,21 @@ std::vector<KeyEvent> decodeAll(KeyDecoder& decoder, std::string_view bytes, Mil
 
 KeyEvent k(Key key, std::uint8_t byte = 0) { return {key, byte}; }
 
+// The terminfo keys of an emulator's usual TERM; none where the entry is not installed.
+std::vector<KeyBinding> capabilitiesOr(std::string_view terminal) {
+  const std::pair<std::string_view, const char*> names[] = {
+      {"rxvt-unicode", "rxvt-unicode-256color"}, {"st", "st-256color"},   {"VTE", "vte-256color"},
+      {"mlterm", "mlterm"},                      {"tmux", "tmux-256color"}, {"screen", "screen-256color"},
+      {"xterm", "xterm-256color"},
+  };
+  for (const auto& [family, name] : names) {
+    if (family != terminal) continue;
+    const auto caps = loadTerminalCapabilities(name, STDERR_FILENO);
+    if (caps && caps->name == name) return caps->keys;
+  }
+  return {};
+}
+
 struct Sent {
   std::string bytes;
   KeyEvent key;
@@ -123,17 +138,78 @@ TEST(KeyDecoderTest, SequenceSplitAcrossReadsIsOneKey) {
   EXPECT_EQ(decoder.next(40ms), k(Key::kCharacter, 0xC9));
 }
 
-TEST(KeyDecoderTest, EscapeFollowedByWhatStartsNoSequence) {
+// Alt with a key, as each terminal was seen to send it: Esc before the key (rxvt-unicode,
+// st, VTE, tmux, and screen passing on what it got), the xterm modifier 3, or the
+// eight-bit meta character of xterm and mlterm. Each is one key without an action.
+TEST(KeyDecoderTest, AltWithAKeyIsOneKeyWithoutAnAction) {
+  struct Case {
+    const char* terminal;
+    const char* key;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"rxvt-unicode", "Alt-x", "\x1bx"},
+      {"rxvt-unicode", "Alt-Enter", "\x1b\r"},
+      {"rxvt-unicode", "Alt-Left", "\x1b\x1b[D"},
+      {"rxvt-unicode", "Alt-F2", "\x1b\x1b[12~"},
+      {"rxvt-unicode", "Alt-Backspace", "\x1b\x7f"},
+      {"rxvt-unicode", "Alt-Home", "\x1b\x1b[7~"},
+      {"rxvt-unicode", "Alt-Ctrl-Left", "\x1b\x1bOd"},
+      {"rxvt-unicode", "Alt-[", "\x1b["},
+      {"rxvt-unicode", "Alt-e-acute", "\x1b\xc3\xa9"},
+      {"st", "Alt-x", "\x1bx"},
+      {"st", "Alt-Enter", "\x1b\r"},
+      {"st", "Alt-Left", "\x1b[1;3D"},
+      {"st", "Alt-F2", "\x1b[1;3Q"},
+      {"st", "Alt-Backspace", "\x1b\x7f"},
+      {"VTE", "Alt-x", "\x1bx"},
+      {"VTE", "Alt-Enter", "\x1b\r"},
+      {"VTE", "Alt-Tab", "\x1b\t"},
+      {"VTE", "Alt-Home", "\x1b[1;3H"},
+      {"VTE", "Alt-Del", "\x1b[3;3~"},
+      {"mlterm", "Alt-x", "\xc3\xb8"},
+      {"mlterm", "Alt-Left", "\x1b[1;3D"},
+      {"mlterm", "Alt-F2", "\x1b[1;3Q"},
+      {"tmux", "Alt-Enter", "\x1b\r"},
+      {"tmux", "Alt-x", "\x1bx"},
+      {"tmux", "Alt-F12", "\x1b[24;3~"},
+      {"screen", "Alt-Left", "\x1b\x1b[D"},
+      {"screen", "Alt-Ins", "\x1b\x1b[2~"},
+      {"xterm", "Alt-x", "\xc3\xb8"},
+      {"xterm", "Alt-Left", "\x1b[1;3D"},
+      {"xterm", "Alt-F2", "\x1b[1;3Q"},
+  };
+  for (const Case& c : cases) {
+    KeyDecoder decoder(capabilitiesOr(c.terminal), true, kTimeout);
+    // A Ctrl-C right behind it is still a break.
+    EXPECT_EQ(decodeAll(decoder, c.bytes + "\x03"), (std::vector<KeyEvent>{k(Key::kOther), k(Key::kBreak)}))
+        << c.terminal << " " << c.key;
+  }
+}
+
+TEST(KeyDecoderTest, EscapeIsAltOnlyWithinTheTimeout) {
+  KeyDecoder decoder({}, true, kTimeout);
+  decoder.feed("\x1b", 0ms);
+  EXPECT_EQ(decoder.next(10ms), std::nullopt);
+  decoder.feed("x", 20ms);  // the next read, within the timeout: Alt-x
+  EXPECT_EQ(decoder.next(20ms), k(Key::kOther));
+  decoder.feed("\x1b", 100ms);
+  EXPECT_EQ(decoder.next(150ms), k(Key::kEscape));  // alone: it erases
+  decoder.feed("x", 160ms);
+  EXPECT_EQ(decoder.next(160ms), k(Key::kCharacter, 'x'));
+}
+
+TEST(KeyDecoderTest, EscapeBeforeWhatIsNoKeyWithAlt) {
   struct Case {
     std::string bytes;
     std::vector<KeyEvent> keys;
   };
   const Case cases[] = {
-      {"\x1bx", {k(Key::kEscape), k(Key::kCharacter, 'x')}},        // Alt-x, or Esc then x
-      {"\x1b\x1b[2~", {k(Key::kEscape), k(Key::kInsert)}},          // screen holds Esc back
-      {"\x1b\x1b", {k(Key::kEscape), k(Key::kEscape)}},
-      {"\x1b[", {k(Key::kEscape), k(Key::kCharacter, '[')}},        // timed out half-way
-      {"\x1b[1\x03", {k(Key::kEscape), k(Key::kCharacter, '['), k(Key::kCharacter, '1'), k(Key::kBreak)}},
+      {"\x1b", {k(Key::kEscape)}},
+      {"\x1b\x03", {k(Key::kEscape), k(Key::kBreak)}},  // Ctrl-C is never lost
+      {"\x1b\x15", {k(Key::kEscape), k(Key::kControl, 0x15)}},
+      {"\x1b\x1b", {k(Key::kEscape), k(Key::kEscape)}},  // Esc twice, screen holding the first
+      {"\x1b[1\x03", {k(Key::kOther), k(Key::kCharacter, '1'), k(Key::kBreak)}},  // broken off
   };
   for (const Case& c : cases) {
     KeyDecoder decoder({}, true, kTimeout);
@@ -164,6 +240,34 @@ TEST(KeyDecoderTest, CursorReportIsKeptApartFromTypeAhead) {
   EXPECT_EQ(decoder.takeCursorReport(), std::nullopt);
   EXPECT_TRUE(decoder.takeDeviceAttributes());
   EXPECT_FALSE(decoder.takeDeviceAttributes());
+}
+
+TEST(KeyDecoderTest, CursorStyleAnswerIsKeptApartFromTypeAhead) {
+  struct Case {
+    std::string bytes;
+    std::optional<int> style;
+    std::vector<KeyEvent> keys;
+  };
+  const Case cases[] = {
+      {"a\x1bP1$r4 q\x1b\\b\x1b[?1;2c", 4, {k(Key::kCharacter, 'a'), k(Key::kCharacter, 'b')}},
+      {"\x1bP0$r\x1b\\\x1b[?1;2c", std::nullopt, {}},         // a terminal that cannot tell
+      {"\x1bP1$r9 q\x1b\\", std::nullopt, {}},                // no style it could be sent
+      {"\x1b[?1;2c\x1bPz", std::nullopt, {k(Key::kOther), k(Key::kCharacter, 'z')}},  // no answer; Alt-P
+  };
+  for (const Case& c : cases) {
+    KeyDecoder decoder({}, true, kTimeout);
+    decoder.expectCursorStyleReport();
+    EXPECT_EQ(decodeAll(decoder, c.bytes), c.keys) << testing::PrintToString(c.bytes);
+    EXPECT_EQ(decoder.cursorStyleReport(), c.style) << testing::PrintToString(c.bytes);
+    EXPECT_FALSE(decoder.cursorStyleReportAwaited());
+  }
+  KeyDecoder decoder({}, true, kTimeout);  // the answer in two reads
+  decoder.expectCursorStyleReport();
+  decoder.feed("\x1bP1$r", 0ms);
+  EXPECT_EQ(decoder.next(10ms), std::nullopt);
+  decoder.feed("2 q\x1b\\x", 20ms);
+  EXPECT_EQ(decoder.next(20ms), k(Key::kCharacter, 'x'));
+  EXPECT_EQ(decoder.cursorStyleReport(), 2);
 }
 
 TEST(KeyDecoderTest, TypedUnicodeBecomesCodePageBytes) {

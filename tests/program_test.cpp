@@ -4,9 +4,11 @@
 
 #include <csignal>
 #include <functional>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "console/failure.h"
 #include "support/screen_picture.h"
@@ -64,6 +66,27 @@ TEST_F(ProgramTest, ABreakWritesBreakAfterTheTextThenPausesAndEndsWith130) {
   EXPECT_EQ(terminal.discards(), 1);
   EXPECT_EQ(terminal.pauses(), 1);
   EXPECT_EQ(transcript(), " Choice? 12*Break*\r\nHit any key to return to system\r\n");
+}
+
+// "*Break*" goes at the cursor even where it does not fit the row: it runs on into the
+// next one, and after a full row it starts there (the pending wrap).
+TEST(ProgramBreakTest, BreakIsWrittenAtTheCursorWithoutMakingItFit) {
+  struct Case {
+    int typed;
+    std::vector<std::string> rows;
+  };
+  const std::string prompt = " Choice? ";
+  const Case cases[] = {
+      {66, {prompt + std::string(66, '1') + "*Brea", "k*", "Hit any key to return to system"}},
+      {71, {prompt + std::string(71, '1'), "*Break*", "Hit any key to return to system"}},
+  };
+  for (const Case& c : cases) {
+    ScriptedTerminal terminal;
+    Console console{terminal, {1, 1}};
+    terminal.type(std::string(static_cast<std::size_t>(c.typed), '1')).pressCtrlBreak().press(Key::kEnter);
+    EXPECT_EQ(runProgram(console, [&] { console.inputReal(" Choice", PromptStyle::kQuestion); }), 130);
+    EXPECT_TRUE(showsScreen(terminal.shown(), c.rows)) << c.typed;
+  }
 }
 
 TEST_F(ProgramTest, WithoutSomeoneAtTheTerminalThereIsNoPause) {
@@ -134,6 +157,64 @@ TEST(ProgramEndsTest, OutputThatFailsAtTheLastWriteStillEndsWithAStatus) {
       EXPECT_NE(console.screen().rowText(2).find(test.reported), std::string::npos)
           << console.screen().rowText(2);
     }
+  }
+}
+
+TEST_F(ProgramTest, MemoryRunningOutInTheBodyIsFailureSeven) {
+  terminal.press(Key::kEnter);
+  EXPECT_EQ(runProgram(console, [] { throw std::bad_alloc(); }), kExitFailure);
+  EXPECT_NE(transcript().find("\r\nOut of memory in line No line number in module KELPOCFG at address "),
+            std::string::npos);
+  EXPECT_EQ(terminal.pauses(), 1);
+}
+
+// What is told besides the screen: each end once, then a failure of the output itself.
+TEST(ProgramEnds, TheAsideHearsTheEndAndTheFileItBelongsTo) {
+  // Fails at its first write and is silent after it, as redirected output is.
+  struct BrokenOutput : ScriptedTerminal {
+    bool broken = false;
+    void show(Screen&, CursorStyle) override {
+      if (std::exchange(broken, true)) return;
+      RuntimeFailure failure(kDiskFull);
+      failure.setFile("standard output");
+      throw failure;
+    }
+  };
+  const auto fileFailure = [] {
+    RuntimeFailure failure(kInputPastEndOfFile);
+    failure.setFile("KELPO.CFG");
+    throw failure;
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> body;
+    bool brokenOutput;
+    std::string told;
+  };
+  const Case cases[] = {
+      {"normal end", [] {}, false, ""},
+      {"failure in a file", fileFailure, false, "KELPO.CFG: Input past end of file|"},
+      {"failure of no file", [] { throw RuntimeFailure(kOverflow); }, false, "Overflow|"},
+      {"memory", [] { throw std::bad_alloc(); }, false, "Out of memory|"},
+      {"break", [] { throw Break(); }, false, "*Break*|"},
+      {"output at the end", [] {}, true, "standard output: Disk full|"},
+      {"failure, then the output", fileFailure, true,
+       "KELPO.CFG: Input past end of file|standard output: Disk full|"},
+      {"gone", [] { throw TerminalGone(SIGHUP); }, false, ""},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    ScriptedTerminal working;
+    BrokenOutput broken;
+    ScriptedTerminal& terminal = test.brokenOutput ? broken : working;
+    terminal.setInteractive(false);
+    Console console(terminal, {1, 1});
+    std::string told;
+    runProgram(console, test.body, [&told](std::string_view file, std::string_view text) {
+      if (!file.empty()) told += std::string(file) + ": ";
+      told += std::string(text) + "|";
+    });
+    EXPECT_EQ(told, test.told);
   }
 }
 

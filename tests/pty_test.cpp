@@ -4,16 +4,21 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
+#include <set>
+#include <string>
 
 #include "terminal/cp437.h"
 #include "console/screen.h"
 #include "support/demo_pattern.h"
 #include "support/pty_session.h"
 #include "support/program_run.h"
+#include "support/storage_fixtures.h"
 
 namespace kelpo {
 namespace {
@@ -229,6 +234,112 @@ TEST(PseudoTerminalTest, HeldOutputWaitsForCtrlQOrABreak) {
   }
 }
 
+// The user's own cursor shape (here a bar) is asked at the start and put back at the
+// end; where the terminal does not tell it, the entry's reset (Se, a block) stands in.
+TEST(PseudoTerminalTest, TheUsersCursorShapeIsPutBack) {
+  for (const bool answers : {true, false}) {
+    SCOPED_TRACE(answers ? "answered" : "not answered");
+    PtyOptions options = demo("pattern");
+    options.answersStatusStrings = answers;
+    PtySession run(options);
+    run.screen().write("\x1b[6 q");  // before the program's question is read
+    ASSERT_TRUE(run.waitForText(19, "Name? "));
+    run.settle();
+    EXPECT_EQ(run.screen().cursorShape(), VTERM_PROP_CURSORSHAPE_UNDERLINE);
+    run.send("quit\r");
+    EXPECT_EQ(run.waitForExit(), 0);
+    EXPECT_EQ(run.screen().cursorShape(), answers ? VTERM_PROP_CURSORSHAPE_BAR_LEFT : VTERM_PROP_CURSORSHAPE_BLOCK);
+  }
+}
+
+// Overwrite and insert show as underline and block wherever DECSCUSR works, named in the
+// entry or not: known by the terminal's family, or by its answer to the style question.
+// GNU screen shows one shape whatever it gets: it is sent nothing, not even the question.
+TEST(PseudoTerminalTest, CursorShapesWhereTheEntryNamesNone) {
+  struct Case {
+    const char* term;
+    bool answers;
+    bool shapes;
+  };
+  const Case cases[] = {
+      {"rxvt-unicode-256color", false, true},
+      {"vt220", true, true},
+      {"vt220", false, false},
+      {"screen-256color", true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.term) + (c.answers ? ", answered" : ", not answered"));
+    PtyOptions options = demo("pattern");
+    options.environment = {std::string("TERM=") + c.term, "LANG=C.UTF-8"};
+    options.answersStatusStrings = c.answers;
+    PtySession run(options);
+    ASSERT_TRUE(run.waitForText(19, "Name? "));
+    run.settle();
+    EXPECT_EQ(run.screen().cursorShape(), c.shapes ? VTERM_PROP_CURSORSHAPE_UNDERLINE : VTERM_PROP_CURSORSHAPE_BLOCK);
+    run.send("\x1b[2~");  // Ins
+    run.settle();
+    EXPECT_EQ(run.screen().cursorShape(), VTERM_PROP_CURSORSHAPE_BLOCK);
+    run.send("\rquit\r");
+    EXPECT_EQ(run.waitForExit(), 0);
+    if (!c.shapes) {
+      EXPECT_FALSE(std::regex_search(run.output(), std::regex("\x1b\\[[0-9]* q"))) << "DECSCUSR sent";
+    }
+    if (std::string_view(c.term).starts_with("screen")) {
+      EXPECT_EQ(run.output().find("\x1bP"), std::string::npos) << "DCS sent";
+    }
+  }
+}
+
+TEST(PseudoTerminalTest, RawModeKeepsALineBreakAsCtrlBreak) {
+  PtySession run(demo("pattern"));
+  ASSERT_TRUE(run.waitForText(19, "Name? "));
+  // A pseudo-terminal cannot send a break, so the mode that turns one into SIGINT is
+  // what is looked at.
+  const termios modes = run.terminalModes();
+  EXPECT_NE(modes.c_iflag & BRKINT, 0u);
+  EXPECT_EQ(modes.c_iflag & IGNBRK, 0u);
+  run.send("quit\r");
+  EXPECT_EQ(run.waitForExit(), 0);
+}
+
+// A lone Esc waits ESCDELAY milliseconds for the rest of a key: here the rest comes well
+// after the usual wait and still makes Left.
+TEST(PseudoTerminalTest, EscapeWaitsAsLongAsEscdelaySays) {
+  PtyOptions options = demo("pattern");
+  options.environment.push_back("ESCDELAY=4000");
+  PtySession run(options);
+  ASSERT_TRUE(run.waitForText(19, "Name? "));
+  run.send("xy");
+  ASSERT_TRUE(run.waitForText(19, "Name? xy"));
+  run.send("\x1b");
+  run.settle();
+  run.send("[DZ\r");  // with the Esc: Left, then Z over the y
+  EXPECT_TRUE(run.waitForText(20, "Got xZ")) << run.screen().rowText(19);
+  run.send("quit\r");
+  EXPECT_EQ(run.waitForExit(), 0);
+}
+
+// Ctrl-P switches the copy of what is written to the print spooler on, and off again.
+TEST(PseudoTerminalTest, CtrlPSwitchesThePrinterCopy) {
+  const testing_support::TempDirectory directory;
+  const std::filesystem::path printed = directory.path() / "printed";
+  std::ofstream(directory.path() / "lpr") << "#!/bin/sh\nexec /bin/cat > '" << printed.string()
+                                          << "'\n";
+  std::filesystem::permissions(directory.path() / "lpr", std::filesystem::perms::owner_all);
+  PtyOptions options = demo("pattern");
+  options.environment.push_back("PATH=" + directory.path().string());
+  PtySession run(options);
+  ASSERT_TRUE(run.waitForText(19, "Name? "));
+  run.send("\x10" "Ada\r");
+  ASSERT_TRUE(run.waitForText(20, "Got Ada"));
+  ASSERT_TRUE(run.waitForText(21, "Name? "));
+  run.send("\x10" "Bob\r");
+  ASSERT_TRUE(run.waitForText(22, "Got Bob"));
+  run.send("quit\r");
+  EXPECT_EQ(run.waitForExit(), 0);
+  EXPECT_EQ(directory.read("printed"), "Ada\r\nGot Ada\r\nName? ");
+}
+
 TEST(PseudoTerminalTest, DumbTerminalIsRefusedBeforeAnyFileIsTouched) {
   const auto directory = std::filesystem::temp_directory_path() / ("kelpo-dumb-" + std::to_string(getpid()));
   std::filesystem::create_directories(directory);
@@ -241,6 +352,53 @@ TEST(PseudoTerminalTest, DumbTerminalIsRefusedBeforeAnyFileIsTouched) {
   EXPECT_NE(run.output().find("cannot move its cursor"), std::string::npos);
   EXPECT_TRUE(std::filesystem::is_empty(directory));
   std::filesystem::remove_all(directory);
+}
+
+// Two sysops in one game directory: the second is told so in one line and nothing
+// else reaches its terminal (no colour, no clearing, no raw mode), and nothing is
+// created or changed; the first edits and saves as if alone.
+TEST(PseudoTerminalTest, ASecondEditorOfTheSameDirectoryIsRefusedWithTheTerminalUntouched) {
+  const auto base = std::filesystem::temp_directory_path() / ("kelpo-two-" + std::to_string(getpid()));
+  std::filesystem::create_directories(base / "game");
+  std::filesystem::create_symlink("game", base / "door");
+  PtyOptions options;
+  options.argv = {KELPOCFG};
+  options.directory = (base / "game").string();
+  PtySession first(options);
+  ASSERT_TRUE(first.waitForText(17, "Which Option would you like to edit [0-8]? "));
+  const auto entries = [&] {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(base / "game")) {
+      names.insert(entry.path().filename().string());
+    }
+    return names;
+  };
+  const std::set<std::string> before = entries();
+
+  // Started in the directory through a link to it, and from elsewhere with -C.
+  PtyOptions throughLink = options;
+  throughLink.directory = (base / "door").string();
+  PtyOptions withOption = options;
+  withOption.directory = base.string();
+  withOption.argv = {KELPOCFG, "-C", "door/"};
+  for (const PtyOptions& again : {throughLink, withOption}) {
+    PtySession second(again);
+    EXPECT_EQ(second.waitForExit(), 1);
+    EXPECT_EQ(second.output(),
+              "kelpocfg: another kelpocfg is editing " +
+                  std::filesystem::canonical(base / "game").string() + "\r\n");
+    EXPECT_FALSE(second.terminalInRawMode());
+    EXPECT_EQ(entries(), before);
+  }
+
+  first.send("0\r");
+  ASSERT_TRUE(first.waitForText(18, "Is all the above information correct? "));
+  first.send("Y\r");
+  ASSERT_TRUE(first.waitForText(1, "Would you Like to edit the SECURITY.NOT file? "));
+  first.send("N\r");
+  EXPECT_EQ(first.waitForExit(), 0);
+  EXPECT_EQ(entries(), std::set<std::string>{"KELPO.CFG"});
+  std::filesystem::remove_all(base);
 }
 
 TEST(PseudoTerminalTest, TheConfiguratorsMenuAsTheScriptedRunSawIt) {

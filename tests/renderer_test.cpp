@@ -162,6 +162,13 @@ TEST(RendererTest, CursorHiddenWhilePaintingShownInItsStyle) {
     const std::string elsewhere = p.show(CursorStyle::kBlock);
     EXPECT_EQ(elsewhere.find(p.caps.hideCursor), 0u);
     EXPECT_TRUE(p.vt.cursorVisible());
+    if (p.caps.linuxConsole) {
+      // Showing the cursor again puts the console's own shape back: the style follows.
+      const std::size_t shown = elsewhere.rfind(p.caps.showCursor);
+      ASSERT_NE(shown, std::string::npos);
+      EXPECT_NE(elsewhere.find("\x1b[?4c", shown), std::string::npos)
+          << ::testing::PrintToString(elsewhere);
+    }
   }
 }
 

@@ -37,6 +37,7 @@ struct Scenario {
   std::map<std::string, std::string> files;  // the game directory before the run
   std::vector<std::string> lines;            // typed, each ended with Enter
   std::map<std::string, std::string> links = {};  // name: where the link leads
+  std::map<std::string, std::string> hardLinks = {};  // name: the file it is a link of
 };
 
 const Scenario kScenarios[] = {
@@ -49,6 +50,11 @@ const Scenario kScenarios[] = {
     {"the lock-out list emptied, so its file is deleted",
      {{"kelpo.cfg", std::string(kOldSettings)}, {"SECURITY.NOT", "GUEST\r\nTWIT\r\n"}},
      {"0", "Y", "Y", "1", "", "0"}},
+    {"KELPO.CFG rewritten in place, since it has a second link",
+     {{"KELPO.CFG", std::string(kOldSettings)}},
+     {"3", "7", "0", "Y", "N"},
+     {},
+     {{"KELPO.BAK", "KELPO.CFG"}}},
     {"KELPO.CFG reached through a link",
      {{"settings.dat", std::string(kOldSettings)}},
      {"4", "15", "0", "Y", "N"},
@@ -76,6 +82,9 @@ Outcome runScenario(const Scenario& scenario, FaultyFileSystem& files,
   for (const auto& [name, bytes] : scenario.files) directory.write(name, bytes);
   for (const auto& [name, target] : scenario.links) {
     std::filesystem::create_symlink(target, directory.path() / name);
+  }
+  for (const auto& [name, file] : scenario.hardLinks) {
+    std::filesystem::create_hard_link(directory.path() / file, directory.path() / name);
   }
   PromptRecorder terminal;
   for (const std::string& line : scenario.lines) terminal.typeLine(line);
@@ -124,11 +133,13 @@ TEST(WholeRunFaultsTest, EveryFailedFileCallEndsTheRunWithTheOldOrTheWholeNewFil
           if (outcome.run.status == kExitFailure) {
             EXPECT_TRUE(testing_support::showsFailureReport(outcome.run.end, text)) << where;
           } else {
-            // Only a close after reading, or flushing the directory once the new file is
+            // Only a close after reading, flushing the directory once the new file is
+            // in place, or a new file's own trouble, after which the file is rewritten
             // in place, may fail unreported; the run then ends as it would have.
+            const bool inPlace = std::ranges::count(files.log(), FileCall::kFtruncate) > 0;
             EXPECT_EQ(outcome.run.status, kExitNormal) << where;
             EXPECT_TRUE(call == FileCall::kClose || call == FileCall::kFsync ||
-                        call == FileCall::kOpen)
+                        call == FileCall::kOpen || (inPlace && error != EIO))
                 << where << ": a failure went unreported";
             EXPECT_EQ(outcome.files, normal.files) << where;
           }

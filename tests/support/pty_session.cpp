@@ -31,7 +31,8 @@ using Clock = std::chrono::steady_clock;
 
 }  // namespace
 
-PtySession::PtySession(const PtyOptions& options) : vt_(options.rows, options.columns) {
+PtySession::PtySession(const PtyOptions& options)
+    : vt_(options.rows, options.columns), answersStatusStrings_(options.answersStatusStrings) {
   winsize size{};
   size.ws_row = static_cast<unsigned short>(options.rows);
   size.ws_col = static_cast<unsigned short>(options.columns);
@@ -97,7 +98,14 @@ void PtySession::readOnce(int timeoutMs) {
   if (n <= 0) return;
   output_.append(buffer, static_cast<std::size_t>(n));
   vt_.write(std::string_view(buffer, static_cast<std::size_t>(n)));
-  const std::string replies = vt_.takeReplies();
+  std::string replies = vt_.takeReplies();
+  if (!answersStatusStrings_) {
+    // A terminal that does not know DECRQSS: libvterm's DCS answer goes unsent.
+    for (auto start = replies.find("\x1bP"); start != std::string::npos; start = replies.find("\x1bP")) {
+      const auto end = replies.find("\x1b\\", start);
+      replies.erase(start, end == std::string::npos ? std::string::npos : end + 2 - start);
+    }
+  }
   if (!replies.empty()) send(replies);
 }
 
@@ -179,9 +187,15 @@ bool PtySession::stopped() const {
 void PtySession::continueProgram() { kill(program_, SIGCONT); }
 
 bool PtySession::terminalInRawMode() const {
+  return (terminalModes().c_lflag & (ICANON | ECHO)) == 0;
+}
+
+termios PtySession::terminalModes() const {
+  // On a pseudo-terminal the master reads the modes of the program's side; modes that
+  // cannot be read count as the terminal's own line mode.
   termios modes{};
-  if (tcgetattr(master_, &modes) != 0) return false;
-  return (modes.c_lflag & (ICANON | ECHO)) == 0;
+  if (tcgetattr(master_, &modes) != 0) modes.c_lflag = ICANON | ECHO;
+  return modes;
 }
 
 }  // namespace kelpo::testing_support

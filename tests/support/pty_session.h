@@ -4,6 +4,7 @@
 #pragma once
 
 #include <sys/types.h>
+#include <termios.h>
 
 #include <chrono>
 #include <functional>
@@ -21,6 +22,7 @@ struct PtyOptions {
   int columns = 80;
   std::vector<std::string> environment = {"TERM=xterm-256color", "LANG=C.UTF-8"};
   bool jobControl = false;  // the program in its own process group, as a shell runs a job
+  bool answersStatusStrings = true;  // false: libvterm's DECRQSS answers are held back
 };
 
 class PtySession {
@@ -44,6 +46,8 @@ class PtySession {
   bool stopped() const;  // the program is stopped (job control)
   void continueProgram();
   bool terminalInRawMode() const;
+  // The modes the program's side of the terminal is in now.
+  termios terminalModes() const;
 
   VtermModel& screen() { return vt_; }
   std::string output() const { return output_; }
@@ -58,6 +62,7 @@ class PtySession {
   VtermModel vt_;
   std::string output_;
   int status_ = -1;
+  bool answersStatusStrings_;
 };
 
 }  // namespace kelpo::testing_support

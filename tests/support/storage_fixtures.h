@@ -120,13 +120,14 @@ class TempDirectory {
 
 enum class FileCall {
   kOpen, kRead, kWrite, kFsync, kFstat, kFchmod, kClose,
-  kLstat, kReadlink, kRename, kUnlink, kList, kFchown,
+  kLstat, kReadlink, kRename, kUnlink, kList, kFchown, kLseek, kFtruncate, kFlock,
 };
 
 inline const char* fileCallName(FileCall call) {
   constexpr const char* kNames[] = {"open",  "read",  "write",  "fsync",    "fstat",
                                     "fchmod", "close", "lstat",  "readlink", "rename",
-                                    "unlink", "list",  "fchown"};
+                                    "unlink", "list",  "fchown",   "lseek",
+                                    "ftruncate", "flock"};
   return kNames[static_cast<int>(call)];
 }
 
@@ -166,6 +167,15 @@ class FaultyFileSystem : public PosixFileSystem {
   }
   int fchown(int fd, uid_t owner, gid_t group) override {
     return fault(FileCall::kFchown) ? -1 : PosixFileSystem::fchown(fd, owner, group);
+  }
+  off_t lseek(int fd, off_t offset, int whence) override {
+    return fault(FileCall::kLseek) ? -1 : PosixFileSystem::lseek(fd, offset, whence);
+  }
+  int ftruncate(int fd, off_t length) override {
+    return fault(FileCall::kFtruncate) ? -1 : PosixFileSystem::ftruncate(fd, length);
+  }
+  int flock(int fd, int operation) override {
+    return fault(FileCall::kFlock) ? -1 : PosixFileSystem::flock(fd, operation);
   }
   // Like a real failing close, the descriptor is gone all the same.
   int close(int fd) override {

@@ -1,0 +1,34 @@
+// The command line: what the run is asked to do, read with getopt_long before anything
+// else is touched. -C DIR (--directory=DIR) may be given more than once; each is taken
+// from the one before, as make -C and git -C take theirs.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kelpo {
+
+struct CommandLine {
+  enum class Action {
+    kRun,      // edit the game files
+    kHelp,     // print the usage, status 0
+    kVersion,  // print the version, status 0
+    kMistake,  // print the mistake and the hint, status 2
+  };
+  Action action = Action::kRun;
+  std::vector<std::string> directories;  // the -C arguments, in order
+  std::string mistake;                   // what is wrong, in one line without the program name
+};
+
+inline constexpr int kExitUsage = 2;
+
+// Every option is read first: a mistake anywhere wins over --help and --version.
+CommandLine parseCommandLine(int argc, char* const argv[]);
+
+std::string_view usageText();
+std::string versionText();
+// Follows a mistake on standard error.
+inline constexpr std::string_view kTryHelp = "Try 'kelpocfg --help'.\n";
+
+}  // namespace kelpo

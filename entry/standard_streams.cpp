@@ -1,0 +1,46 @@
+#include "entry/standard_streams.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <tuple>
+
+#include "terminal/write_all.h"
+
+namespace kelpo {
+
+bool openClosedStandardStreams() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // open() takes the lowest free number: this one, as the lower ones are open.
+    const int opened = open("/dev/null", O_RDWR);
+    if (opened != fd) {
+      if (opened >= 0) close(opened);
+      return false;
+    }
+  }
+  return true;
+}
+
+void tellOnStandardError(std::string_view file, std::string_view text) {
+  char line[512];
+  std::size_t length = 0;
+  const auto append = [&](std::string_view piece) {
+    const std::size_t taken = std::min(piece.size(), sizeof line - 1 - length);
+    std::copy_n(piece.data(), taken, line + length);
+    length += taken;
+  };
+  append("kelpocfg: ");
+  if (!file.empty()) {
+    append(file);
+    append(": ");
+  }
+  append(text);
+  line[length++] = '\n';
+  // Nobody is left to tell when this fails.
+  std::ignore = writeAll(STDERR_FILENO, std::string_view(line, length));
+}
+
+}  // namespace kelpo

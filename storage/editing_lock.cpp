@@ -1,0 +1,58 @@
+#include "storage/editing_lock.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <tuple>
+
+#include "storage/file_replace.h"
+#include "storage/file_system.h"
+#include "storage/game_directory.h"
+
+namespace kelpo {
+namespace {
+
+// The directory's full name, with any byte that a terminal could take for a control
+// shown as '?', so the one line of the refusal can do nothing to the terminal.
+std::string shownName(const std::filesystem::path& directory) {
+  std::error_code failed;
+  std::filesystem::path full = std::filesystem::canonical(directory, failed);
+  if (failed) full = std::filesystem::absolute(directory, failed).lexically_normal();
+  std::string name = full.string();
+  for (char& byte : name) {
+    const auto code = static_cast<unsigned char>(byte);
+    if (code < 0x20 || code == 0x7f) byte = '?';
+  }
+  return name;
+}
+
+}  // namespace
+
+AnotherEditor::AnotherEditor(const std::string& directory)
+    : std::runtime_error("another kelpocfg is editing " + directory) {}
+
+EditingLock::EditingLock(const GameDirectory& directory) : files_(&directory.files()) {
+  const int fd = files_->open(directory.path().string(),
+                              O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY, 0);
+  if (fd < 0) return;
+  int result;
+  do {
+    result = files_->flock(fd, LOCK_EX | LOCK_NB);
+  } while (result != 0 && errno == EINTR);
+  if (result != 0) {
+    const int error = errno;
+    std::ignore = files_->close(fd);
+    if (error == EWOULDBLOCK) throw AnotherEditor(shownName(directory.path()));
+    return;  // a file system that cannot lock
+  }
+  fd_ = fd;
+  removeLeftTemporaries(directory);
+}
+
+EditingLock::~EditingLock() {
+  if (fd_ >= 0) std::ignore = files_->close(fd_);
+}
+
+}  // namespace kelpo

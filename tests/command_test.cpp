@@ -1,0 +1,255 @@
+// The built program as a Unix command: its options, its standard descriptors closed or
+// pointing anywhere, reports on standard error, a terminal gone before the start, and
+// memory running out.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <pty.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "support/storage_fixtures.h"
+
+namespace kelpo {
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::TempDirectory;
+
+constexpr char kAnswers[] = "3\n5\n0\nY\nN\n";
+
+// Where each standard descriptor of the run points.
+struct Streams {
+  std::vector<std::string> args;
+  std::string input = kAnswers;
+  bool inputClosed = false;
+  std::string output;  // a path; empty: captured
+  bool outputClosed = false;
+  bool outputReadOnly = false;
+  bool errorClosed = false;
+  rlim_t addressSpace = 0;  // bytes; 0: no limit
+
+  Streams& with(std::vector<std::string> words) { args = std::move(words); return *this; }
+  Streams& typing(std::string bytes) { input = std::move(bytes); return *this; }
+  Streams& writingTo(std::string path) { output = std::move(path); return *this; }
+  Streams& limitedTo(rlim_t bytes) { addressSpace = bytes; return *this; }
+};
+
+struct Ended {
+  int status = -1;  // the exit status, -1 when a signal ended the run
+  int signal = 0;
+  std::string out;
+  std::string err;
+};
+
+std::string slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void pointAt(int fd, const char* path, int flags) {
+  const int opened = open(path, flags, 0600);
+  if (opened < 0 || dup2(opened, fd) < 0) _exit(126);
+  if (opened != fd) close(opened);
+}
+
+// The program run in the game directory with the streams as given; what it wrote to
+// standard output and error is kept outside that directory.
+Ended runIn(const fs::path& game, const Streams& streams) {
+  const TempDirectory io;
+  const fs::path in = io.path() / "in", out = io.path() / "out", err = io.path() / "err";
+  io.write("in", streams.input);
+  const std::string outPath = streams.output.empty() ? out.string() : streams.output;
+  const pid_t child = fork();
+  if (child == 0) {
+    if (chdir(game.c_str()) != 0) _exit(126);
+    pointAt(STDIN_FILENO, in.c_str(), O_RDONLY);
+    pointAt(STDOUT_FILENO, outPath.c_str(), streams.outputReadOnly ? O_RDONLY : O_WRONLY | O_CREAT | O_TRUNC);
+    pointAt(STDERR_FILENO, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC);
+    if (streams.inputClosed) close(STDIN_FILENO);
+    if (streams.outputClosed) close(STDOUT_FILENO);
+    if (streams.errorClosed) close(STDERR_FILENO);
+    if (streams.addressSpace != 0) {
+      const rlimit limit{streams.addressSpace, streams.addressSpace};
+      setrlimit(RLIMIT_AS, &limit);
+    }
+    std::vector<char*> argv{const_cast<char*>(KELPOCFG)};
+    for (const std::string& arg : streams.args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    setenv("LANG", "C.UTF-8", 1);
+    execv(KELPOCFG, argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  Ended ended;
+  if (WIFEXITED(status)) ended.status = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) ended.signal = WTERMSIG(status);
+  ended.out = slurp(out);
+  ended.err = slurp(err);
+  return ended;
+}
+
+std::vector<std::string> entriesOf(const TempDirectory& directory) {
+  std::vector<std::string> names;
+  for (const auto& [name, what] : directory.snapshot()) names.push_back(name);
+  return names;
+}
+
+constexpr char kTryHelp[] = "Try 'kelpocfg --help'.\n";
+
+TEST(Command, HelpVersionAndMistakesEndBeforeAnythingIsTouched) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string out;  // a prefix
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"--help"}, 0, "Usage: kelpocfg [OPTION]...\n", ""},
+      {{"-h", "-C", "missing"}, 0, "Usage: kelpocfg", ""},
+      {{"-V"}, 0, std::string("kelpocfg ") + KELPO_PROJECT_VERSION + "\n", ""},
+      {{"somefile"}, 2, "", std::string("kelpocfg: unexpected argument 'somefile'\n") + kTryHelp},
+      {{"--bogus"}, 2, "", std::string("kelpocfg: unknown option '--bogus'\n") + kTryHelp},
+      {{"-C"}, 2, "", std::string("kelpocfg: option '-C' needs a directory\n") + kTryHelp},
+      {{"-C", "missing"}, 1, "", "kelpocfg: missing: No such file or directory\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.args));
+    const TempDirectory game;
+    const Ended ended = runIn(game.path(), Streams().with(c.args));
+    EXPECT_EQ(ended.status, c.status);
+    EXPECT_EQ(ended.out.substr(0, c.out.size()), c.out);
+    if (c.out.empty()) {
+      EXPECT_EQ(ended.out, "");
+    }
+    EXPECT_EQ(ended.err, c.err);
+    EXPECT_TRUE(entriesOf(game).empty());
+  }
+  // Help that cannot be printed is a failure, said where it can be.
+  const TempDirectory game;
+  const Ended full = runIn(game.path(), Streams().with({"--help"}).writingTo("/dev/full"));
+  EXPECT_EQ(full.status, 1);
+  EXPECT_EQ(full.err, "kelpocfg: standard output: No space left on device\n");
+}
+
+TEST(Command, TheDirectoryOptionEditsTheGameFilesThere) {
+  const TempDirectory game;
+  fs::create_directories(game.path() / "a" / "b");
+  const Ended ended = runIn(game.path(), Streams().with({"-C", "a", "--directory=b"}));
+  EXPECT_EQ(ended.status, 0) << ended.err;
+  EXPECT_EQ(entriesOf(game), (std::vector<std::string>{"a", "a/b", "a/b/KELPO.CFG"}));
+  EXPECT_EQ(game.read("a/b/KELPO.CFG"), "Tamsel\r\nQuorvane\r\n5\r\n30\r\n0\r\nY\r\nNONE\r\n100\r\n");
+}
+
+TEST(Command, ClosedStandardDescriptorsAreTakenAsEmpty) {
+  const TempDirectory game;
+  // No input: its end at the first prompt.
+  const Ended noInput = runIn(game.path(), [] { Streams s; s.inputClosed = true; return s; }());
+  EXPECT_EQ(noInput.status, 1);
+  EXPECT_EQ(noInput.err, "kelpocfg: Input past end of file\n");
+  EXPECT_NE(noInput.out.find("\r\nInput past end of file in line No line number in module KELPOCFG at address "),
+            std::string::npos);
+  // No output and no standard error: the session goes on unseen.
+  const TempDirectory other;
+  const Ended noOutput = runIn(other.path(), [] { Streams s; s.outputClosed = s.errorClosed = true; return s; }());
+  EXPECT_EQ(noOutput.status, 0);
+  EXPECT_EQ(other.read("KELPO.CFG").substr(0, 8), "Tamsel\r\n");
+  EXPECT_EQ(entriesOf(other), std::vector<std::string>{"KELPO.CFG"});
+}
+
+TEST(Command, FailuresAreAlsoToldOnStandardError) {
+  struct Case {
+    const char* name;
+    std::string settings;  // KELPO.CFG at the start; empty: none
+    Streams streams;
+    int status;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"a game file that ends early", "Tamsel\r\n", {}, 1, "kelpocfg: KELPO.CFG: Input past end of file\n"},
+      {"answers that end early", "", Streams().typing("3\n"), 1, "kelpocfg: Input past end of file\n"},
+      {"a break", "", Streams().typing("3\n\x03"), 130, "kelpocfg: *Break*\n"},
+      {"output on a full disk", "", Streams().writingTo("/dev/full"), 1, "kelpocfg: standard output: Disk full\n"},
+      {"output that cannot be written", "", [] { Streams s; s.output = "/dev/null"; s.outputReadOnly = true; return s; }(), 1, "kelpocfg: standard output: Device fault\n"},
+      {"both", "Tamsel\r\n", Streams().writingTo("/dev/full"), 1,
+       "kelpocfg: KELPO.CFG: Input past end of file\nkelpocfg: standard output: Disk full\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TempDirectory game;
+    if (!c.settings.empty()) game.write("KELPO.CFG", c.settings);
+    const Ended ended = runIn(game.path(), c.streams);
+    EXPECT_EQ(ended.status, c.status);
+    EXPECT_EQ(ended.err, c.err);
+  }
+  // The screen stream keeps the report as the console writes it.
+  const TempDirectory game;
+  game.write("KELPO.CFG", "Tamsel\r\n");
+  const std::string out = runIn(game.path(), {}).out;
+  EXPECT_NE(out.find("\r\nInput past end of file in line No line number in module KELPOCFG at address "),
+            std::string::npos);
+}
+
+TEST(Command, ATerminalHungUpBeforeTheStartEndsAsAHangUp) {
+  const TempDirectory game;
+  int controller = -1, device = -1;
+  ASSERT_EQ(openpty(&controller, &device, nullptr, nullptr, nullptr), 0);
+  close(controller);  // the device is hung up from now on
+  const pid_t child = fork();
+  if (child == 0) {
+    if (chdir(game.path().c_str()) != 0) _exit(126);
+    for (int fd = 0; fd <= 2; ++fd) dup2(device, fd);
+    execl(KELPOCFG, KELPOCFG, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(device);
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 129);
+  EXPECT_TRUE(entriesOf(game).empty());
+}
+
+// Under address-space limits from below the smallest a run can start with to above
+// what a whole session needs, memory runs out at every step of the run in turn.
+TEST(Command, MemoryRunningOutIsFailureSevenNeverAnAbort) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer's shadow memory does not fit under an address-space limit";
+#else
+  std::map<std::string, int> ends;
+  for (rlim_t limit = 4 << 20; limit <= 12 << 20; limit += 64 << 10) {
+    const TempDirectory game;
+    game.write("SECURITY.NOT", "NEWUSER\r\n");
+    const Ended ended = runIn(game.path(), Streams().typing("3\n5\n0\nY\nY\n1\n\n0\n").limitedTo(limit));
+    SCOPED_TRACE(std::to_string(limit >> 10) + " KiB: " + ended.err);
+    ASSERT_EQ(ended.signal, 0);
+    if (ended.status == 127) continue;  // the loader found no room for the libraries
+    ASSERT_TRUE(ended.status == 0 || ended.status == 1);
+    if (ended.status == 1) {
+      ASSERT_TRUE(ended.err.ends_with("Out of memory\n"));
+      EXPECT_NE(ended.out.find("Out of memory in line No line number in module KELPOCFG"), std::string::npos);
+      // Each file as it stood before or after its save, never in between.
+      const std::string settings = game.exists("KELPO.CFG") ? game.read("KELPO.CFG") : "none";
+      EXPECT_TRUE(settings == "none" || settings == "" || settings.starts_with("Tamsel\r\nQuorvane\r\n5\r\n30"))
+          << settings;
+      if (game.exists("SECURITY.NOT")) {
+        EXPECT_EQ(game.read("SECURITY.NOT"), "NEWUSER\r\n");
+      }
+    }
+    ++ends[std::to_string(ended.status)];
+  }
+  EXPECT_GT(ends["1"], 0);
+  EXPECT_GT(ends["0"], 0);
+#endif
+}
+
+}  // namespace
+}  // namespace kelpo

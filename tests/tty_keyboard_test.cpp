@@ -1,0 +1,38 @@
+// The keyboard of a real terminal read from a pipe: the pause that ends a run.
+#include "terminal/tty_keyboard.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include "console/failure.h"
+#include "terminal/key_decoder.h"
+#include "terminal/terminal_session.h"
+
+namespace kelpo {
+namespace {
+
+// The pause before "Hit any key" waits a moment first, so that a key still held from
+// before does not end it. Here the key comes as the pause begins (the keyboard's Ctrl-P
+// hook writes it while the first bytes are taken), and then the line goes: the key is
+// thrown away, so the pause ends with the terminal gone, not with that key.
+TEST(TtyKeyboardTest, TheAnyKeyPauseThrowsAwayAKeyThatComesAsItBegins) {
+  int pipeFds[2];
+  ASSERT_EQ(::pipe(pipeFds), 0);
+  const int keysIn = pipeFds[1];
+  TerminalSession session(-1, false);
+  bool written = false;
+  KeyboardHooks hooks;
+  hooks.togglePrinter = [&] {
+    written = ::write(keysIn, "k", 1) == 1;
+    ::close(keysIn);
+  };
+  TtyKeyboard keyboard(session, pipeFds[0], KeyDecoder({}, false, Milliseconds(50)), hooks);
+  ASSERT_EQ(::write(keysIn, "\x10", 1), 1);  // Ctrl-P
+  EXPECT_THROW(keyboard.awaitAnyKey(), TerminalGone);
+  EXPECT_TRUE(written);
+  ::close(pipeFds[0]);
+}
+
+}  // namespace
+}  // namespace kelpo
