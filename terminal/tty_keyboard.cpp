@@ -129,22 +129,15 @@ void TtyKeyboard::waitWhileHeld() {
   }
 }
 
-<<<<<<< HEAD
-std::optional<CursorPosition> TtyKeyboard::askCursorPosition(std::string_view before, std::string_view question,
-                                                             Milliseconds timeout) {
-  if (question.empty()) {
-    if (!before.empty()) session_.write(before);
-    return std::nullopt;
-  }
-  decoder_.expectCursorReport();
-  // The device-attributes question after it is answered by every terminal: its answer
-  // arriving first means no report is coming.
-  session_.write(std::string(before) + std::string(question) + "\x1b[c");
-=======
-TerminalAnswers TtyKeyboard::askTerminal(std::string_view cursorQuestion, bool askStyle, Milliseconds timeout) {
+TerminalAnswers TtyKeyboard::askTerminal(std::string_view before, std::string_view cursorQuestion, bool askStyle,
+                                         Milliseconds timeout) {
   TerminalAnswers answers;
-  if (cursorQuestion.empty()) return answers;
-  std::string questions(cursorQuestion);
+  if (cursorQuestion.empty()) {
+    if (!before.empty()) session_.write(before);
+    return answers;
+  }
+  std::string questions(before);
+  questions += cursorQuestion;
   decoder_.expectCursorReport();
   if (askStyle) {
     questions += kCursorStyleQuestion;
@@ -154,7 +147,6 @@ TerminalAnswers TtyKeyboard::askTerminal(std::string_view cursorQuestion, bool a
   // in order: once its answer is in, no other is coming.
   questions += kDeviceAttributesQuestion;
   session_.write(questions);
->>>>>>> main
   const Milliseconds until = steadyNow() + timeout;
   for (Milliseconds now = steadyNow(); now < until; now = steadyNow()) {
     pump(static_cast<int>((until - now).count()));

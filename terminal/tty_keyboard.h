@@ -36,18 +36,12 @@ class TtyKeyboard final : public KeySource {
   // Output is held (Ctrl-S) until resumed; returns at once when it is not.
   void waitWhileHeld();
 
-<<<<<<< HEAD
-  // Sends the question (after the bytes before it, in one write) and waits up to the
-  // timeout for the report; keys typed meanwhile stay in the type-ahead. Nothing when
-  // the terminal does not answer.
-  std::optional<CursorPosition> askCursorPosition(std::string_view before, std::string_view question,
-                                                  Milliseconds timeout);
-=======
   // Asks where the cursor is (the question given) and, when askStyle is set, its style,
-  // and waits up to the timeout for the answers; keys typed meanwhile stay in the
-  // type-ahead. What the terminal did not answer stays empty.
-  TerminalAnswers askTerminal(std::string_view cursorQuestion, bool askStyle, Milliseconds timeout);
->>>>>>> main
+  // after the bytes before the questions, all in one write; then waits up to the
+  // timeout for the answers; keys typed meanwhile stay in the type-ahead. What the
+  // terminal did not answer stays empty.
+  TerminalAnswers askTerminal(std::string_view before, std::string_view cursorQuestion, bool askStyle,
+                              Milliseconds timeout);
 
  private:
   // Waits up to timeoutMs (-1: until something comes) for bytes or a signal, then moves

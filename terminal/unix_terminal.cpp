@@ -67,17 +67,14 @@ UnixTerminal::~UnixTerminal() {
 
 std::optional<CursorPosition> UnixTerminal::askCursorPosition(Milliseconds timeout) {
   if (keyboard_ == nullptr) return std::nullopt;  // its answer would be left for the shell
-<<<<<<< HEAD
   const std::string before = std::exchange(entered_, true) ? "" : renderer_.enter();
-  return keyboard_->askCursorPosition(before, caps_.askCursorPosition, timeout);
-=======
-  const TerminalAnswers answers = keyboard_->askTerminal(caps_.askCursorPosition, caps_.asksCursorStyle, timeout);
+  const TerminalAnswers answers =
+      keyboard_->askTerminal(before, caps_.askCursorPosition, caps_.asksCursorStyle, timeout);
   if (answers.cursorStyle) {
     caps_.keepUsersCursorStyle(*answers.cursorStyle);
     session_.setLeaveBytes(renderer_.leaveBlind());
   }
   return answers.cursor;
->>>>>>> main
 }
 
 void UnixTerminal::show(Screen& screen, CursorStyle cursor) {
