@@ -40,15 +40,6 @@ std::string_view baseName(std::string_view path) {
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
-}  // namespace
-
-std::string_view failureText(int number) {
-  for (const auto& [known, text] : kFailureTexts) {
-    if (known == number) return text;
-  }
-  return "Unprintable error";
-}
-
 CodeLocation codeLocationOf(const std::source_location& where) {
   // FNV-1a over the file name, folded to 16 bits: stable from build to build.
   std::uint32_t hash = 2166136261u;
@@ -57,6 +48,15 @@ CodeLocation codeLocationOf(const std::source_location& where) {
   }
   return {static_cast<std::uint16_t>((hash >> 16) ^ (hash & 0xFFFF)),
           static_cast<std::uint16_t>(where.line())};
+}
+
+}  // namespace
+
+std::string_view failureText(int number) {
+  for (const auto& [known, text] : kFailureTexts) {
+    if (known == number) return text;
+  }
+  return "Unprintable error";
 }
 
 std::string formatCodeLocation(CodeLocation location) {

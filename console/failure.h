@@ -19,10 +19,11 @@ enum FailureNumber : int {
   kOutOfMemory = 7,
   kTypeMismatch = 13,
   kOutOfStringSpace = 14,
-  kStringFormulaTooComplex = 16,
   kDeviceFault = 25,
-  // A file system can refuse in ways a DOS disk could not; these four only the file
-  // layer meets.
+  // The failures of files and devices. The file layer turns an errno into one of them
+  // (a file system can refuse in ways a DOS disk could not: Bad file name or number,
+  // File not found, Bad file name and Path not found only it meets); redirected input
+  // and output meet Input past end of file and Disk full.
   kBadFileNameOrNumber = 52,
   kFileNotFound = 53,
   kDeviceIoError = 57,
@@ -32,8 +33,6 @@ enum FailureNumber : int {
   kTooManyFiles = 67,
   kDeviceUnavailable = 68,
   kPermissionDenied = 70,
-  kDiskNotReady = 71,
-  kDiskMediaError = 72,
   kPathFileAccessError = 75,
   kPathNotFound = 76,
 };
@@ -47,7 +46,6 @@ struct CodeLocation {
   std::uint16_t segment = 0;
   std::uint16_t offset = 0;
 };
-CodeLocation codeLocationOf(const std::source_location& where);
 std::string formatCodeLocation(CodeLocation location);
 
 class RuntimeFailure : public std::exception {

@@ -60,6 +60,7 @@ void Screen::beginOperation() {
 void Screen::clearScreen() {
   beginOperation();
   for (auto& row : cells_) row.fill(Cell{kBlank, attribute_});
+  moves_ = {true, 0};
   cursor_ = {1, 1};
   wrapPending_ = false;
 }
@@ -152,6 +153,7 @@ void Screen::placeCursor(CursorPosition at, bool wrapPending) {
 }
 
 void Screen::scrollUp() {
+  moves_.scrolls = std::min(moves_.scrolls + 1, kScrollingRows);
   std::move(cells_.begin() + 1, cells_.begin() + kScrollingRows, cells_.begin());
   cells_[kScrollingRows - 1].fill(Cell{kBlank, attribute_});
 }
@@ -169,6 +171,8 @@ std::string Screen::rowText(int row) const {
 int Screen::takeBells() { return std::exchange(bells_, 0); }
 
 std::string Screen::takeTranscript() { return std::exchange(transcript_, {}); }
+
+RowMoves Screen::takeRowMoves() { return std::exchange(moves_, {}); }
 
 // The cursor moves past column 80 only in thought: it stays on the cell written last
 // until the next character, which first goes to the start of the next row.

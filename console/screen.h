@@ -30,6 +30,13 @@ struct CursorPosition {
   bool operator==(const CursorPosition&) const = default;
 };
 
+// How the rows moved since the terminal last looked: cleared, and how often rows 1-24
+// moved up by one after that (at most kScrollingRows: beyond it nothing of them stays).
+struct RowMoves {
+  bool cleared = false;
+  int scrolls = 0;
+};
+
 class Screen {
  public:
   // The cursor starts where the terminal's cursor was; a start on row 25 becomes row 24,
@@ -69,6 +76,7 @@ class Screen {
   // stream (text and CR LF line ends, for redirected output and the printer copy).
   int takeBells();
   std::string takeTranscript();
+  RowMoves takeRowMoves();
 
  private:
   std::array<std::array<Cell, kScreenColumns>, kScreenRows> cells_{};
@@ -78,6 +86,7 @@ class Screen {
   std::uint8_t attribute_ = 0x07;
   int bells_ = 0;
   std::string transcript_;
+  RowMoves moves_;
 
   void beginOperation();
   void writeGlyph(std::uint8_t byte, bool keepAttribute);

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "console/colours.h"
 #include "console/console.h"
 #include "screens/answers.h"
 #include "screens/lockout_editor.h"
@@ -14,24 +15,24 @@ namespace {
 // The part of a menu item before its value: the number in yellow, ")" in light cyan,
 // the label (item 0 has none) in green. The caller prints the value.
 void printItem(Console& console, std::string_view number, std::string_view label = {}) {
-  console.setColour(14, 0);
+  console.setColour(kYellow, kBlack);
   console.printText(number);
-  console.setColour(11, 0);
+  console.setColour(kLightCyan, kBlack);
   console.printText(")");
-  console.setColour(2, 0);
+  console.setColour(kGreen, kBlack);
   if (!label.empty()) console.printText(label);
 }
 
 void drawMenu(Console& console, const Settings& settings) {
   console.clearScreen();
   console.locate(1, 1);
-  console.setColour(14, 0);
+  console.setColour(kYellow, kBlack);
   console.printLine("                           Kelpo");
-  console.setColour(4, 0);
+  console.setColour(kRed, kBlack);
   console.printLine("                          Configuration Utility v1.3");
 
   console.locate(5, 1);
-  console.setColour(11, 0);
+  console.setColour(kLightCyan, kBlack);
   console.printLine("    If you need help with any option... press it's number and you will ");
   console.printLine("   get full information about that option before changing it's default.");
 
@@ -39,41 +40,41 @@ void drawMenu(Console& console, const Settings& settings) {
   // later item down instead of being cut.
   console.locate(8, 1);
   printItem(console, " 1", " Sysop's name : ");
-  console.setColour(15, 0);
+  console.setColour(kWhite, kBlack);
   console.printLine(settings.sysopName);
   printItem(console, " 2", " BBS Name : ");
-  console.setColour(15, 0);
+  console.setColour(kWhite, kBlack);
   console.printLine(settings.bbsName);
   printItem(console, " 3", " Number of turns : ");
-  console.setColour(15, 0);
+  console.setColour(kWhite, kBlack);
   console.printNumber(settings.turnsPerUser);
   printItem(console, " 4", " Minutes to award to winner : ");
-  console.setColour(15, 0);
+  console.setColour(kWhite, kBlack);
   console.printNumber(settings.minutesAwarded);
   printItem(console, " 6", " Allow fast logon to bypass game [Y/N] : ");
-  console.setColour(15, 0);
+  console.setColour(kWhite, kBlack);
   console.printLine(settings.fastLogonBypass);
   printItem(console, " 7", " Path and name of other WCX program to run after game (or NONE) : ");
   console.newLine();
-  console.setColour(15, 0);
+  console.setColour(kWhite, kBlack);
   console.printText("    ");
   console.printLine(settings.afterGameProgram);
   printItem(console, " 8", " Guess a number between 1 and ???? currently set at : ");
-  console.setColour(15, 0);
+  console.setColour(kWhite, kBlack);
   console.printText(" ");
   console.printNumber(settings.highestNumber);
   printItem(console, " 0");
-  console.setColour(15, 0);
+  console.setColour(kWhite, kBlack);
   console.printLine(" Quit and Save");
 
   console.printLine("");
-  console.setColour(2, 0);
+  console.setColour(kGreen, kBlack);
   console.printText(" Which Option would you like to edit ");
-  console.setColour(10, 0);
+  console.setColour(kLightGreen, kBlack);
   console.printText("[");
-  console.setColour(15, 0);
+  console.setColour(kWhite, kBlack);
   console.printText("0-8");
-  console.setColour(10, 0);
+  console.setColour(kLightGreen, kBlack);
   console.printText("]");
 }
 
@@ -116,7 +117,7 @@ void runMenu(Console& console, Settings& settings) {
 }  // namespace
 
 void runConfigurator(Console& console, const GameDirectory& directory) {
-  console.setColour(13, 0);
+  console.setColour(kLightMagenta, kBlack);
   console.printLine("");
   Settings settings;
   loadSettings(settings, directory);
@@ -130,7 +131,7 @@ void runConfigurator(Console& console, const GameDirectory& directory) {
       console.inputText("  Would you Like to edit the SECURITY.NOT file? ", PromptStyle::kPlain);
   if (startsWithYes(answer)) editLockoutList(console, directory);
 
-  console.setColour(7, 0);
+  console.setColour(kLightGrey, kBlack);
   console.clearScreen();
 }
 

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "console/colours.h"
 #include "console/console.h"
 #include "console/number_syntax.h"
 #include "screens/answers.h"
@@ -10,33 +11,38 @@
 namespace kelpo {
 namespace {
 
-void drawList(Console& console, LockoutList& list) {
-  console.setColour(13, 0);
+// Only the filled prefix counts; its names are kept in upper case, which is what
+// makes the saved file hold upper-case names only.
+void upperCaseFilledPrefix(LockoutList& list) {
+  for (int slot = 1; slot <= kLockoutSlots && !list.slots[slot - 1].empty(); ++slot) {
+    list.slots[slot - 1] = upperCased(list.slots[slot - 1]);
+  }
+}
+
+void drawList(Console& console, const LockoutList& list) {
+  console.setColour(kLightMagenta, kBlack);
   console.clearScreen();
   console.printLine(" Up to 5 security levels can be defined not to play.  They must be spelled");
   console.printLine(" exactly the same as in MAKEWILD.  For example, if you do not want NEWUSER");
   console.printLine(" to be able to play and win time then enter NEWUSER");
   console.printLine("");
 
-  console.setColour(3, 0);
+  console.setColour(kCyan, kBlack);
   console.printLine(" 1 ");
   console.printLine(" 2 ");
   console.printLine(" 3 ");
   console.printLine(" 4 ");
   console.printLine(" 5 ");
 
-  // Only the filled prefix is shown; it is upper-cased in the list itself, which is
-  // what makes the saved file hold upper-case names only.
-  console.setColour(15, 0);
+  // Only the filled prefix is shown.
+  console.setColour(kWhite, kBlack);
   for (int slot = 1; slot <= kLockoutSlots && !list.slots[slot - 1].empty(); ++slot) {
-    std::string& name = list.slots[slot - 1];
     console.locate(slot + 4, 4);
-    name = upperCased(name);
-    console.printLine(name);
+    console.printLine(list.slots[slot - 1]);
   }
 
   console.locate(10, 1);
-  console.setColour(15, 0);
+  console.setColour(kWhite, kBlack);
   console.printLine("");
 }
 
@@ -47,6 +53,7 @@ void editLockoutList(Console& console, const GameDirectory& directory) {
   loadLockoutList(list, directory);
 
   for (;;) {
+    upperCaseFilledPrefix(list);
     drawList(console, list);
     const float slotChoice =
         console.inputReal(" Edit or add # 1-5 (or 0 to save and exit) ", PromptStyle::kPlain);
@@ -57,7 +64,7 @@ void editLockoutList(Console& console, const GameDirectory& directory) {
     const double slot = roundHalfEven(slotChoice);
     if (slot < 1) continue;
 
-    console.setColour(14, 0);
+    console.setColour(kYellow, kBlack);
     list.slots[static_cast<int>(slot) - 1] =
         console.inputText(" Security name to lock out? ", PromptStyle::kPlain);
   }

@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <tuple>
 
-#include "console/failure.h"
 #include "storage/file_errors.h"
 #include "storage/file_place.h"
 #include "storage/game_directory.h"

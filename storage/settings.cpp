@@ -11,9 +11,6 @@
 namespace kelpo {
 namespace {
 
-constexpr std::int16_t kFallbackHighestNumber = 100;
-constexpr std::int16_t kLargestHighestNumber = 1000;
-
 void loadSettingsFrom(Settings& settings, const GameDirectory& directory) {
   const std::string name = dosName(directory, kSettingsFileName);
   if (createIfMissing(directory, name) == 0) {

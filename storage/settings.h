@@ -9,6 +9,12 @@ namespace kelpo {
 
 class GameDirectory;
 
+// The number to guess lies between 1 and the highest number, which is at most the
+// largest; a highest number that is not set, or not usable, is the fallback.
+inline constexpr std::int16_t kFallbackHighestNumber = 100;
+inline constexpr std::int16_t kLargestHighestNumber = 1000;
+
+// Each member starts at the setting's default.
 struct Settings {
   std::string sysopName = "Tamsel";
   std::string bbsName = "Quorvane";
@@ -17,7 +23,7 @@ struct Settings {
   std::int32_t reservedNumber = 0;  // carried through unchanged; no screen shows it
   std::string fastLogonBypass = "Y";
   std::string afterGameProgram = "NONE";
-  std::int16_t highestNumber = 100;
+  std::int16_t highestNumber = kFallbackHighestNumber;
   bool operator==(const Settings&) const = default;
 };
 

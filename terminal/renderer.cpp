@@ -18,10 +18,6 @@ constexpr int kUnknown = 0;  // a row or column of the terminal's cursor not kno
 
 // A full frame's bytes rarely pass this: a render does not grow its buffer.
 constexpr std::size_t kFrameBytesReserve = 16 * 1024;
-// Scrolling pays only over a region of at least this many rows, with at least this
-// many rows moved up by one (and more of them than rows left as they were).
-constexpr int kFewestScrolledRows = 4;
-constexpr int kFewestShiftedRows = 4;
 // Back this many columns or fewer: backspaces are shorter than cup.
 constexpr int kMostBackspaces = 3;
 // Forward this many columns or fewer over cells already right: rewriting them may be
@@ -47,6 +43,14 @@ bool isStartRow(const Frame& frame, int row) {
   for (int column = 1; column <= kScreenColumns; ++column) {
     const Cell& cell = frame.at(row, column);
     if (!(isBlank(cell) && cell.attribute == kStartAttribute)) return false;
+  }
+  return true;
+}
+
+// The whole screen blank in grey on black: cleared in the screen's usual colours.
+bool isClearedInUsualColours(const Frame& frame) {
+  for (int row = 1; row <= kScreenRows; ++row) {
+    if (!isStartRow(frame, row)) return false;
   }
   return true;
 }
@@ -81,6 +85,7 @@ void Renderer::resize(int rows, int columns) {
 }
 
 void Renderer::setSize(int rows, int columns) {
+  top_ = 1;
   rows_ = std::max(1, rows);
   columns_ = std::max(1, columns);
   visibleRows_ = std::min(rows_, kScreenRows);
@@ -96,22 +101,82 @@ void Renderer::forget() {
   shape_.reset();
 }
 
-std::string Renderer::render(const Frame& frame, CursorStyle cursor) {
+std::string Renderer::render(const Frame& frame, CursorStyle cursor, RowMoves moves) {
   body_.clear();
   jumped_ = false;
+  takeMoves(moves);
+  followCursor(frame, moves.cleared);
+  if (handOver(frame, moves.cleared)) return withCursor(frame, cursor);
   const bool painted = claimRows(frame);
   findBlankTails(frame);
-  tryScroll(frame);
   paintRows(frame);
   if (painted) clearBelowScreen();
   return withCursor(frame, cursor);
+}
+
+// A clear blanks every row, the shell's too. Rows 1-24 moved up: the terminal's rows
+// move with them, so that what the shell left there moves up as it does on the PC.
+void Renderer::takeMoves(RowMoves moves) {
+  if (moves.cleared) {
+    for (auto& state : rowState_) {
+      if (state == RowState::kForeign) state = RowState::kUnknown;
+    }
+    return;
+  }
+  const int last = std::min(kScrollingRows, lastRow());
+  if (moves.scrolls > 0 && last >= top_) scrollRows(top_, last, moves.scrolls);
+}
+
+// Where the terminal has fewer rows than the screen, it shows the cursor's row: the
+// view moves down by whole rows as the cursor goes below it, and back up to the top at
+// a clear.
+void Renderer::followCursor(const Frame& frame, bool cleared) {
+  int top = cleared ? 1 : top_;
+  if (rows_ >= kScreenRows) {
+    top = 1;
+  } else {
+    const int row = std::clamp(frame.cursor.row, 1, kScreenRows);
+    if (row < top) top = row;
+    if (row > top + rows_ - 1) top = row - rows_ + 1;
+  }
+  if (top == top_) return;
+  const int down = top - top_;
+  const int oldLast = lastRow();
+  top_ = top;
+  if (down > 0 && down < rows_) {
+    // The rows still in view move up on the terminal too; only the new ones are painted.
+    body_ += caps_.resetAttributes;
+    attribute_ = -1;
+    body_ += caps_.moveTo(rows_, 1);
+    body_.append(static_cast<std::size_t>(down), '\n');
+    row_ = column_ = kUnknown;
+    jumped_ = true;
+    for (int row = oldLast + 1; row <= lastRow(); ++row) rowState(row) = RowState::kUnknown;
+  } else {
+    rowState_.fill(RowState::kUnknown);
+  }
+}
+
+// The last clear of a run, in the screen's usual colours, leaves the terminal in its
+// own: attributes off, then erased, so that the shell's screen after it is its own
+// (the Unix way of putting back the screen's colours). The rows count as the shell's
+// again.
+bool Renderer::handOver(const Frame& frame, bool cleared) {
+  if (!cleared || !isClearedInUsualColours(frame)) return false;
+  moveTo(top_, 1);
+  body_ += caps_.resetAttributes;
+  body_ += caps_.clearToScreenEnd;
+  attribute_ = -1;
+  rowState_.fill(RowState::kForeign);
+  clearBelowPending_ = false;
+  return true;
 }
 
 // Rows the shell left are kept until the frame draws on them. True when any row is
 // the program's.
 bool Renderer::claimRows(const Frame& frame) {
   bool any = false;
-  for (int row = 1; row <= visibleRows_; ++row) {
+  for (int row = top_; row <= lastRow(); ++row) {
     if (rowState(row) == RowState::kForeign && !isStartRow(frame, row)) rowState(row) = RowState::kUnknown;
     any = any || rowState(row) != RowState::kForeign;
   }
@@ -131,7 +196,7 @@ void Renderer::findBlankTails(const Frame& frame) {
 }
 
 void Renderer::paintRows(const Frame& frame) {
-  for (int row = 1; row <= visibleRows_; ++row) {
+  for (int row = top_; row <= lastRow(); ++row) {
     if (rowState(row) == RowState::kForeign) continue;
     const bool fresh = rowState(row) == RowState::kUnknown;
     paintRow(frame, row);
@@ -167,7 +232,7 @@ std::string Renderer::withCursor(const Frame& frame, CursorStyle cursor) {
   }
   out += body_;
   body_.clear();
-  moveTo(std::clamp(frame.cursor.row, 1, visibleRows_), std::clamp(frame.cursor.column, 1, visibleColumns_), &frame);
+  moveTo(std::clamp(frame.cursor.row, top_, lastRow()), std::clamp(frame.cursor.column, 1, visibleColumns_), &frame);
   out += body_;
   if (cursorVisible_ != 1) {
     out += caps_.showCursor;
@@ -188,7 +253,7 @@ void Renderer::paintRow(const Frame& frame, int row) {
     const Cell& want = frame.at(row, column);
     if (known && looksSame(shown_.at(row, column), want)) continue;
     // Without xenl, writing the terminal's last cell scrolls it: that cell stays unpainted.
-    if (!caps_.newlineGlitch && caps_.autoMargins && row == rows_ && column == columns_) {
+    if (!caps_.newlineGlitch && caps_.autoMargins && terminalRow(row) == rows_ && column == columns_) {
       complete = false;
       continue;
     }
@@ -199,9 +264,14 @@ void Renderer::paintRow(const Frame& frame, int row) {
 }
 
 // When the rest of the row (and perhaps every row below) is blanks of one background
-// and the terminal erases in colour, one erase beats writing the blanks.
+// and the terminal erases in colour, one erase beats writing the blanks. An erase never
+// reaches beyond the screen, which stays in the terminal's own colours: on a wider
+// terminal only the screen's cells of the row are erased (ech), and the rows below go
+// too only when the terminal ends with the screen.
 bool Renderer::eraseTail(const Frame& frame, int row, int column) {
   if (!caps_.backgroundColourErase) return false;
+  const bool rowEndsWithScreen = columns_ <= kScreenColumns;
+  if (!rowEndsWithScreen && caps_.eraseCharacter.empty()) return false;
   const Cell& first = frame.at(row, column);
   if (!isBlank(first)) return false;
   const int background = backgroundOf(first.attribute);
@@ -215,63 +285,65 @@ bool Renderer::eraseTail(const Frame& frame, int row, int column) {
     return changed;
   };
   // The rows below can go too, unless one still holds what the shell left there.
-  int lastRow = row;
+  int lastErased = row;
   int changed = changedCells(row, column);
-  if (row < visibleRows_) {
+  if (row < lastRow() && rowEndsWithScreen && rows_ <= kScreenRows) {
     bool below = true;
     int changedBelow = 0;
-    for (int r = row + 1; r <= visibleRows_ && below; ++r) {
+    for (int r = row + 1; r <= lastRow() && below; ++r) {
       below = rowState(r) != RowState::kForeign && blankRun(r, 1);
       if (below) changedBelow += changedCells(r, 1);
     }
     if (below && changedBelow > 0) {
-      lastRow = visibleRows_;
+      lastErased = lastRow();
       changed += changedBelow;
     }
   }
-  const int cost = static_cast<int>(caps_.clearToLineEnd.size()) + kEraseOverhead;
-  if (changed <= cost) return false;
+  const std::string erase = lastErased != row      ? caps_.clearToScreenEnd
+                            : rowEndsWithScreen ? caps_.clearToLineEnd
+                                                : caps_.eraseCharacters(kScreenColumns - column + 1);
+  if (changed <= static_cast<int>(erase.size()) + kEraseOverhead) return false;
   moveTo(row, column, &frame);
   setAttribute(first.attribute);
-  body_ += lastRow == row ? caps_.clearToLineEnd : caps_.clearToScreenEnd;
-  for (int r = row; r <= lastRow; ++r) {
+  body_ += erase;
+  for (int r = row; r <= lastErased; ++r) {
     for (int c = r == row ? column : 1; c <= kScreenColumns; ++c) shown_.at(r, c) = {' ', first.attribute};
     rowState(r) = RowState::kKnown;
   }
-  if (lastRow != row) clearBelowPending_ = false;
   return true;
 }
 
-// Rows 1-24 moved up by one (a new line at the bottom): let the terminal scroll them.
-void Renderer::tryScroll(const Frame& frame) {
-  const int bottom = std::min(kScrollingRows, visibleRows_);
-  if (caps_.scrollRegion.empty() || bottom < kFewestScrolledRows) return;
-  int shifted = 0;
-  int unmoved = 0;
-  for (int row = 1; row <= bottom; ++row) {
-    if (rowState(row) != RowState::kKnown) return;
-    if (row < bottom) {
-      bool same = true;
-      bool moved = true;
-      for (int column = 1; column <= visibleColumns_; ++column) {
-        const Cell& want = frame.at(row, column);
-        same = same && looksSame(shown_.at(row, column), want);
-        moved = moved && looksSame(shown_.at(row + 1, column), want);
-      }
-      shifted += moved && !same;
-      unmoved += same;
-    }
+// Rows first..last of the screen (all in view) moved up count times: the terminal's
+// rows move likewise, within a scrolling region unless they are all it has. The rows
+// that come in at the bottom are blank in the terminal's colours; while none of the
+// rows is the program's yet they stay the shell's.
+void Renderer::scrollRows(int first, int last, int count) {
+  const int height = last - first + 1;
+  const bool wholeTerminal = terminalRow(first) == 1 && terminalRow(last) == rows_;
+  bool program = false;
+  for (int row = first; row <= last; ++row) program = program || rowState(row) != RowState::kForeign;
+  if (!wholeTerminal && caps_.scrollRegion.empty()) {
+    for (int row = first; row <= last; ++row) rowState(row) = program ? RowState::kUnknown : RowState::kForeign;
+    return;
   }
-  if (shifted < kFewestShiftedRows || shifted <= unmoved) return;
-  body_ += caps_.scrollRows(1, bottom);  // homes the cursor
+  count = std::min(count, height);
+  body_ += caps_.resetAttributes;
+  attribute_ = -1;
+  if (!wholeTerminal) body_ += caps_.scrollRows(terminalRow(first), terminalRow(last));  // homes the cursor
+  body_ += caps_.moveTo(terminalRow(last), 1);
+  body_.append(static_cast<std::size_t>(count), '\n');
+  if (!wholeTerminal) body_ += caps_.scrollRows(1, rows_);
   row_ = column_ = kUnknown;
-  moveTo(bottom, 1);
-  body_ += '\n';
-  body_ += caps_.scrollRows(1, rows_);
-  row_ = column_ = kUnknown;
-  std::copy(shown_.cells.begin() + kScreenColumns, shown_.cells.begin() + bottom * kScreenColumns,
-            shown_.cells.begin());
-  rowState(bottom) = RowState::kUnknown;
+  jumped_ = true;
+  for (int row = first; row + count <= last; ++row) {
+    copyRow(row + count, row);
+    rowState(row) = rowState(row + count);
+  }
+  for (int row = last - count + 1; row <= last; ++row) rowState(row) = program ? RowState::kUnknown : RowState::kForeign;
+}
+
+void Renderer::copyRow(int from, int to) {
+  std::copy_n(&shown_.at(from, 1), kScreenColumns, &shown_.at(to, 1));
 }
 
 void Renderer::moveTo(int row, int column, const Frame* frame) {
@@ -288,13 +360,13 @@ void Renderer::moveTo(int row, int column, const Frame* frame) {
       return;
     }
   }
-  if (row == row_ + 1 && row_ != kUnknown && column == 1 && row < rows_) {
+  if (row == row_ + 1 && row_ != kUnknown && column == 1 && terminalRow(row) < rows_) {
     body_ += "\r\n";
     row_ = row;
     column_ = 1;
     return;
   }
-  const std::string address = caps_.moveTo(row, column);
+  const std::string address = caps_.moveTo(terminalRow(row), column);
   if (row == row_ && column > column_ && column_ != kUnknown && column - column_ <= kMostRewrittenCells &&
       attribute_ >= 0 && rewriteGap(row, column, frame, address.size())) {
     return;
@@ -381,13 +453,13 @@ std::string Renderer::bells(int count) const {
 std::string Renderer::enter() const { return caps_.keypadOn; }
 
 std::string Renderer::leave(const Frame& frame) {
-  int lowest = 0;
-  for (int row = 1; row <= visibleRows_; ++row) {
+  int lowest = top_ - 1;
+  for (int row = top_; row <= lastRow(); ++row) {
     if (rowState(row) != RowState::kForeign && isDrawnRow(frame, row)) lowest = row;
   }
-  const int target = std::max(lowest + 1, std::min(frame.cursor.row, visibleRows_ + 1));
+  const int target = terminalRow(std::max(lowest + 1, std::min(frame.cursor.row, lastRow() + 1)));
   std::string out = caps_.resetAttributes + caps_.resetCursorStyle + caps_.showCursor + caps_.keypadOff;
-  out += target > visibleRows_ ? caps_.moveTo(visibleRows_, 1) + "\r\n" : caps_.moveTo(target, 1);
+  out += target > visibleRows_ ? caps_.moveTo(visibleRows_, 1) + "\r\n" : caps_.moveTo(std::max(target, 1), 1);
   forget();
   return out;
 }

@@ -40,8 +40,9 @@ class Renderer {
   void forget();
 
   // The bytes that show the frame, then the cursor in its style. Empty when nothing
-  // changed.
-  std::string render(const Frame& frame, CursorStyle cursor);
+  // changed. The moves are the screen's since the last frame: the terminal's rows,
+  // the shell's among them, move up with the screen's.
+  std::string render(const Frame& frame, CursorStyle cursor, RowMoves moves = {});
 
   std::string bells(int count) const;
   // Keypad mode on: what the terminal needs before keys are read.
@@ -66,9 +67,11 @@ class Renderer {
 
   void setSize(int rows, int columns);
   // The steps of render(), in order.
+  void takeMoves(RowMoves moves);
+  void followCursor(const Frame& frame, bool cleared);
+  bool handOver(const Frame& frame, bool cleared);
   bool claimRows(const Frame& frame);
   void findBlankTails(const Frame& frame);
-  void tryScroll(const Frame& frame);
   void paintRows(const Frame& frame);
   void clearBelowScreen();
   std::string withCursor(const Frame& frame, CursorStyle cursor);
@@ -81,6 +84,12 @@ class Renderer {
   void putCell(const Frame& frame, int row, int column, const Cell& cell);
   void clearBeyondScreen(int row);
 
+  void scrollRows(int first, int last, int count);
+  void copyRow(int from, int to);
+
+  // The rows of the screen the terminal shows: all that fit, from top_ down.
+  int lastRow() const { return top_ + visibleRows_ - 1; }
+  int terminalRow(int row) const { return row - top_ + 1; }
   RowState& rowState(int row) { return rowState_[row - 1]; }
   const BlankTail& tail(int row) const { return tails_[row - 1]; }
 
@@ -90,6 +99,7 @@ class Renderer {
   int columns_ = 80;
   int visibleRows_ = 24;
   int visibleColumns_ = 80;
+  int top_ = 1;  // the screen row on the terminal's first row (below 1 only when it is smaller)
 
   Frame shown_;  // what the terminal shows of the screen, as far as known
   std::array<RowState, kScreenRows> rowState_{};

@@ -138,6 +138,9 @@ std::string TerminalCapabilities::moveTo(int row, int column) const {
 std::string TerminalCapabilities::scrollRows(int top, int bottom) const {
   return filled(scrollRegion, top - 1, bottom - 1);
 }
+std::string TerminalCapabilities::eraseCharacters(int count) const {
+  return filled(eraseCharacter, count);
+}
 std::string TerminalCapabilities::foreground(int colour) const {
   return filled(setForeground, colour);
 }
@@ -201,6 +204,7 @@ std::optional<TerminalCapabilities> loadTerminalCapabilities(const char* name, i
   if (caps.cursorStyle.empty() && takesDecscusrUnnamed(caps.name)) caps.cursorStyle = kDecscusr;
   caps.asksCursorStyle = mayAskCursorStyle(caps.name);
   caps.clearToLineEnd = capabilityOr("el", "\x1b[K");
+  caps.eraseCharacter = stringCapability("ech");
   caps.clearToScreenEnd = capabilityOr("ed", "\x1b[J");
   caps.resetAttributes = capabilityOr("sgr0", "\x1b[m");
   caps.bold = capabilityOr("bold", "\x1b[1m");

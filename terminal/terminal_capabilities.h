@@ -42,6 +42,7 @@ struct TerminalCapabilities {
   std::string underlineCursor;  // the shape while a line is typed; empty: no shapes
   std::string halfBlockCursor;  // the shape in insert mode (a block where Ss has no half)
   std::string clearToLineEnd;   // el
+  std::string eraseCharacter;   // ech, parametrised: blanks without moving; empty when missing
   std::string clearToScreenEnd; // ed
   std::string resetAttributes;  // sgr0
   std::string bold;
@@ -59,6 +60,7 @@ struct TerminalCapabilities {
   // Parametrised strings filled in. Rows and columns count from 1, as on the screen.
   std::string moveTo(int row, int column) const;
   std::string scrollRows(int top, int bottom) const;
+  std::string eraseCharacters(int count) const;
   std::string foreground(int colour) const;
   std::string background(int colour) const;
   // The change in as few bytes as the terminal allows: one SGR where colours are plain

@@ -46,66 +46,66 @@ struct HandlerState {
   volatile sig_atomic_t asyncInput = 0;
   volatile sig_atomic_t inputArrived = 1;
 };
-HandlerState g;
+HandlerState signalState;
 
 constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT};
 constexpr int kFlagSignals[] = {SIGINT, SIGWINCH, SIGHUP, SIGTERM};
 
 void writeRaw(const char* bytes, std::size_t length) {
   // A terminal that is gone (EIO) leaves nothing more to do.
-  if (g.fd >= 0) writeAll(g.fd, std::string_view(bytes, length));
+  if (signalState.fd >= 0) writeAll(signalState.fd, std::string_view(bytes, length));
 }
 
 void wake() {
-  g.woken = 1;
-  if (g.wakeWrite < 0) return;
+  signalState.woken = 1;
+  if (signalState.wakeWrite < 0) return;
   const char byte = 1;
-  [[maybe_unused]] const ssize_t ignored = ::write(g.wakeWrite, &byte, 1);
+  [[maybe_unused]] const ssize_t ignored = ::write(signalState.wakeWrite, &byte, 1);
 }
 
 // Puts the original modes back even from a background job, where tcsetattr would
 // otherwise stop the process with SIGTTOU. Async-signal-safe.
 void restoreOriginalModes() {
-  if (!g.hasTermios) return;
+  if (!signalState.hasTermios) return;
   sigset_t ttou, old;
   sigemptyset(&ttou);
   sigaddset(&ttou, SIGTTOU);
   sigprocmask(SIG_BLOCK, &ttou, &old);
-  tcsetattr(g.fd, TCSADRAIN, &g.original);
+  tcsetattr(signalState.fd, TCSADRAIN, &signalState.original);
   sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
 // Async-signal-safe. Input signals go to this process only while it reads keys: left
 // on, they would go to whoever reads the terminal next.
 void setAsyncInput(bool on) {
-  if (!g.asyncInput) return;
-  const int flags = fcntl(g.fd, F_GETFL);
-  if (flags >= 0) fcntl(g.fd, F_SETFL, on ? flags | O_ASYNC : flags & ~O_ASYNC);
+  if (!signalState.asyncInput) return;
+  const int flags = fcntl(signalState.fd, F_GETFL);
+  if (flags >= 0) fcntl(signalState.fd, F_SETFL, on ? flags | O_ASYNC : flags & ~O_ASYNC);
 }
 
 // Async-signal-safe: the prepared bytes, then the original modes.
 void restoreTerminal() {
   setAsyncInput(false);
-  const int index = g.leaveIndex.load();
-  writeRaw(g.leave[index], g.leaveLength[index]);
+  const int index = signalState.leaveIndex.load();
+  writeRaw(signalState.leave[index], signalState.leaveLength[index]);
   restoreOriginalModes();
 }
 
 void enterRawMode() {
-  if (g.hasTermios) tcsetattr(g.fd, TCSADRAIN, &g.raw);
-  writeRaw(g.enter, g.enterLength);
+  if (signalState.hasTermios) tcsetattr(signalState.fd, TCSADRAIN, &signalState.raw);
+  writeRaw(signalState.enter, signalState.enterLength);
   setAsyncInput(true);
-  g.inputArrived = 1;  // typed while stopped
+  signalState.inputArrived = 1;  // typed while stopped
 }
 
-void onInput(int) { g.inputArrived = 1; }
+void onInput(int) { signalState.inputArrived = 1; }
 
 void onFlag(int signal) {
   const int saved = errno;
   switch (signal) {
-    case SIGINT: g.interrupt = 1; break;
-    case SIGWINCH: g.resize = 1; break;
-    default: g.gone = signal; break;
+    case SIGINT: signalState.interrupt = 1; break;
+    case SIGWINCH: signalState.resize = 1; break;
+    default: signalState.gone = signal; break;
   }
   wake();
   errno = saved;
@@ -122,8 +122,8 @@ void installStopHandler(struct sigaction* old = nullptr) {
 
 void onStop(int) {
   const int saved = errno;
-  if (!g.restoredForStop) restoreTerminal();
-  g.restoredForStop = 0;
+  if (!signalState.restoredForStop) restoreTerminal();
+  signalState.restoredForStop = 0;
   signal(SIGTSTP, SIG_DFL);
   sigset_t stop;
   sigemptyset(&stop);
@@ -139,7 +139,7 @@ void onStop(int) {
 void onContinue(int) {
   const int saved = errno;
   enterRawMode();
-  g.resumed = 1;
+  signalState.resumed = 1;
   wake();
   errno = saved;
 }
@@ -150,13 +150,13 @@ void onFatal(int signal) {
 }
 
 void restoreAtExit() {
-  if (g.active) restoreTerminal();
+  if (signalState.active) restoreTerminal();
 }
 
 std::terminate_handler previousTerminate = nullptr;
 
 void restoreOnTerminate() {
-  if (g.active) restoreTerminal();
+  if (signalState.active) restoreTerminal();
   if (previousTerminate != nullptr) previousTerminate();
   std::abort();
 }
@@ -169,11 +169,11 @@ void copyInto(char* target, std::size_t capacity, std::size_t& length, std::stri
 }  // namespace
 
 TerminalSession::TerminalSession(int fd, bool readsKeys) : fd_(fd) {
-  g.fd = fd;
-  if (fd >= 0 && tcgetattr(fd, &g.original) == 0) {
-    g.hasTermios = true;
-    g.raw = g.original;
-    termios& raw = g.raw;
+  signalState.fd = fd;
+  if (fd >= 0 && tcgetattr(fd, &signalState.original) == 0) {
+    signalState.hasTermios = true;
+    signalState.raw = signalState.original;
+    termios& raw = signalState.raw;
     // Keys arrive byte by byte as typed, unechoed: the line editor echoes them.
     raw.c_lflag &= ~(ICANON | ECHO | ECHONL | IEXTEN);
     // Enter arrives as CR, as typed; CR and NL are not translated either way.
@@ -192,17 +192,17 @@ TerminalSession::TerminalSession(int fd, bool readsKeys) : fd_(fd) {
     }
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
-    tcsetattr(fd, TCSADRAIN, &g.raw);
+    tcsetattr(fd, TCSADRAIN, &signalState.raw);
     undo_.push_back(restoreOriginalModes);
   }
 
   int pipeFds[2];
   if (pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) == 0) {
-    g.wakeWrite = pipeFds[1];
+    signalState.wakeWrite = pipeFds[1];
     const int readEnd = pipeFds[0];
     undo_.push_back([readEnd] {
-      ::close(g.wakeWrite);
-      g.wakeWrite = -1;
+      ::close(signalState.wakeWrite);
+      signalState.wakeWrite = -1;
       ::close(readEnd);
     });
     wakeRead_ = readEnd;
@@ -253,8 +253,8 @@ TerminalSession::TerminalSession(int fd, bool readsKeys) : fd_(fd) {
   }
   previousTerminate = std::set_terminate(restoreOnTerminate);
   undo_.push_back([] { std::set_terminate(previousTerminate); });
-  g.active = 1;
-  undo_.push_back([] { g.active = 0; });
+  signalState.active = 1;
+  undo_.push_back([] { signalState.active = 0; });
 }
 
 void TerminalSession::watchInput(int fd) {
@@ -271,61 +271,61 @@ void TerminalSession::watchInput(int fd) {
     fcntl(fd, F_SETOWN, owner);
     return;
   }
-  g.asyncInput = 1;
-  g.inputArrived = 1;  // typed before
+  signalState.asyncInput = 1;
+  signalState.inputArrived = 1;  // typed before
   // Before the handler goes: the signal's default action ends the process.
   undo_.push_back([fd, owner] {
     setAsyncInput(false);
-    g.asyncInput = 0;
+    signalState.asyncInput = 0;
     fcntl(fd, F_SETOWN, owner);
   });
 }
 
 bool TerminalSession::takeInputArrived() {
-  if (!g.asyncInput) return true;
-  if (!g.inputArrived) return false;
-  g.inputArrived = 0;
+  if (!signalState.asyncInput) return true;
+  if (!signalState.inputArrived) return false;
+  signalState.inputArrived = 0;
   return true;
 }
 
-void TerminalSession::markInputWaiting() { g.inputArrived = 1; }
+void TerminalSession::markInputWaiting() { signalState.inputArrived = 1; }
 
 TerminalSession::~TerminalSession() {
   while (!undo_.empty()) {
     undo_.back()();
     undo_.pop_back();
   }
-  g.fd = -1;
-  g.hasTermios = false;
+  signalState.fd = -1;
+  signalState.hasTermios = false;
 }
 
 void TerminalSession::setEnterBytes(std::string_view bytes) {
-  g.enterLength = 0;
-  copyInto(g.enter, sizeof g.enter, g.enterLength, bytes);
+  signalState.enterLength = 0;
+  copyInto(signalState.enter, sizeof signalState.enter, signalState.enterLength, bytes);
 }
 
 void TerminalSession::setLeaveBytes(std::string_view bytes) {
-  const int next = 1 - g.leaveIndex.load();
-  copyInto(g.leave[next], sizeof g.leave[next], g.leaveLength[next], bytes);
-  g.leaveIndex.store(next);
+  const int next = 1 - signalState.leaveIndex.load();
+  copyInto(signalState.leave[next], sizeof signalState.leave[next], signalState.leaveLength[next], bytes);
+  signalState.leaveIndex.store(next);
 }
 
 void TerminalSession::dispatchSignals() {
-  if (g.woken) {
-    g.woken = 0;
+  if (signalState.woken) {
+    signalState.woken = 0;
     drainWake();
   }
-  if (g.gone != 0) {
-    const int signal = g.gone;
+  if (signalState.gone != 0) {
+    const int signal = signalState.gone;
     throw TerminalGone(signal);
   }
-  if (g.interrupt) {
-    g.interrupt = 0;
+  if (signalState.interrupt) {
+    signalState.interrupt = 0;
     interrupt_ = true;
   }
-  if (g.resize || g.resumed) {
-    g.resize = 0;
-    g.resumed = 0;
+  if (signalState.resize || signalState.resumed) {
+    signalState.resize = 0;
+    signalState.resumed = 0;
     if (repaint_) repaint_();
   }
 }
@@ -343,8 +343,8 @@ void TerminalSession::drainWake() {
 
 void TerminalSession::suspend() {
   setAsyncInput(false);
-  if (g.hasTermios) tcsetattr(fd_, TCSADRAIN, &g.original);
-  g.restoredForStop = 1;
+  if (signalState.hasTermios) tcsetattr(fd_, TCSADRAIN, &signalState.original);
+  signalState.restoredForStop = 1;
   raise(SIGTSTP);  // the handler stops the process and takes the terminal back after
 }
 
@@ -357,7 +357,7 @@ bool TerminalSession::waitReadable(int fd, int timeoutMs) {
   pollfd fds[2] = {{fd, POLLIN, 0}, {wakeRead_, POLLIN, 0}};
   const int ready = ::poll(fds, wakeRead_ >= 0 ? 2 : 1, timeoutMs);
   const bool interrupted = ready < 0 && errno == EINTR;
-  if (ready > 0 && fds[1].revents != 0) g.woken = 1;
+  if (ready > 0 && fds[1].revents != 0) signalState.woken = 1;
   dispatchSignals();
   // A poll that cannot wait says nothing: the read that follows tells what is there.
   if (ready < 0) return !interrupted;

@@ -87,7 +87,7 @@ void UnixTerminal::show(Screen& screen, CursorStyle cursor) {
   const int bells = screen.takeBells();
   const std::string transcript = screen.takeTranscript();
   if (printer_.on()) printer_.write(streamText(transcript, options_.glyphs));
-  std::string out = renderer_.render(frame_, cursor_);
+  std::string out = renderer_.render(frame_, cursor_, screen.takeRowMoves());
   out += renderer_.bells(bells);
   if (!out.empty()) session_.write(out);
 }

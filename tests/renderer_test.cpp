@@ -27,8 +27,8 @@ struct Painter {
     if (ownTerminal) renderer.forget();  // nothing the shell left there to keep
   }
 
-  std::string show(CursorStyle style = CursorStyle::kHidden) {
-    std::string bytes = renderer.render(frame, style);
+  std::string show(CursorStyle style = CursorStyle::kHidden, RowMoves moves = {}) {
+    std::string bytes = renderer.render(frame, style, moves);
     vt.write(bytes);
     return bytes;
   }
@@ -203,7 +203,7 @@ TEST(RendererTest, ScrollingAtTheBottomScrollsTheTerminal) {
   }
   for (int column = 1; column <= 80; ++column) p.frame.at(24, column) = {' ', 0x07};
   p.fill(24, 1, "new", 0x07);
-  const std::string bytes = p.show();
+  const std::string bytes = p.show(CursorStyle::kHidden, {false, 1});
   p.expectShown();
   EXPECT_LT(bytes.size(), 60u) << ::testing::PrintToString(bytes);
 }
@@ -230,7 +230,7 @@ TEST(RendererTest, SmallerTerminalShowsWhatFitsLargerIsKeptBlank) {
   small.clear(0x07);
   small.fill(24, 1, std::string(80, 'x'), 0x07);
   small.fill(25, 1, "never seen", 0x07);
-  small.frame.cursor = {25, 80};
+  small.frame.cursor = {24, 80};
   small.show(CursorStyle::kUnderline);
   small.expectShown();
   EXPECT_EQ(small.vt.cursorRow(), 23);

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "console/failure.h"
+#include "support/hardening_support.h"
 #include "storage/game_directory.h"
 #include "storage/lockout_list.h"
 #include "storage/settings.h"
@@ -179,6 +180,26 @@ TEST_F(SharedDirectoryTest, AnotherAccountsLinkIsRefusedBeforeAnythingIsTouched)
       EXPECT_EQ(victim.snapshot(), victimBefore);
     }
   }
+}
+
+// The whole run as root, answering 0 and Y without an edit: refused at the start, before
+// the menu, so neither the target nor anything else comes into being.
+TEST_F(SharedDirectoryTest, AnotherAccountsLinkEndsTheRunAtTheStart) {
+  TempDirectory game;
+  TempDirectory victim;
+  fs::permissions(game.path(), fs::perms(01777));
+  fs::create_symlink(victim.path() / "nologin", game.path() / "KELPO.CFG");
+  own(game.path() / "KELPO.CFG", kIntruder, kIntruder);
+  const auto before = game.entries();
+  testing_support::PromptRecorder terminal;
+  for (const char* line : {"0", "Y", "N", ""}) terminal.typeLine(line);
+  const testing_support::RunOutcome outcome =
+      testing_support::runConfiguratorIn(game.path(), posixFileSystem(), terminal);
+  EXPECT_EQ(outcome.status, kExitFailure);
+  EXPECT_TRUE(testing_support::showsFailureReport(outcome.end, "Path/File access error"));
+  EXPECT_LE(terminal.prompts().size(), 1u) << "the menu was shown";
+  EXPECT_EQ(game.entries(), before);
+  EXPECT_TRUE(victim.names().empty());
 }
 
 // The sysop's own links and root's are followed as before, by a run as the sysop too.

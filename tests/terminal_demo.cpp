@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "console/colours.h"
 #include "console/console.h"
 #include "console/failure.h"
 #include "terminal/process_terminal.h"
@@ -24,16 +25,16 @@ int main(int argc, char** argv) {
       kelpo::testing_support::drawPattern(console.screen());
     } else {
       for (int line = 1; line <= 30; ++line) {
-        console.setColour(line % 15 + 1, 0);
+        console.setColour(line % 15 + 1, kelpo::kBlack);
         console.printLine("Line " + std::to_string(line));
       }
     }
     for (;;) {
       const std::string name = console.inputText("Name", kelpo::PromptStyle::kQuestion);
       if (name == "quit") return;
-      console.setColour(14, 1);
+      console.setColour(kelpo::kYellow, kelpo::kBlue);
       console.printLine("Got " + name);
-      console.setColour(15, 0);
+      console.setColour(kelpo::kWhite, kelpo::kBlack);
     }
   });
 }

@@ -18,6 +18,14 @@ VtermModel::~VtermModel() { vterm_free(vt_); }
 
 void VtermModel::write(std::string_view bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
 
+void VtermModel::useBlackOnWhite() {
+  VTermColor black;
+  VTermColor white;
+  vterm_color_rgb(&black, 0, 0, 0);
+  vterm_color_rgb(&white, 255, 255, 255);
+  vterm_state_set_default_colors(vterm_obtain_state(vt_), &black, &white);
+}
+
 std::string VtermModel::takeReplies() {
   std::string out;
   char buffer[256];

@@ -25,6 +25,8 @@ class VtermModel {
   VtermModel& operator=(const VtermModel&) = delete;
 
   void write(std::string_view bytes);
+  // The terminal's own colours become black on white (cells in them still read -1).
+  void useBlackOnWhite();
   std::string takeReplies();  // what the terminal answered (CPR, DA)
   void resize(int rows, int columns);
 
