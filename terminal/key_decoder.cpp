@@ -81,6 +81,28 @@ std::vector<int> numbers(std::string_view parameters) {
   return result;
 }
 
+// The cursor position report as terminals send it, ESC [ row ; column R: both numbers
+// there, in decimal, from 1 to kLargestReportedPosition. Anything else is no report.
+std::optional<CursorPosition> cursorReportOf(std::string_view parameters) {
+  constexpr int kLargestReportedPosition = 9999;
+  const auto separator = parameters.find(';');
+  if (separator == std::string_view::npos) return std::nullopt;
+  const auto number = [](std::string_view digits) -> std::optional<int> {
+    if (digits.empty() || digits.size() > 4) return std::nullopt;
+    int value = 0;
+    for (const char c : digits) {
+      if (c < '0' || c > '9') return std::nullopt;
+      value = value * 10 + (c - '0');
+    }
+    if (value < 1 || value > kLargestReportedPosition) return std::nullopt;
+    return value;
+  };
+  const auto row = number(parameters.substr(0, separator));
+  const auto column = number(parameters.substr(separator + 1));
+  if (!row || !column) return std::nullopt;
+  return CursorPosition{*row, *column};
+}
+
 // xterm's modified keys: CSI 1 ; m X and CSI n ; m ~, with m = 1 + Shift + 2 Alt + 4 Ctrl.
 // Of the modified keys only Ctrl-Left, Ctrl-Right and Ctrl-End have an action.
 KeyEvent modifiedKey(std::optional<Key> base, int modifier) {
@@ -263,6 +285,9 @@ void KeyDecoder::takeReply(const Sequence& sequence) {
       --reportsExpected_;
       reports_.push_back(sequence.cursor);
       break;
+    case Reply::kDroppedCursorReport:
+      --reportsExpected_;
+      break;
     case Reply::kDeviceAttributes:
       deviceAttributes_ = true;
       // Terminals answer in order: a style answer not come by now is not coming.
@@ -313,18 +338,32 @@ KeyDecoder::Sequence KeyDecoder::decodeControlSequence(std::string_view bytes, b
   while (i < bytes.size() && bytes[i] >= 0x20 && bytes[i] <= 0x2F) ++i;
   if (i == bytes.size()) return {timedOut ? Step::kKey : Step::kWait};
   const char final = bytes[i];
-  if (final < 0x40 || final > 0x7E) return {Step::kKey};
+  // Cut short by a control byte or a byte of a character: no sequence.
+  if (final < 0x20 || final > 0x7E) return {Step::kKey};
+  if (final < 0x40) {
+    // A parameter byte after an intermediate one: not well formed (a reply gone wrong,
+    // such as ESC [ - 5 ; - 5 R). No key sends that, so it is skipped through its
+    // final byte, never typed; a control byte ends it early and is decoded afresh.
+    while (i < bytes.size() && bytes[i] >= 0x20 && bytes[i] <= 0x3F) ++i;
+    if (i == bytes.size() && !timedOut) return {Step::kWait};
+    const bool finalByte = i < bytes.size() && bytes[i] >= 0x40 && bytes[i] <= 0x7E;
+    return {Step::kConsumed, finalByte ? i + 1 : i};
+  }
   const std::string_view parameters = bytes.substr(2, parametersEnd - 2);
   const bool intermediates = parametersEnd != i;
   const std::size_t length = i + 1;
+
+  if (final == 'R' && !intermediates && reportsExpected_ > 0) {
+    // Whatever comes as the report is not typed: taken when it is exact, else dropped.
+    const auto report = cursorReportOf(parameters);
+    return {Step::kConsumed, length, {}, report ? Reply::kCursorReport : Reply::kDroppedCursorReport,
+            report.value_or(CursorPosition{})};
+  }
 
   if (!parameters.empty() && parameters[0] == '?') {
     return {Step::kConsumed, length, {}, final == 'c' ? Reply::kDeviceAttributes : Reply::kNone};
   }
   const std::vector<int> values = intermediates ? std::vector<int>{} : numbers(parameters);
-  if (final == 'R' && reportsExpected_ > 0 && values.size() == 2) {
-    return {Step::kConsumed, length, {}, Reply::kCursorReport, {values[0], values[1]}};
-  }
   KeyEvent key = keyOf(Key::kOther);
   if (values.size() == 2 && final == '~') {
     if (const auto f = tildeFunction(values[0])) {

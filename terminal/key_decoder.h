@@ -61,7 +61,7 @@ class KeyDecoder {
 
  private:
   enum class Step { kKey, kConsumed, kWait };
-  enum class Reply { kNone, kCursorReport, kDeviceAttributes, kStatusString };
+  enum class Reply { kNone, kCursorReport, kDroppedCursorReport, kDeviceAttributes, kStatusString };
   // An escape sequence at the front of some bytes: a key or a reply (kConsumed), its
   // length (0: no sequence starts there), or kWait while more bytes may complete it.
   struct Sequence {

@@ -58,6 +58,8 @@ bool namesUtf8(const char* codeset, const char* lcAll, const char* lcCtype, cons
   return false;
 }
 
+bool noColourWanted(const char* noColor) { return noColor != nullptr && *noColor != '\0'; }
+
 GlyphSet glyphSetOfLocale() {
   const char* lcAll = std::getenv("LC_ALL");
   const char* lcCtype = std::getenv("LC_CTYPE");
@@ -84,18 +86,20 @@ ProcessTerminal openProcessTerminal() {
   const GlyphSet glyphs = glyphSetOfLocale();
   const bool inputIsTerminal = isTerminal(STDIN_FILENO);
   if (!isTerminal(STDOUT_FILENO)) {
-    std::optional<KeyDecoder> keyboard;
-    if (inputIsTerminal) {
-      auto caps = loadTerminalCapabilities(nullptr, STDIN_FILENO);
-      keyboard.emplace(caps ? caps->keys : std::vector<KeyBinding>{}, glyphs == GlyphSet::kUnicode, escapeTimeout());
-    }
-    return {std::make_unique<RedirectedTerminal>(STDIN_FILENO, STDOUT_FILENO, glyphs, std::move(keyboard)), {1, 1}};
+    // Even from a keyboard the answers are read as lines: the terminal stays cooked, so
+    // the sysop sees what is typed (the screens go elsewhere) and Ctrl-C is a SIGINT.
+    return {std::make_unique<RedirectedTerminal>(STDIN_FILENO, STDOUT_FILENO, glyphs), {1, 1}};
   }
   auto caps = loadTerminalCapabilities(nullptr, STDOUT_FILENO);
   if (!caps) {
     const char* term = std::getenv("TERM");
     throw TerminalRefused(std::string("this terminal (TERM=") + (term != nullptr ? term : "") +
                           ") cannot move its cursor; run kelpocfg in one that can");
+  }
+  if (noColourWanted(std::getenv("NO_COLOR"))) {
+    caps->monochrome = true;
+    // Erased cells would take no background of the screen's: blanks are written.
+    caps->backgroundColourErase = false;
   }
   UnixTerminalOptions options;
   options.keysFromTerminal = inputIsTerminal;

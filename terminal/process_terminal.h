@@ -34,6 +34,9 @@ ProcessTerminal openProcessTerminal();
 bool namesUtf8(const char* codeset, const char* lcAll, const char* lcCtype, const char* lang);
 GlyphSet glyphSetOfLocale();
 
+// NO_COLOR set and not empty (no-color.org): the screens are drawn without colours.
+bool noColourWanted(const char* noColor);
+
 // Where the screen's cursor starts for a terminal cursor at (row, column): the same
 // place inside the 80x25 screen, otherwise on its last row.
 CursorPosition startCursorOf(CursorPosition terminalCursor);

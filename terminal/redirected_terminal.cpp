@@ -4,8 +4,6 @@
 
 #include "console/failure.h"
 #include "console/screen.h"
-#include "terminal/stream_keys.h"
-#include "terminal/tty_keyboard.h"
 #include "terminal/write_all.h"
 
 namespace kelpo {
@@ -22,15 +20,8 @@ int failureOfWrite(int error) {
 
 }  // namespace
 
-RedirectedTerminal::RedirectedTerminal(int inFd, int outFd, GlyphSet glyphs, std::optional<KeyDecoder> keyboard)
-    : session_(keyboard ? inFd : -1, keyboard.has_value()), fd_(outFd), glyphs_(glyphs) {
-  if (keyboard) {
-    keys_ = std::make_unique<TtyKeyboard>(session_, inFd, std::move(*keyboard),
-                                          KeyboardHooks{[this] { session_.suspend(); }, {}});
-  } else {
-    keys_ = std::make_unique<StreamKeys>(session_, inFd, glyphs);
-  }
-}
+RedirectedTerminal::RedirectedTerminal(int inFd, int outFd, GlyphSet glyphs)
+    : session_(-1, false), keys_(session_, inFd, glyphs), fd_(outFd), glyphs_(glyphs) {}
 
 void RedirectedTerminal::show(Screen& screen, CursorStyle) {
   // A bell is a control byte: it has no place in a file.

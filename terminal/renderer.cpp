@@ -399,8 +399,36 @@ bool Renderer::rewriteGap(int row, int column, const Frame* frame, std::size_t a
   return true;
 }
 
+namespace {
+
+// NO_COLOR: what a monochrome screen shows of an attribute. Bright text is bold,
+// blinking text blinks, a background other than black is reverse video.
+int monochromeLook(int attribute) {
+  return (attribute & 0x88) | (backgroundOf(static_cast<std::uint8_t>(attribute)) != 0 ? 0x70 : 0);
+}
+
+}  // namespace
+
+void Renderer::setMonochromeAttribute(std::uint8_t attribute) {
+  const bool known = attribute_ >= 0;
+  if (!known || monochromeLook(attribute_) != monochromeLook(attribute)) {
+    AttributeChange change;
+    change.known = known;
+    change.reset = true;
+    change.bold = (attribute & 0x08) != 0;
+    change.blink = (attribute & 0x80) != 0;
+    change.reverse = backgroundOf(attribute) != 0;
+    body_ += caps_.attributes(change);
+  }
+  attribute_ = attribute;
+}
+
 void Renderer::setAttribute(std::uint8_t attribute) {
   if (attribute_ == attribute) return;
+  if (caps_.monochrome) {
+    setMonochromeAttribute(attribute);
+    return;
+  }
   const int foreground = attribute & 0x0F;
   const int background = backgroundOf(attribute);
   const bool blink = (attribute & 0x80) != 0;

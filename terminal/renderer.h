@@ -81,6 +81,7 @@ class Renderer {
   void moveTo(int row, int column, const Frame* frame = nullptr);
   bool rewriteGap(int row, int column, const Frame* frame, std::size_t addressBytes);
   void setAttribute(std::uint8_t attribute);
+  void setMonochromeAttribute(std::uint8_t attribute);
   void putCell(const Frame& frame, int row, int column, const Cell& cell);
   void clearBeyondScreen(int row);
 

@@ -34,7 +34,11 @@ bool StreamKeys::fill() {
   buffer_.erase(0, next_);
   next_ = 0;
   for (;;) {
-    if (!session_.waitReadable(fd_, -1)) continue;
+    if (!session_.waitReadable(fd_, -1)) {
+      // A SIGINT while the stream has nothing yet: back to the caller, which breaks.
+      if (session_.interruptPending()) return true;
+      continue;
+    }
     char chunk[4096];
     const ssize_t n = ::read(fd_, chunk, sizeof chunk);
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
@@ -48,9 +52,20 @@ bool StreamKeys::fill() {
 }
 
 KeyEvent StreamKeys::readKey() {
+  const KeyEvent key = nextKey();
+  inLine_ = key.key != Key::kEnter;
+  return key;
+}
+
+KeyEvent StreamKeys::nextKey() {
   for (;;) {
     if (session_.takeInterrupt()) return {Key::kBreak};
-    if (next_ >= buffer_.size() && !fill()) throw RuntimeFailure(kInputPastEndOfFile);
+    if (next_ >= buffer_.size()) {
+      if (fill()) continue;  // bytes came, or a break did
+      // A last line without its line end is still the line it plainly is.
+      if (std::exchange(inLine_, false)) return {Key::kEnter};
+      throw RuntimeFailure(kInputPastEndOfFile);
+    }
     const auto byte = static_cast<std::uint8_t>(buffer_[next_]);
     // CR LF is one line end, as are CR and LF alone.
     if (std::exchange(afterCarriageReturn_, byte == '\r') && byte == '\n') {

@@ -1,6 +1,7 @@
 // Keys from a redirected input stream: its bytes read as typed keys, so lines go
-// through the same editor; CR, LF and CR LF each end one line, and the stream's end is
-// the failure "Input past end of file".
+// through the same editor; CR, LF and CR LF each end one line, as does the stream's end
+// after a last line without one; the end after a line end is the failure "Input past
+// end of file".
 #pragma once
 
 #include <string>
@@ -23,7 +24,8 @@ class StreamKeys final : public KeySource {
   void awaitAnyKey() override {}
 
  private:
-  bool fill();  // false at the end of the stream
+  bool fill();  // false at the end of the stream; true when bytes or a SIGINT came
+  KeyEvent nextKey();
 
   TerminalSession& session_;
   int fd_;
@@ -32,6 +34,7 @@ class StreamKeys final : public KeySource {
   std::size_t next_ = 0;
   bool afterCarriageReturn_ = false;
   bool ended_ = false;
+  bool inLine_ = false;  // keys have come since the last line end
 };
 
 }  // namespace kelpo

@@ -17,6 +17,7 @@ constexpr int kOk = 0;  // curses' OK
 constexpr int kSgrReset = 0;
 constexpr int kSgrBold = 1;
 constexpr int kSgrBlink = 5;
+constexpr int kSgrReverse = 7;
 constexpr int kSgrForeground = 30;
 constexpr int kSgrBrightForeground = 90;
 constexpr int kSgrBackground = 40;
@@ -154,6 +155,7 @@ std::string TerminalCapabilities::attributes(const AttributeChange& change) cons
     if (change.reset || !change.known) out += resetAttributes;
     if (change.bold) out += bold;
     if (change.blink) out += blink;
+    if (change.reverse) out += reverse;
     if (change.foreground >= 0) out += foreground(change.foreground);
     if (change.background >= 0) out += background(change.background);
     return out;
@@ -169,6 +171,7 @@ std::string TerminalCapabilities::attributes(const AttributeChange& change) cons
   if (change.known && change.reset) add(kSgrReset);
   if (change.bold) add(kSgrBold);
   if (change.blink) add(kSgrBlink);
+  if (change.reverse) add(kSgrReverse);
   if (change.foreground >= 0) {
     add(change.foreground < 8 ? kSgrForeground + change.foreground : kSgrBrightForeground + change.foreground - 8);
   }
@@ -209,6 +212,7 @@ std::optional<TerminalCapabilities> loadTerminalCapabilities(const char* name, i
   caps.resetAttributes = capabilityOr("sgr0", "\x1b[m");
   caps.bold = capabilityOr("bold", "\x1b[1m");
   caps.blink = capabilityOr("blink", "\x1b[5m");
+  caps.reverse = capabilityOr("rev", "\x1b[7m");
   caps.hideCursor = capabilityOr("civis", "\x1b[?25l");
   caps.showCursor = capabilityOr("cnorm", "\x1b[?25h");
   // Where the terminal can set the shape but names no reset, 0 is the usual default.

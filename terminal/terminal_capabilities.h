@@ -20,6 +20,7 @@ struct AttributeChange {
   bool known = true;   // false: the terminal's attributes are not known at all
   bool bold = false;   // to turn on
   bool blink = false;  // to turn on
+  bool reverse = false;  // to turn on
   int foreground = -1;  // -1: unchanged
   int background = -1;  // -1: unchanged
 };
@@ -28,6 +29,7 @@ struct TerminalCapabilities {
   std::string name;  // the terminfo entry in use
   int colours = 8;
   bool backgroundColourErase = false;  // bce: erased cells take the current background
+  bool monochrome = false;             // no colours sent (NO_COLOR): bold, blink, reverse
   bool autoMargins = true;             // am
   bool newlineGlitch = true;           // xenl: column 80 leaves the wrap pending
   bool ansiColours = false;            // setaf/setab/sgr are plain SGR: one may combine them
@@ -47,6 +49,7 @@ struct TerminalCapabilities {
   std::string resetAttributes;  // sgr0
   std::string bold;
   std::string blink;
+  std::string reverse;          // rev
   std::string hideCursor;       // civis
   std::string showCursor;       // cnorm
   std::string resetCursorStyle; // Se

@@ -10,9 +10,11 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <iterator>
 
 #include "console/failure.h"
 #include "terminal/write_all.h"
@@ -38,6 +40,7 @@ struct HandlerState {
   volatile sig_atomic_t resumed = 0;
   volatile sig_atomic_t gone = 0;
   volatile sig_atomic_t restoredForStop = 0;
+  volatile sig_atomic_t continues = 0;  // SIGCONTs so far
   volatile sig_atomic_t active = 0;
   // Set with every flag above, so that a look at the flags needs no call when none is.
   volatile sig_atomic_t woken = 0;
@@ -48,8 +51,13 @@ struct HandlerState {
 };
 HandlerState signalState;
 
-constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT};
-constexpr int kFlagSignals[] = {SIGINT, SIGWINCH, SIGHUP, SIGTERM};
+constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+constexpr int kFlagSignals[] = {SIGINT, SIGWINCH};
+// Every other signal whose default action ends the process (the real-time ones too):
+// the run ends as for SIGTERM, the terminal put back on the way out, with 128 + the
+// signal as its status.
+constexpr int kEndingSignals[] = {SIGHUP,    SIGTERM, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,   SIGVTALRM,
+                                  SIGPROF,   SIGXCPU, SIGPWR,  SIGSYS,  SIGIO,   SIGSTKFLT};
 
 void writeRaw(const char* bytes, std::size_t length) {
   // A terminal that is gone (EIO) leaves nothing more to do.
@@ -129,9 +137,17 @@ void onStop(int) {
   sigemptyset(&stop);
   sigaddset(&stop, SIGTSTP);
   sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+  const sig_atomic_t continuesBefore = signalState.continues;
   raise(SIGTSTP);
   // Continued: the SIGCONT that did it has already been handled (raw mode back, a
-  // repaint asked for); only this handler still has to go back in.
+  // repaint asked for); only this handler still has to go back in. Without a SIGCONT
+  // the kernel discarded the stop (an orphaned process group): the terminal is taken
+  // back here.
+  if (signalState.continues == continuesBefore) {
+    enterRawMode();
+    signalState.resumed = 1;
+    wake();
+  }
   installStopHandler();
   errno = saved;
 }
@@ -139,6 +155,7 @@ void onStop(int) {
 void onContinue(int) {
   const int saved = errno;
   enterRawMode();
+  signalState.continues = signalState.continues + 1;
   signalState.resumed = 1;
   wake();
   errno = saved;
@@ -221,6 +238,17 @@ TerminalSession::TerminalSession(int fd, bool readsKeys) : fd_(fd) {
     action.sa_handler = onFlag;
     sigemptyset(&action.sa_mask);
     sigaction(signal, &action, &old);
+    undo_.push_back([signal, old] { sigaction(signal, &old, nullptr); });
+  }
+  std::vector<int> ending(std::begin(kEndingSignals), std::end(kEndingSignals));
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) ending.push_back(signal);
+  for (const int signal : ending) {
+    struct sigaction action {}, old {};
+    sigaction(signal, nullptr, &old);
+    if (old.sa_handler == SIG_IGN) continue;  // ignored by whoever started the run (nohup)
+    action.sa_handler = onFlag;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal, &action, nullptr);
     undo_.push_back([signal, old] { sigaction(signal, &old, nullptr); });
   }
   for (const int signal : kFatalSignals) {
@@ -339,6 +367,43 @@ void TerminalSession::drainWake() {
   char buffer[64];
   while (wakeRead_ >= 0 && ::read(wakeRead_, buffer, sizeof buffer) > 0) {
   }
+}
+
+namespace {
+
+// The parent of a process, from /proc; 0 when it cannot be read.
+pid_t parentOf(pid_t pid) {
+  char path[32];
+  std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
+  std::FILE* file = std::fopen(path, "re");
+  if (file == nullptr) return 0;
+  char line[512];
+  const bool read = std::fgets(line, sizeof line, file) != nullptr;
+  std::fclose(file);
+  if (!read) return 0;
+  // "pid (name) state ppid ...": the name may hold blanks and parentheses itself.
+  const char* afterName = std::strrchr(line, ')');
+  int parent = 0;
+  char state = 0;
+  if (afterName == nullptr || std::sscanf(afterName + 1, " %c %d", &state, &parent) != 2) return 0;
+  return parent;
+}
+
+}  // namespace
+
+bool TerminalSession::canBeResumed() {
+  // The group is orphaned unless one of its members has a parent in another group of
+  // the same session; the members looked at are this process and its ancestors in the
+  // group, which covers a pipeline and a script started from a shell.
+  constexpr int kMostAncestors = 64;
+  const pid_t group = getpgrp();
+  const pid_t session = getsid(0);
+  pid_t parent = getppid();
+  for (int step = 0; step < kMostAncestors && parent > 0; ++step) {
+    if (getpgid(parent) != group) return getsid(parent) == session;
+    parent = parentOf(parent);
+  }
+  return false;
 }
 
 void TerminalSession::suspend() {

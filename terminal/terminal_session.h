@@ -31,8 +31,9 @@ class TerminalSession {
   // Called after a size change or a resume, from dispatchSignals().
   void setRepaint(std::function<void()> repaint) { repaint_ = std::move(repaint); }
 
-  // Acts on the signals that came: SIGHUP and SIGTERM throw TerminalGone, a size change
-  // or a resume repaints. SIGINT is kept for takeInterrupt().
+  // Acts on the signals that came: SIGHUP, SIGTERM and every other signal that would
+  // end the process throw TerminalGone, a size change or a resume repaints. SIGINT is
+  // kept for takeInterrupt().
   void dispatchSignals();
   bool takeInterrupt();
   // A SIGINT dispatched and not yet taken.
@@ -53,6 +54,10 @@ class TerminalSession {
   // modes back, the process stops, and on continuing raw mode returns (and a repaint
   // is due).
   void suspend();
+  // Whether a stop would ever be undone: a shell of the same session, outside the
+  // process group, can send SIGCONT. An orphaned group (tmux new-session 'kelpocfg',
+  // ssh -t host kelpocfg) has none, and the kernel discards its stops.
+  static bool canBeResumed();
 
   // Everything written (writeAll). A terminal that went away (EIO) throws
   // TerminalGone(SIGHUP).

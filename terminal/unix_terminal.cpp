@@ -4,6 +4,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <new>
 #include <utility>
 
 #include "console/failure.h"
@@ -62,6 +63,8 @@ UnixTerminal::~UnixTerminal() {
     session_.write(renderer_.leave(frame_));
   } catch (const TerminalGone&) {
     // Nobody to show it to.
+  } catch (const std::bad_alloc&) {
+    // No room left to build the way out: the session still puts the modes back.
   }
 }
 
@@ -106,6 +109,11 @@ void UnixTerminal::repaint() {
 }
 
 void UnixTerminal::suspend() {
+  // A stop that nothing would undo is a key without an action.
+  if (!TerminalSession::canBeResumed()) {
+    session_.write(renderer_.bells(1));
+    return;
+  }
   session_.write(renderer_.leave(frame_));
   session_.suspend();
   // Continued; the resume handler has put raw mode back and asked for a repaint.

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "support/pty_session.h"
 #include "support/storage_fixtures.h"
 
 namespace kelpo {
@@ -198,6 +199,18 @@ TEST(Command, FailuresAreAlsoToldOnStandardError) {
             std::string::npos);
 }
 
+TEST(Command, ALastLineWithoutItsLineEndIsTheAnswerItPlainlyIs) {
+  const TempDirectory game;
+  const Ended lockout = runIn(game.path(), Streams().typing("0\nY\nY\n1\nnewuser\n0"));
+  EXPECT_EQ(lockout.status, 0) << lockout.err;
+  EXPECT_EQ(game.read("SECURITY.NOT"), "NEWUSER\r\n");
+  // The end after that last line is the end of the answers, as after any line.
+  const Ended turns = runIn(game.path(), Streams().typing("3\n5"));
+  EXPECT_EQ(turns.status, 1);
+  EXPECT_EQ(turns.err, "kelpocfg: Input past end of file\n");
+  EXPECT_NE(turns.out.find(" 3) Number of turns :  5 \r\n"), std::string::npos);
+}
+
 TEST(Command, ATerminalHungUpBeforeTheStartEndsAsAHangUp) {
   const TempDirectory game;
   int controller = -1, device = -1;
@@ -216,6 +229,32 @@ TEST(Command, ATerminalHungUpBeforeTheStartEndsAsAHangUp) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 129);
   EXPECT_TRUE(entriesOf(game).empty());
+}
+
+// Keys from the terminal, the screens into a file: the terminal keeps its own cooked
+// mode, so what is typed shows as typed, and Ctrl-C is a break through SIGINT.
+TEST(Command, AKeyboardWithTheScreensElsewhereStaysCooked) {
+  const TempDirectory game, io;
+  const fs::path screens = io.path() / "screens.txt";
+  testing_support::PtyOptions options;
+  options.argv = {KELPOCFG};
+  options.directory = game.path();
+  options.outputFile = screens;
+  testing_support::PtySession run(options);
+  const auto screensShow = [&](const std::string& text) {
+    return run.waitUntil([&] { return slurp(screens).find(text) != std::string::npos; });
+  };
+  ASSERT_TRUE(screensShow(" Which Option would you like to edit [0-8]? "));
+  EXPECT_FALSE(run.terminalInRawMode());
+  run.send("3\r");
+  ASSERT_TRUE(screensShow(" How many turns would you like to give each user? "));
+  EXPECT_EQ(run.screen().rowText(0, 0, 1), "3");  // echoed by the terminal itself
+  run.send("7\x7f" "5\r");  // its own line editing: 7 rubbed out
+  ASSERT_TRUE(screensShow(" 3) Number of turns :  5 "));
+  run.send("\x03");
+  EXPECT_EQ(run.waitForExit(), 130);
+  EXPECT_NE(run.output().find("kelpocfg: *Break*"), std::string::npos);
+  EXPECT_EQ(game.read("KELPO.CFG"), "");
 }
 
 // Under address-space limits from below the smallest a run can start with to above

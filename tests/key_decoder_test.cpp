@@ -242,6 +242,35 @@ TEST(KeyDecoderTest, CursorReportIsKeptApartFromTypeAhead) {
   EXPECT_FALSE(decoder.takeDeviceAttributes());
 }
 
+// Only the exact form is a report; whatever else comes in its place is dropped, and a
+// sequence that is not well formed is never typed, expected or not.
+TEST(KeyDecoderTest, CursorReportOnlyInItsExactForm) {
+  const std::pair<std::string, std::optional<CursorPosition>> cases[] = {
+      {"\x1b[25;80R", CursorPosition{25, 80}},
+      {"\x1b[9999;1R", CursorPosition{9999, 1}},
+      {"\x1b[-5;-5R", std::nullopt},
+      {"\x1b[0;5R", std::nullopt},
+      {"\x1b[5;0R", std::nullopt},
+      {"\x1b[;5R", std::nullopt},
+      {"\x1b[5;R", std::nullopt},
+      {"\x1b[5R", std::nullopt},
+      {"\x1b[1;2;3R", std::nullopt},
+      {"\x1b[10000;1R", std::nullopt},
+      {"\x1b[99999999999;1R", std::nullopt},
+      {"\x1b[5:5R", std::nullopt},
+  };
+  for (const auto& [reply, report] : cases) {
+    SCOPED_TRACE(testing::PrintToString(reply));
+    KeyDecoder decoder({}, true, kTimeout);
+    decoder.expectCursorReport();
+    EXPECT_EQ(decodeAll(decoder, "a" + reply + "z"),
+              (std::vector<KeyEvent>{k(Key::kCharacter, 'a'), k(Key::kCharacter, 'z')}));
+    EXPECT_EQ(decoder.takeCursorReport(), report);
+  }
+  KeyDecoder unexpected({}, true, kTimeout);
+  EXPECT_EQ(decodeAll(unexpected, "\x1b[-5;-5Rz"), std::vector<KeyEvent>{k(Key::kCharacter, 'z')});
+}
+
 TEST(KeyDecoderTest, CursorStyleAnswerIsKeptApartFromTypeAhead) {
   struct Case {
     std::string bytes;

@@ -91,6 +91,43 @@ TEST(PseudoTerminalTest, FullScreenDrawShowsEveryGlyphAndColour) {
   EXPECT_FALSE(run.terminalInRawMode());
 }
 
+// NO_COLOR: not one colour reaches the terminal, yet bright text is bold, blinking text
+// blinks and a coloured background is reverse video. Set but empty, it asks for nothing.
+TEST(PseudoTerminalTest, NoColorDrawsWithoutColoursKeepingTheStructure) {
+  PtyOptions options = demo("pattern");
+  options.environment.push_back("NO_COLOR=1");
+  PtySession run(options);
+  ASSERT_TRUE(run.waitForText(19, "Name? "));
+  run.settle();
+  const Screen want = patternScreen();
+  for (int row = 0; row < kScreenRows; ++row) {
+    for (int column = 0; column < kScreenColumns; ++column) {
+      SCOPED_TRACE("cell " + std::to_string(row + 1) + "," + std::to_string(column + 1));
+      const Cell& cell = want.cell(row + 1, column + 1);
+      const testing_support::ShownCell shown = run.screen().cell(row, column);
+      ASSERT_EQ(shown.foreground, -1);
+      ASSERT_EQ(shown.background, -1);
+      if (shown.character == 0) continue;  // never written: blank in the start colours
+      ASSERT_EQ(shown.character, glyphOf(cell.byte));
+      ASSERT_EQ(shown.reverse, (cell.attribute & 0x70) != 0);
+      if (cell.byte == ' ' || cell.byte == 0) continue;
+      ASSERT_EQ(shown.bold, (cell.attribute & 0x08) != 0);
+      ASSERT_EQ(shown.blink, (cell.attribute & 0x80) != 0);
+    }
+  }
+  run.send("quit\r");
+  EXPECT_EQ(run.waitForExit(), 0);
+
+  PtyOptions empty = demo("pattern");
+  empty.environment.push_back("NO_COLOR=");
+  PtySession coloured(empty);
+  ASSERT_TRUE(coloured.waitForText(19, "Name? "));
+  coloured.settle();
+  EXPECT_TRUE(showsScreen(coloured.screen(), patternScreen()));
+  coloured.send("quit\r");
+  EXPECT_EQ(coloured.waitForExit(), 0);
+}
+
 TEST(PseudoTerminalTest, ScrollingAtTheBottomKeepsRowsInPlace) {
   PtySession run(demo("lines"));
   ASSERT_TRUE(run.waitForText(23, "Name? "));
@@ -199,6 +236,48 @@ TEST(PseudoTerminalTest, BreakHangupAndTerminationEndTheRunWithTheTerminalRestor
       EXPECT_EQ(run.screen().cursorColumn(), 0);
     }
   }
+}
+
+// Every other signal whose default action would end the program ends the run as
+// SIGTERM does: the terminal put back, the status 128 + the signal.
+TEST(PseudoTerminalTest, EveryEndingSignalRestoresTheTerminalAsTerminationDoes) {
+  const int signals[] = {SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
+                         SIGPWR,  SIGSYS,  SIGIO,   SIGSTKFLT, SIGRTMIN, SIGRTMAX};
+  for (const int signal : signals) {
+    SCOPED_TRACE(std::to_string(signal));
+    PtySession run(demo("pattern"));
+    ASSERT_TRUE(run.waitForText(19, "Name? "));
+    run.send("xy");
+    ASSERT_TRUE(run.waitForText(19, "Name? xy"));
+    kill(run.programPid(), signal);
+    EXPECT_EQ(run.waitForExit(), 128 + signal);
+    EXPECT_FALSE(run.terminalInRawMode());
+    EXPECT_TRUE(run.screen().cursorVisible());
+    EXPECT_EQ(run.screen().cursorColumn(), 0);
+  }
+}
+
+// With no shell that could continue it (the program leads its own session here, as
+// under tmux new-session or ssh -t), Ctrl-Z is a key without an action.
+TEST(PseudoTerminalTest, CtrlZWithoutJobControlIsABeep) {
+  PtySession run(demo("pattern"));
+  ASSERT_TRUE(run.waitForText(19, "Name? "));
+  run.send("ab");
+  ASSERT_TRUE(run.waitForText(19, "Name? ab"));
+  run.settle();
+  const int bells = run.screen().bells();
+  run.send("\x1a");
+  ASSERT_TRUE(run.waitUntil([&] { return run.screen().bells() > bells; }));
+  run.settle();
+  EXPECT_FALSE(run.stopped());
+  EXPECT_TRUE(run.terminalInRawMode());
+  Screen expected = patternScreen();
+  expected.printText("ab");
+  EXPECT_TRUE(showsScreen(run.screen(), expected));
+  run.send("c\r");
+  ASSERT_TRUE(run.waitForText(20, "Got abc"));
+  run.send("quit\r");
+  EXPECT_EQ(run.waitForExit(), 0);
 }
 
 TEST(PseudoTerminalTest, HeldOutputWaitsForCtrlQOrABreak) {

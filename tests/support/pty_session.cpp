@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <stdexcept>
@@ -25,6 +26,16 @@ using Clock = std::chrono::steady_clock;
   argv.push_back(nullptr);
   for (const auto& setting : options.environment) putenv(const_cast<char*>(setting.c_str()));
   if (chdir(options.directory.c_str()) != 0) _exit(126);
+  if (!options.outputFile.empty()) {
+    const int out = open(options.outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (out < 0 || dup2(out, STDOUT_FILENO) < 0) _exit(126);
+    close(out);
+  }
+  // Every signal as a login shell leaves it, whatever the test runner ignores or blocks.
+  for (int number = 1; number < NSIG; ++number) std::signal(number, SIG_DFL);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
   execv(argv[0], argv.data());
   _exit(127);
 }

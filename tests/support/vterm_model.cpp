@@ -48,6 +48,7 @@ ShownCell VtermModel::cell(int row, int column) const {
   if (VTERM_COLOR_IS_INDEXED(&c.bg) && !VTERM_COLOR_IS_DEFAULT_BG(&c.bg)) shown.background = c.bg.indexed.idx;
   shown.bold = c.attrs.bold;
   shown.blink = c.attrs.blink;
+  shown.reverse = c.attrs.reverse;
   return shown;
 }
 

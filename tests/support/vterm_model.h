@@ -15,6 +15,7 @@ struct ShownCell {
   int background = -1;
   bool bold = false;
   bool blink = false;
+  bool reverse = false;
 };
 
 class VtermModel {
