@@ -106,7 +106,17 @@ void enterRawMode() {
   signalState.inputArrived = 1;  // typed while stopped
 }
 
-void onInput(int) { signalState.inputArrived = 1; }
+void onFlag(int signal);
+
+// The terminal's own SIGIO (sent by the kernel, si_code above 0) says input came; one
+// sent by a process (kill, sigqueue) ends the run as any ending signal does.
+void onInput(int signal, siginfo_t* info, void*) {
+  if (info != nullptr && info->si_code > 0) {
+    signalState.inputArrived = 1;
+  } else {
+    onFlag(signal);
+  }
+}
 
 void onFlag(int signal) {
   const int saved = errno;
@@ -287,8 +297,8 @@ TerminalSession::TerminalSession(int fd, bool readsKeys) : fd_(fd) {
 
 void TerminalSession::watchInput(int fd) {
   struct sigaction action {}, old {};
-  action.sa_handler = onInput;
-  action.sa_flags = SA_RESTART;
+  action.sa_sigaction = onInput;
+  action.sa_flags = SA_RESTART | SA_SIGINFO;
   sigemptyset(&action.sa_mask);
   sigaction(SIGIO, &action, &old);
   undo_.push_back([old] { sigaction(SIGIO, &old, nullptr); });
