@@ -2,11 +2,10 @@
 //   - bytes for a full draw of a new installation's main menu after a clear, beside
 //     what ncurses sends for the same screen and that screen's minimum;
 //   - bytes per character while a line is typed;
-//   - peak resident memory of a whole scripted run beside a program that prints "hi".
+//   - peak resident memory of a whole scripted run beside a program that prints "hi";
+//   - the time from the start to the full main menu in a pseudo-terminal, and the
+//     system calls made till then, beside ncurses drawing the same menu there.
 // Not a test: it prints figures and their goals.
-#include <pty.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -15,6 +14,8 @@
 #include <string>
 
 #include "console/console.h"
+#include "pty_run.h"
+#include "start_to_menu.h"
 #include "terminal/renderer.h"
 #include "terminal/terminal_capabilities.h"
 #include "screens/configurator.h"
@@ -56,20 +57,22 @@ Frame menuOfNewInstallation(const fs::path& directory) {
   return terminal.frame;
 }
 
-int ncursesBytes(const std::string& reference, const Frame& frame) {
-  const fs::path cells = fs::temp_directory_path() / "kelpo-bench-cells";
-  FILE* out = std::fopen(cells.c_str(), "wb");
+// The frame as the reference reads it: (byte, attribute) for each cell.
+void writeCells(const fs::path& path, const Frame& frame) {
+  FILE* out = std::fopen(path.c_str(), "wb");
   for (const Cell& cell : frame.cells) {
     std::fputc(cell.byte, out);
     std::fputc(cell.attribute, out);
   }
   std::fclose(out);
+}
+
+int ncursesBytes(const std::string& reference, const fs::path& cells) {
   const std::string command = "'" + reference + "' < '" + cells.string() + "'";
   FILE* pipe = popen(command.c_str(), "r");
   int bytes = -1;
   if (pipe == nullptr || std::fscanf(pipe, "%d", &bytes) != 1) bytes = -1;
   if (pipe != nullptr) pclose(pipe);
-  fs::remove(cells);
   return bytes;
 }
 
@@ -121,37 +124,13 @@ double bytesPerTypedCharacter(const TerminalCapabilities& caps) {
 // Runs the program in a pseudo-terminal, answering the position question and typing
 // the keys; returns its peak resident memory in KiB.
 long peakMemoryKiB(const std::string& program, const fs::path& directory, const std::string& keys) {
-  int master = -1;
-  winsize size{};
-  size.ws_row = 25;
-  size.ws_col = 80;
-  const pid_t child = forkpty(&master, nullptr, nullptr, &size);
-  if (child == 0) {
-    if (chdir(directory.c_str()) != 0) _exit(126);
-    setenv("TERM", "xterm-256color", 1);
-    setenv("LANG", "C.UTF-8", 1);
-    execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  std::string seen;
-  bool typed = false;
-  char buffer[4096];
-  for (;;) {
-    const ssize_t n = read(master, buffer, sizeof buffer);
-    if (n <= 0) break;
-    seen.append(buffer, static_cast<std::size_t>(n));
-    if (!typed && seen.find("\x1b[6n") != std::string::npos) {
-      const std::string reply = "\x1b[1;1R\x1b[?1;2c" + keys;
-      if (write(master, reply.data(), reply.size()) < 0) break;
-      typed = true;
-    }
-  }
-  int status = 0;
-  rusage usage{};
-  wait4(child, &status, 0, &usage);
-  close(master);
-  return usage.ru_maxrss;
+  bench::PtyRun run({program}, directory);
+  run.readUntil("", keys);
+  return run.hangUp().ru_maxrss;
 }
+
+// Interleaved, so that a busy machine weighs on both alike.
+constexpr int kStartRuns = 51;
 
 }  // namespace
 
@@ -160,6 +139,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s KELPOCFG NCURSES_MENU HI\n", argv[0]);
     return 2;
   }
+  // The runs start in a directory of their own.
+  const std::string program = fs::absolute(argv[1]), reference = fs::absolute(argv[2]), hi = fs::absolute(argv[3]);
   const auto caps = loadTerminalCapabilities("xterm-256color", STDERR_FILENO);
   if (!caps) return 1;
   const fs::path directory = fs::temp_directory_path() / ("kelpo-bench-" + std::to_string(getpid()));
@@ -174,15 +155,22 @@ int main(int argc, char** argv) {
   const std::string draw = renderer.render(menu, CursorStyle::kHidden);
   const std::size_t ours = draw.size();
   if (std::getenv("KELPO_BENCH_DUMP") != nullptr) std::fwrite(draw.data(), 1, draw.size(), stderr);
-  const int theirs = ncursesBytes(argv[2], menu);
+  const fs::path cells = fs::temp_directory_path() / ("kelpo-bench-cells-" + std::to_string(getpid()));
+  writeCells(cells, menu);
+  const int theirs = ncursesBytes(reference, cells);
   const int minimum = minimumBytes(*caps, menu);
   const double perCharacter = bytesPerTypedCharacter(*caps);
 
   fs::remove_all(directory);
   fs::create_directories(directory);
-  const long programKiB = peakMemoryKiB(argv[1], directory, "3\r5\r0\rY\rN\r");
-  const long hiKiB = peakMemoryKiB(argv[3], directory, "");
+  const long programKiB = peakMemoryKiB(program, directory, "3\r5\r0\rY\rN\r");
+  const long hiKiB = peakMemoryKiB(hi, directory, "");
   fs::remove_all(directory);
+  fs::create_directories(directory);
+  const bench::StartComparison start =
+      bench::compareStartToMenu({program}, {reference, "--terminal", cells.string()}, directory, kStartRuns);
+  fs::remove_all(directory);
+  fs::remove(cells);
 
   std::printf("terminal: xterm-256color, 80x25\n");
   std::printf("main menu draw after a clear: %zu bytes (ncurses %d, minimum %d; %.2fx the minimum)"
@@ -191,4 +179,16 @@ int main(int argc, char** argv) {
   std::printf("typing a line: %.2f bytes per character   goal: at most 2\n", perCharacter);
   std::printf("peak memory of a scripted run: %ld KiB (\"hi\": %ld KiB; %.2fx)   goal: at most 1.25x\n", programKiB,
               hiKiB, static_cast<double>(programKiB) / static_cast<double>(hiKiB));
+  std::printf("start to the full menu: %.2f ms (ncurses %.2f ms; %.2fx), processor time of the run %.2f ms"
+              " (ncurses %.2f ms), medians of %d interleaved runs   goal: no more than ncurses\n",
+              start.ours.milliseconds, start.ncurses.milliseconds, start.ours.milliseconds / start.ncurses.milliseconds,
+              start.ours.cpuMilliseconds, start.ncurses.cpuMilliseconds, kStartRuns);
+  if (start.ours.systemCalls < 0) {
+    std::printf("system calls to the full menu: not counted (strace is not installed)\n");
+  } else {
+    std::printf("system calls to the full menu: %d (read %d, poll %d, write %d; ncurses %d: read %d, poll %d,"
+                " write %d)   goal: no more than ncurses\n",
+                start.ours.systemCalls, start.ours.reads, start.ours.polls, start.ours.writes, start.ncurses.systemCalls,
+                start.ncurses.reads, start.ncurses.polls, start.ncurses.writes);
+  }
 }

@@ -61,6 +61,11 @@ bool namesUtf8(const char* codeset, const char* lcAll, const char* lcCtype, cons
 bool noColourWanted(const char* noColor) { return noColor != nullptr && *noColor != '\0'; }
 
 GlyphSet glyphSetOfLocale() {
+  const char* lcAll = std::getenv("LC_ALL");
+  const char* lcCtype = std::getenv("LC_CTYPE");
+  const char* lang = std::getenv("LANG");
+  // Names that say UTF-8 decide without the locale's files being read.
+  if (namesUtf8(nullptr, lcAll, lcCtype, lang)) return GlyphSet::kUnicode;
   const char* previous = std::setlocale(LC_CTYPE, nullptr);
   const std::string saved = previous != nullptr ? previous : "C";
   const char* codeset = nullptr;
@@ -70,9 +75,7 @@ GlyphSet glyphSetOfLocale() {
     codeset = codesetCopy.c_str();
   }
   std::setlocale(LC_CTYPE, saved.c_str());
-  return namesUtf8(codeset, std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"))
-             ? GlyphSet::kUnicode
-             : GlyphSet::kAscii;
+  return namesUtf8(codeset, lcAll, lcCtype, lang) ? GlyphSet::kUnicode : GlyphSet::kAscii;
 }
 
 CursorPosition startCursorOf(CursorPosition terminalCursor) {

@@ -42,6 +42,12 @@ struct HandlerState {
   volatile sig_atomic_t restoredForStop = 0;
   volatile sig_atomic_t continues = 0;  // SIGCONTs so far
   volatile sig_atomic_t active = 0;
+  // Set with every flag above, so that a look at the flags needs no call when none is.
+  volatile sig_atomic_t woken = 0;
+  // The terminal signals arriving input (O_ASYNC, SIGIO), so that the keys need a look
+  // only when inputArrived is set.
+  volatile sig_atomic_t asyncInput = 0;
+  volatile sig_atomic_t inputArrived = 1;
 };
 HandlerState signalState;
 
@@ -59,6 +65,7 @@ void writeRaw(const char* bytes, std::size_t length) {
 }
 
 void wake() {
+  signalState.woken = 1;
   if (signalState.wakeWrite < 0) return;
   const char byte = 1;
   [[maybe_unused]] const ssize_t ignored = ::write(signalState.wakeWrite, &byte, 1);
@@ -76,8 +83,17 @@ void restoreOriginalModes() {
   sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
+// Async-signal-safe. Input signals go to this process only while it reads keys: left
+// on, they would go to whoever reads the terminal next.
+void setAsyncInput(bool on) {
+  if (!signalState.asyncInput) return;
+  const int flags = fcntl(signalState.fd, F_GETFL);
+  if (flags >= 0) fcntl(signalState.fd, F_SETFL, on ? flags | O_ASYNC : flags & ~O_ASYNC);
+}
+
 // Async-signal-safe: the prepared bytes, then the original modes.
 void restoreTerminal() {
+  setAsyncInput(false);
   const int index = signalState.leaveIndex.load();
   writeRaw(signalState.leave[index], signalState.leaveLength[index]);
   restoreOriginalModes();
@@ -86,6 +102,20 @@ void restoreTerminal() {
 void enterRawMode() {
   if (signalState.hasTermios) tcsetattr(signalState.fd, TCSADRAIN, &signalState.raw);
   writeRaw(signalState.enter, signalState.enterLength);
+  setAsyncInput(true);
+  signalState.inputArrived = 1;  // typed while stopped
+}
+
+void onFlag(int signal);
+
+// The terminal's own SIGIO (sent by the kernel, si_code above 0) says input came; one
+// sent by a process (kill, sigqueue) ends the run as any ending signal does.
+void onInput(int signal, siginfo_t* info, void*) {
+  if (info != nullptr && info->si_code > 0) {
+    signalState.inputArrived = 1;
+  } else {
+    onFlag(signal);
+  }
 }
 
 void onFlag(int signal) {
@@ -101,11 +131,11 @@ void onFlag(int signal) {
 
 void onStop(int);
 
-void installStopHandler() {
+void installStopHandler(struct sigaction* old = nullptr) {
   struct sigaction action {};
   action.sa_handler = onStop;
   sigemptyset(&action.sa_mask);
-  sigaction(SIGTSTP, &action, nullptr);
+  sigaction(SIGTSTP, &action, old);
 }
 
 void onStop(int) {
@@ -241,8 +271,7 @@ TerminalSession::TerminalSession(int fd, bool readsKeys) : fd_(fd) {
   }
   {
     struct sigaction old {};
-    sigaction(SIGTSTP, nullptr, &old);
-    installStopHandler();
+    installStopHandler(&old);
     undo_.push_back([old] { sigaction(SIGTSTP, &old, nullptr); });
   }
   {
@@ -252,6 +281,8 @@ TerminalSession::TerminalSession(int fd, bool readsKeys) : fd_(fd) {
     sigaction(SIGCONT, &action, &old);
     undo_.push_back([old] { sigaction(SIGCONT, &old, nullptr); });
   }
+
+  if (readsKeys && fd >= 0) watchInput(fd);
 
   static bool atExitRegistered = false;
   if (!atExitRegistered) {
@@ -263,6 +294,39 @@ TerminalSession::TerminalSession(int fd, bool readsKeys) : fd_(fd) {
   signalState.active = 1;
   undo_.push_back([] { signalState.active = 0; });
 }
+
+void TerminalSession::watchInput(int fd) {
+  struct sigaction action {}, old {};
+  action.sa_sigaction = onInput;
+  action.sa_flags = SA_RESTART | SA_SIGINFO;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGIO, &action, &old);
+  undo_.push_back([old] { sigaction(SIGIO, &old, nullptr); });
+  const int owner = fcntl(fd, F_GETOWN);
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags < 0 || fcntl(fd, F_SETOWN, getpid()) != 0) return;
+  if (fcntl(fd, F_SETFL, flags | O_ASYNC) != 0) {
+    fcntl(fd, F_SETOWN, owner);
+    return;
+  }
+  signalState.asyncInput = 1;
+  signalState.inputArrived = 1;  // typed before
+  // Before the handler goes: the signal's default action ends the process.
+  undo_.push_back([fd, owner] {
+    setAsyncInput(false);
+    signalState.asyncInput = 0;
+    fcntl(fd, F_SETOWN, owner);
+  });
+}
+
+bool TerminalSession::takeInputArrived() {
+  if (!signalState.asyncInput) return true;
+  if (!signalState.inputArrived) return false;
+  signalState.inputArrived = 0;
+  return true;
+}
+
+void TerminalSession::markInputWaiting() { signalState.inputArrived = 1; }
 
 TerminalSession::~TerminalSession() {
   while (!undo_.empty()) {
@@ -276,7 +340,6 @@ TerminalSession::~TerminalSession() {
 void TerminalSession::setEnterBytes(std::string_view bytes) {
   signalState.enterLength = 0;
   copyInto(signalState.enter, sizeof signalState.enter, signalState.enterLength, bytes);
-  write(bytes);
 }
 
 void TerminalSession::setLeaveBytes(std::string_view bytes) {
@@ -286,7 +349,10 @@ void TerminalSession::setLeaveBytes(std::string_view bytes) {
 }
 
 void TerminalSession::dispatchSignals() {
-  drainWake();
+  if (signalState.woken) {
+    signalState.woken = 0;
+    drainWake();
+  }
   if (signalState.gone != 0) {
     const int signal = signalState.gone;
     throw TerminalGone(signal);
@@ -351,6 +417,7 @@ bool TerminalSession::canBeResumed() {
 }
 
 void TerminalSession::suspend() {
+  setAsyncInput(false);
   if (signalState.hasTermios) tcsetattr(fd_, TCSADRAIN, &signalState.original);
   signalState.restoredForStop = 1;
   raise(SIGTSTP);  // the handler stops the process and takes the terminal back after
@@ -365,6 +432,7 @@ bool TerminalSession::waitReadable(int fd, int timeoutMs) {
   pollfd fds[2] = {{fd, POLLIN, 0}, {wakeRead_, POLLIN, 0}};
   const int ready = ::poll(fds, wakeRead_ >= 0 ? 2 : 1, timeoutMs);
   const bool interrupted = ready < 0 && errno == EINTR;
+  if (ready > 0 && fds[1].revents != 0) signalState.woken = 1;
   dispatchSignals();
   // A poll that cannot wait says nothing: the read that follows tells what is there.
   if (ready < 0) return !interrupted;

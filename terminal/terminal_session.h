@@ -1,6 +1,8 @@
 // The process's hold on its terminal: raw mode entered with an undo stack, the signal
 // handlers, and the emergency way back. Handlers only record what came (and wake the
-// loop through a pipe); the loop acts on it. Fatal signals and a stop restore the
+// loop through a pipe); the loop acts on it. Where keys are read from the terminal, it
+// signals arriving input, so that looking for Ctrl+Break costs no call while no key
+// comes. Fatal signals and a stop restore the
 // terminal from bytes prepared in advance, with async-signal-safe calls only. One per
 // process; with no terminal (fd -1) it still watches the signals.
 #pragma once
@@ -22,7 +24,7 @@ class TerminalSession {
   TerminalSession(const TerminalSession&) = delete;
   TerminalSession& operator=(const TerminalSession&) = delete;
 
-  // Sent now and after every resume (keypad mode).
+  // Sent after every resume (keypad mode); the first time is the caller's.
   void setEnterBytes(std::string_view bytes);
   // Sent on the emergency paths: a fatal signal, a stop from outside, exit() unawares.
   void setLeaveBytes(std::string_view bytes);
@@ -36,6 +38,12 @@ class TerminalSession {
   bool takeInterrupt();
   // A SIGINT dispatched and not yet taken.
   bool interruptPending() const { return interrupt_; }
+
+  // Whether input may have come since the last call: true when the terminal signalled
+  // it (or cannot signal it), false when nothing came. Costs no call.
+  bool takeInputArrived();
+  // Input is still waiting (a read took only part of it).
+  void markInputWaiting();
 
   // Waits up to timeoutMs (-1: until something comes) for fd to be readable or a
   // signal to come, and acts on the signals before and after (see dispatchSignals).
@@ -59,6 +67,8 @@ class TerminalSession {
 
  private:
   void drainWake();
+  // Has the terminal at fd signal arriving input (SIGIO), when it can.
+  void watchInput(int fd);
 
   int fd_;
   int wakeRead_ = -1;

@@ -30,15 +30,28 @@ TtyKeyboard::TtyKeyboard(TerminalSession& session, int fd, KeyDecoder decoder, K
 
 void TtyKeyboard::pump(int timeoutMs) {
   if (session_.waitReadable(fd_, timeoutMs)) {
+    // What has come is read now. A signal for it comes while waiting or at the latest
+    // as the wait returns, so the read takes it all (or marks the rest waiting).
+    std::ignore = session_.takeInputArrived();
     char buffer[4096];
     const ssize_t n = ::read(fd_, buffer, sizeof buffer);
     if (n > 0) {
+      if (static_cast<std::size_t>(n) == sizeof buffer) session_.markInputWaiting();
       decoder_.feed(std::string_view(buffer, static_cast<std::size_t>(n)), steadyNow());
     } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
       // End of file or EIO: the terminal hung up (the link dropped).
       throw TerminalGone(SIGHUP);
     }
   }
+  takeKeys();
+}
+
+void TtyKeyboard::catchUp() {
+  if (session_.takeInputArrived()) {
+    pump(0);
+    return;
+  }
+  session_.dispatchSignals();
   takeKeys();
 }
 
@@ -78,7 +91,7 @@ KeyEvent TtyKeyboard::readKey() {
 }
 
 bool TtyKeyboard::breakRequested() {
-  pump(0);
+  catchUp();
   if (session_.takeInterrupt()) {
     typeAhead_.clear();
     return true;
@@ -90,7 +103,7 @@ bool TtyKeyboard::breakRequested() {
 }
 
 void TtyKeyboard::discardTypeAhead() {
-  pump(0);
+  catchUp();
   typeAhead_.clear();
   decoder_.clear();
 }
@@ -105,7 +118,7 @@ void TtyKeyboard::awaitAnyKey() {
 }
 
 void TtyKeyboard::waitWhileHeld() {
-  pump(0);
+  catchUp();
   while (held_) {
     pump(-1);
     // Ctrl-C or SIGINT lets output go again: the break has to be seen.
@@ -116,10 +129,15 @@ void TtyKeyboard::waitWhileHeld() {
   }
 }
 
-TerminalAnswers TtyKeyboard::askTerminal(std::string_view cursorQuestion, bool askStyle, Milliseconds timeout) {
+TerminalAnswers TtyKeyboard::askTerminal(std::string_view before, std::string_view cursorQuestion, bool askStyle,
+                                         Milliseconds timeout) {
   TerminalAnswers answers;
-  if (cursorQuestion.empty()) return answers;
-  std::string questions(cursorQuestion);
+  if (cursorQuestion.empty()) {
+    if (!before.empty()) session_.write(before);
+    return answers;
+  }
+  std::string questions(before);
+  questions += cursorQuestion;
   decoder_.expectCursorReport();
   if (askStyle) {
     questions += kCursorStyleQuestion;

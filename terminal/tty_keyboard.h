@@ -37,14 +37,19 @@ class TtyKeyboard final : public KeySource {
   void waitWhileHeld();
 
   // Asks where the cursor is (the question given) and, when askStyle is set, its style,
-  // and waits up to the timeout for the answers; keys typed meanwhile stay in the
-  // type-ahead. What the terminal did not answer stays empty.
-  TerminalAnswers askTerminal(std::string_view cursorQuestion, bool askStyle, Milliseconds timeout);
+  // after the bytes before the questions, all in one write; then waits up to the
+  // timeout for the answers; keys typed meanwhile stay in the type-ahead. What the
+  // terminal did not answer stays empty.
+  TerminalAnswers askTerminal(std::string_view before, std::string_view cursorQuestion, bool askStyle,
+                              Milliseconds timeout);
 
  private:
   // Waits up to timeoutMs (-1: until something comes) for bytes or a signal, then moves
   // every complete key into the type-ahead.
   void pump(int timeoutMs);
+  // Without waiting: the type-ahead brought up to date, the terminal read only when
+  // input came since the last look (a Ctrl+Break check costs no call while no key comes).
+  void catchUp();
   void takeKeys();
 
   TerminalSession& session_;

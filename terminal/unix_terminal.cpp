@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <new>
+#include <utility>
 
 #include "console/failure.h"
 #include "terminal/stream_keys.h"
@@ -29,10 +30,13 @@ winsize sizeOf(int fd) {
 }  // namespace
 
 UnixTerminal::UnixTerminal(TerminalCapabilities capabilities, UnixTerminalOptions options)
+    : UnixTerminal(std::move(capabilities), options, sizeOf(options.outFd)) {}
+
+UnixTerminal::UnixTerminal(TerminalCapabilities capabilities, UnixTerminalOptions options, winsize size)
     : caps_(std::move(capabilities)),
       options_(options),
       session_(options.keysFromTerminal ? options.inFd : options.outFd, options.keysFromTerminal),
-      renderer_(caps_, options.glyphs, sizeOf(options.outFd).ws_row, sizeOf(options.outFd).ws_col) {
+      renderer_(caps_, options.glyphs, size.ws_row, size.ws_col) {
   if (options.keysFromTerminal) {
     auto keyboard = std::make_unique<TtyKeyboard>(
         session_, options.inFd, KeyDecoder(caps_.keys, options.glyphs == GlyphSet::kUnicode, options.escapeTimeout),
@@ -45,6 +49,13 @@ UnixTerminal::UnixTerminal(TerminalCapabilities capabilities, UnixTerminalOption
   session_.setRepaint([this] { repaint(); });
   session_.setLeaveBytes(renderer_.leaveBlind());
   session_.setEnterBytes(renderer_.enter());
+  // With the keys from the terminal they go with the position question, in one write.
+  if (keyboard_ == nullptr) sendEnter();
+}
+
+void UnixTerminal::sendEnter() {
+  if (std::exchange(entered_, true)) return;
+  session_.write(renderer_.enter());
 }
 
 UnixTerminal::~UnixTerminal() {
@@ -59,7 +70,9 @@ UnixTerminal::~UnixTerminal() {
 
 std::optional<CursorPosition> UnixTerminal::askCursorPosition(Milliseconds timeout) {
   if (keyboard_ == nullptr) return std::nullopt;  // its answer would be left for the shell
-  const TerminalAnswers answers = keyboard_->askTerminal(caps_.askCursorPosition, caps_.asksCursorStyle, timeout);
+  const std::string before = std::exchange(entered_, true) ? "" : renderer_.enter();
+  const TerminalAnswers answers =
+      keyboard_->askTerminal(before, caps_.askCursorPosition, caps_.asksCursorStyle, timeout);
   if (answers.cursorStyle) {
     caps_.keepUsersCursorStyle(*answers.cursorStyle);
     session_.setLeaveBytes(renderer_.leaveBlind());
@@ -68,6 +81,7 @@ std::optional<CursorPosition> UnixTerminal::askCursorPosition(Milliseconds timeo
 }
 
 void UnixTerminal::show(Screen& screen, CursorStyle cursor) {
+  sendEnter();  // keypad mode before the first key is read
   session_.dispatchSignals();
   if (keyboard_ != nullptr) keyboard_->waitWhileHeld();
   frame_.copyFrom(screen);

@@ -5,6 +5,8 @@
 // the terminal back, the screen left as drawn and the cursor below it.
 #pragma once
 
+#include <sys/ioctl.h>
+
 #include <memory>
 #include <optional>
 
@@ -39,10 +41,12 @@ class UnixTerminal final : public Terminal {
   bool interactive() const override { return keyboard_ != nullptr; }
 
  private:
+  UnixTerminal(TerminalCapabilities capabilities, UnixTerminalOptions options, winsize size);
   void repaint();
   void suspend();
   void togglePrinter();
   void measure();
+  void sendEnter();
 
   TerminalCapabilities caps_;
   UnixTerminalOptions options_;
@@ -53,6 +57,7 @@ class UnixTerminal final : public Terminal {
   PrintSpooler printer_;
   Frame frame_;
   CursorStyle cursor_ = CursorStyle::kHidden;
+  bool entered_ = false;  // the enter bytes sent
   bool frameShown_ = false;  // a frame has been shown: a repaint has something to paint
 };
 

@@ -19,7 +19,7 @@ CommandLine parsed(std::vector<std::string> words) {
   return parseCommandLine(static_cast<int>(words.size()), argv.data());
 }
 
-TEST(CommandLine, OptionsAndTheirActions) {
+TEST(CommandLineTest, OptionsAndTheirActions) {
   struct Case {
     std::vector<std::string> words;
     Action action;
@@ -49,7 +49,7 @@ TEST(CommandLine, OptionsAndTheirActions) {
   }
 }
 
-TEST(CommandLine, EachMistakeIsOneLineThatNamesIt) {
+TEST(CommandLineTest, EachMistakeIsOneLineThatNamesIt) {
   const std::pair<std::vector<std::string>, std::string> cases[] = {
       {{"somefile"}, "unexpected argument 'somefile'"},
       {{"--", "-h"}, "unexpected argument '-h'"},
@@ -72,7 +72,7 @@ TEST(CommandLine, EachMistakeIsOneLineThatNamesIt) {
   }
 }
 
-TEST(CommandLine, HelpAndVersionTexts) {
+TEST(CommandLineTest, HelpAndVersionTexts) {
   EXPECT_EQ(versionText(), std::string("kelpocfg ") + KELPO_PROJECT_VERSION + "\n");
   const std::string_view usage = usageText();
   for (const char* part : {"Usage: kelpocfg [OPTION]...\n", "-C, --directory=DIR", "-h, --help", "-V, --version",

@@ -106,7 +106,7 @@ std::vector<std::string> entriesOf(const TempDirectory& directory) {
 
 constexpr char kTryHelp[] = "Try 'kelpocfg --help'.\n";
 
-TEST(Command, HelpVersionAndMistakesEndBeforeAnythingIsTouched) {
+TEST(CommandTest, HelpVersionAndMistakesEndBeforeAnythingIsTouched) {
   struct Case {
     std::vector<std::string> args;
     int status;
@@ -141,7 +141,7 @@ TEST(Command, HelpVersionAndMistakesEndBeforeAnythingIsTouched) {
   EXPECT_EQ(full.err, "kelpocfg: standard output: No space left on device\n");
 }
 
-TEST(Command, TheDirectoryOptionEditsTheGameFilesThere) {
+TEST(CommandTest, TheDirectoryOptionEditsTheGameFilesThere) {
   const TempDirectory game;
   fs::create_directories(game.path() / "a" / "b");
   const Ended ended = runIn(game.path(), Streams().with({"-C", "a", "--directory=b"}));
@@ -150,7 +150,7 @@ TEST(Command, TheDirectoryOptionEditsTheGameFilesThere) {
   EXPECT_EQ(game.read("a/b/KELPO.CFG"), "Tamsel\r\nQuorvane\r\n5\r\n30\r\n0\r\nY\r\nNONE\r\n100\r\n");
 }
 
-TEST(Command, ClosedStandardDescriptorsAreTakenAsEmpty) {
+TEST(CommandTest, ClosedStandardDescriptorsAreTakenAsEmpty) {
   const TempDirectory game;
   // No input: its end at the first prompt.
   const Ended noInput = runIn(game.path(), [] { Streams s; s.inputClosed = true; return s; }());
@@ -166,7 +166,7 @@ TEST(Command, ClosedStandardDescriptorsAreTakenAsEmpty) {
   EXPECT_EQ(entriesOf(other), std::vector<std::string>{"KELPO.CFG"});
 }
 
-TEST(Command, FailuresAreAlsoToldOnStandardError) {
+TEST(CommandTest, FailuresAreAlsoToldOnStandardError) {
   struct Case {
     const char* name;
     std::string settings;  // KELPO.CFG at the start; empty: none
@@ -199,7 +199,7 @@ TEST(Command, FailuresAreAlsoToldOnStandardError) {
             std::string::npos);
 }
 
-TEST(Command, ALastLineWithoutItsLineEndIsTheAnswerItPlainlyIs) {
+TEST(CommandTest, ALastLineWithoutItsLineEndIsTheAnswerItPlainlyIs) {
   const TempDirectory game;
   const Ended lockout = runIn(game.path(), Streams().typing("0\nY\nY\n1\nnewuser\n0"));
   EXPECT_EQ(lockout.status, 0) << lockout.err;
@@ -211,7 +211,7 @@ TEST(Command, ALastLineWithoutItsLineEndIsTheAnswerItPlainlyIs) {
   EXPECT_NE(turns.out.find(" 3) Number of turns :  5 \r\n"), std::string::npos);
 }
 
-TEST(Command, ATerminalHungUpBeforeTheStartEndsAsAHangUp) {
+TEST(CommandTest, ATerminalHungUpBeforeTheStartEndsAsAHangUp) {
   const TempDirectory game;
   int controller = -1, device = -1;
   ASSERT_EQ(openpty(&controller, &device, nullptr, nullptr, nullptr), 0);
@@ -233,7 +233,7 @@ TEST(Command, ATerminalHungUpBeforeTheStartEndsAsAHangUp) {
 
 // Keys from the terminal, the screens into a file: the terminal keeps its own cooked
 // mode, so what is typed shows as typed, and Ctrl-C is a break through SIGINT.
-TEST(Command, AKeyboardWithTheScreensElsewhereStaysCooked) {
+TEST(CommandTest, AKeyboardWithTheScreensElsewhereStaysCooked) {
   const TempDirectory game, io;
   const fs::path screens = io.path() / "screens.txt";
   testing_support::PtyOptions options;
@@ -259,7 +259,7 @@ TEST(Command, AKeyboardWithTheScreensElsewhereStaysCooked) {
 
 // Under address-space limits from below the smallest a run can start with to above
 // what a whole session needs, memory runs out at every step of the run in turn.
-TEST(Command, MemoryRunningOutIsFailureSevenNeverAnAbort) {
+TEST(CommandTest, MemoryRunningOutIsFailureSevenNeverAnAbort) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the sanitizer's shadow memory does not fit under an address-space limit";
 #else

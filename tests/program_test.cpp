@@ -169,7 +169,7 @@ TEST_F(ProgramTest, MemoryRunningOutInTheBodyIsFailureSeven) {
 }
 
 // What is told besides the screen: each end once, then a failure of the output itself.
-TEST(ProgramEnds, TheAsideHearsTheEndAndTheFileItBelongsTo) {
+TEST(ProgramEndsTest, TheAsideHearsTheEndAndTheFileItBelongsTo) {
   // Fails at its first write and is silent after it, as redirected output is.
   struct BrokenOutput : ScriptedTerminal {
     bool broken = false;
