@@ -200,12 +200,13 @@ void copyInto(char* target, std::size_t capacity, std::size_t& length, std::stri
 
 }  // namespace
 
-TerminalSession::TerminalSession(int fd, bool readsKeys) : fd_(fd) {
+TerminalSession::TerminalSession(int fd, bool readsKeys, const termios* modes) : fd_(fd) {
   // First, so that the mask goes back last: an ending signal that comes while the
   // session is undone finds the terminal already put back.
   watchEndingSignals(readsKeys && fd >= 0);
   signalState.fd = fd;
-  if (fd >= 0 && tcgetattr(fd, &signalState.original) == 0) {
+  if (modes != nullptr) signalState.original = *modes;
+  if (fd >= 0 && (modes != nullptr || tcgetattr(fd, &signalState.original) == 0)) {
     signalState.hasTermios = true;
     signalState.raw = signalState.original;
     termios& raw = signalState.raw;

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <signal.h>
+#include <termios.h>
 
 #include <functional>
 #include <string>
@@ -21,8 +22,9 @@ namespace kelpo {
 class TerminalSession {
  public:
   // readsKeys: keys are read from fd, so Ctrl-C, Ctrl-Z, Ctrl-S and Ctrl-Q arrive as
-  // bytes; otherwise the terminal keeps its own signal keys and flow control.
-  TerminalSession(int fd, bool readsKeys);
+  // bytes; otherwise the terminal keeps its own signal keys and flow control. modes:
+  // fd's modes when the caller has already asked (null: asked here).
+  TerminalSession(int fd, bool readsKeys, const termios* modes = nullptr);
   ~TerminalSession();
   TerminalSession(const TerminalSession&) = delete;
   TerminalSession& operator=(const TerminalSession&) = delete;
