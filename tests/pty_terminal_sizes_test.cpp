@@ -57,11 +57,7 @@ TEST(TerminalSizesTest, BeyondTheScreenStaysInTheTerminalsOwnColours) {
     EXPECT_EQ(outsideNotInOwnColours(run.screen()), "") << "after " << ::testing::PrintToString(keys);
   }
   ASSERT_TRUE(run.waitForText(17, "Which Option would you like to edit [0-8]? "));
-  run.send("0\r");
-  ASSERT_TRUE(run.waitForText(18, "Is all the above information correct? "));
-  run.send("Y\r");
-  ASSERT_TRUE(run.waitForText(1, "Would you Like to edit the SECURITY.NOT file? "));
-  run.send("N\r");
+  ASSERT_TRUE(run.quitFromTheMenu());
   EXPECT_EQ(run.waitForExit(), 0);
   // The last clear is the terminal's own: no cell is left black for the shell.
   EXPECT_EQ(cellsInOwnColours(run.screen()), 30 * 100);
@@ -87,11 +83,7 @@ TEST(TerminalSizesTest, StartOnTheLastRowMovesTheShellsLinesUp) {
   EXPECT_EQ(run.screen().rowText(18, 0, 3), "40 ");
   EXPECT_EQ(run.screen().rowText(19).find_first_not_of(' '), std::string::npos);
   EXPECT_EQ(run.screen().rowText(21).find("Overflow in line No line number in module KELPOCFG"), 0u);
-  // Keys typed in the short pause before the wait are thrown away: type until it ends.
-  EXPECT_TRUE(run.waitUntil([&] {
-    run.send("k");
-    return run.hasExited();
-  }));
+  EXPECT_TRUE(run.pressKeysUntilExit());
   EXPECT_EQ(run.waitForExit(), 1);
 }
 
@@ -115,7 +107,9 @@ TEST(TerminalSizesTest, ASmallerTerminalAlwaysShowsTheCursorsRow) {
   ASSERT_TRUE(run.waitForText(19, "? typed"));
   run.send("\x15" "1\r");  // Ctrl-U, then the sysop's name screen: its prompt is on row 3
   ASSERT_TRUE(run.waitForText(2, " What is the Sysop's First and last name : "));
-  run.send("\r0\rY\rN\r");
+  run.send("\r");
+  ASSERT_TRUE(run.waitForText(17, "Which Option would you like to edit [0-8]? "));
+  ASSERT_TRUE(run.quitFromTheMenu());
   EXPECT_EQ(run.waitForExit(), 0);
 }
 

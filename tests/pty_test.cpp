@@ -28,15 +28,6 @@ using testing_support::PtySession;
 
 constexpr int kPcToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
-// Ends the "Hit any key" pause after a break. Keys typed during the short pause before
-// the wait are thrown away, so keep typing until the program has ended.
-bool pressKeysUntilExit(PtySession& run) {
-  return run.waitUntil([&] {
-    run.send("k");
-    return run.hasExited();
-  });
-}
-
 // The rows and columns of the screen the terminal has room for must show the screen's
 // glyphs and colours. A blank in the start colours may show as a cell never written:
 // rows the program has not touched keep what the terminal had.
@@ -226,7 +217,7 @@ TEST(PseudoTerminalTest, BreakHangupAndTerminationEndTheRunWithTheTerminalRestor
     if (c.status == 130) {
       ASSERT_TRUE(run.waitForText(19, "Name? xy*Break*"));
       ASSERT_TRUE(run.waitForText(20, "Hit any key to return to system"));
-      EXPECT_TRUE(pressKeysUntilExit(run));
+      EXPECT_TRUE(run.pressKeysUntilExit());
     }
     EXPECT_EQ(run.waitForExit(), c.status);
     EXPECT_FALSE(run.terminalInRawMode());
@@ -306,7 +297,7 @@ TEST(PseudoTerminalTest, HeldOutputWaitsForCtrlQOrABreak) {
       run.send("\rquit\r");
     } else {
       ASSERT_TRUE(run.waitForText(19, "Name? xyz*Break*"));
-      EXPECT_TRUE(pressKeysUntilExit(run));
+      EXPECT_TRUE(run.pressKeysUntilExit());
     }
     EXPECT_EQ(run.waitForExit(), c.status);
     EXPECT_FALSE(run.terminalInRawMode());
@@ -470,11 +461,7 @@ TEST(PseudoTerminalTest, ASecondEditorOfTheSameDirectoryIsRefusedWithTheTerminal
     EXPECT_EQ(entries(), before);
   }
 
-  first.send("0\r");
-  ASSERT_TRUE(first.waitForText(18, "Is all the above information correct? "));
-  first.send("Y\r");
-  ASSERT_TRUE(first.waitForText(1, "Would you Like to edit the SECURITY.NOT file? "));
-  first.send("N\r");
+  ASSERT_TRUE(first.quitFromTheMenu());
   EXPECT_EQ(first.waitForExit(), 0);
   EXPECT_EQ(entries(), std::set<std::string>{"KELPO.CFG"});
   std::filesystem::remove_all(base);
@@ -494,11 +481,7 @@ TEST(PseudoTerminalTest, TheConfiguratorsMenuAsTheScriptedRunSawIt) {
   ASSERT_TRUE(run.waitForText(17, "Which Option would you like to edit [0-8]? "));
   run.settle();
   EXPECT_TRUE(showsScreen(run.screen(), scripted.prompts[0]));
-  run.send("0\r");
-  ASSERT_TRUE(run.waitForText(18, "Is all the above information correct? "));
-  run.send("Y\r");
-  ASSERT_TRUE(run.waitForText(1, "Would you Like to edit the SECURITY.NOT file? "));
-  run.send("N\r");
+  ASSERT_TRUE(run.quitFromTheMenu());
   EXPECT_EQ(run.waitForExit(), 0);
   EXPECT_TRUE(showsScreen(run.screen(), scripted.end));
   std::ifstream real(base / "real" / "KELPO.CFG", std::ios::binary);

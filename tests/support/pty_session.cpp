@@ -154,6 +154,22 @@ void PtySession::send(std::string_view bytes) {
   }
 }
 
+bool PtySession::quitFromTheMenu() {
+  send("0\r");
+  if (!waitForText(18, "Is all the above information correct? ")) return false;
+  send("Y\r");
+  if (!waitForText(1, "Would you Like to edit the SECURITY.NOT file? ")) return false;
+  send("N\r");
+  return true;
+}
+
+bool PtySession::pressKeysUntilExit() {
+  return waitUntil([&] {
+    send("k");
+    return hasExited();
+  });
+}
+
 void PtySession::resize(int rows, int columns) {
   vt_.resize(rows, columns);
   winsize size{};

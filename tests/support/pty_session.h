@@ -41,6 +41,12 @@ class PtySession {
   void settle();
 
   void send(std::string_view bytes);
+  // The configurator at its menu prompt: 0, yes to the question, no to the lock-out
+  // list. True when each question came.
+  bool quitFromTheMenu();
+  // Ends the "Hit any key" pause of a break or a failure. Keys typed during the short
+  // pause before the wait are thrown away, so this keeps typing until the program ends.
+  bool pressKeysUntilExit();
   void resize(int rows, int columns);
   int waitForExit();  // the exit status, or 128 + signal
   bool hasExited();
