@@ -39,14 +39,14 @@ int failureOf(const std::function<void()>& run) {
 
 TEST(FileLayerTest, ErrnoValuesBecomeTheirFailures) {
   const std::pair<int, int> cases[] = {
-      {ENOSPC, kDiskFull},          {EFBIG, kDiskFull},
-      {EDQUOT, kDiskFull},          {EROFS, kPermissionDenied},
-      {ETXTBSY, kPermissionDenied}, {EACCES, kPathFileAccessError},
+      {ENOSPC, kDiskFull},           {EFBIG, kDiskFull},
+      {EDQUOT, kDiskFull},           {EROFS, kPermissionDenied},
+      {ETXTBSY, kPermissionDenied},  {EACCES, kPathFileAccessError},
       {EPERM, kPathFileAccessError}, {EISDIR, kPathFileAccessError},
-      {EMFILE, kTooManyFiles},      {ENFILE, kTooManyFiles},
-      {EIO, kDeviceIoError},        {ENXIO, kDeviceUnavailable},
-      {ENOMEM, kOutOfMemory},       {ENOTDIR, kPathNotFound},
-      {ENOENT, kFileNotFound},      {ELOOP, kPathNotFound},
+      {EMFILE, kTooManyFiles},       {ENFILE, kTooManyFiles},
+      {EIO, kDeviceIoError},         {ENXIO, kDeviceUnavailable},
+      {ENOMEM, kOutOfMemory},        {ENOTDIR, kPathNotFound},
+      {ENOENT, kFileNotFound},       {ELOOP, kPathNotFound},
       {EXDEV, kDeviceIoError},
   };
   for (const auto& [error, number] : cases) {

@@ -119,15 +119,28 @@ class TempDirectory {
 };
 
 enum class FileCall {
-  kOpen, kRead, kWrite, kFsync, kFstat, kFchmod, kClose,
-  kLstat, kReadlink, kRename, kUnlink, kList, kFchown, kLseek, kFtruncate, kFlock,
+  kOpen,
+  kRead,
+  kWrite,
+  kFsync,
+  kFstat,
+  kFchmod,
+  kClose,
+  kLstat,
+  kReadlink,
+  kRename,
+  kUnlink,
+  kList,
+  kFchown,
+  kLseek,
+  kFtruncate,
+  kFlock,
 };
 
 inline const char* fileCallName(FileCall call) {
-  constexpr const char* kNames[] = {"open",  "read",  "write",  "fsync",    "fstat",
-                                    "fchmod", "close", "lstat",  "readlink", "rename",
-                                    "unlink", "list",  "fchown",   "lseek",
-                                    "ftruncate", "flock"};
+  constexpr const char* kNames[] = {"open",   "read",  "write",     "fsync",  "fstat",  "fchmod",
+                                    "close",  "lstat", "readlink",  "rename", "unlink", "list",
+                                    "fchown", "lseek", "ftruncate", "flock"};
   return kNames[static_cast<int>(call)];
 }
 
