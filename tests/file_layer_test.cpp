@@ -22,19 +22,11 @@ namespace {
 namespace fs = std::filesystem;
 using testing_support::fileEntry;
 using testing_support::newFileMode;
+using testing_support::failureOf;
 using testing_support::TempDirectory;
 
 std::string settingsBytes(std::string_view sysop) {
   return std::string(sysop) + "\r\nQuorvane\r\n3\r\n30\r\n0\r\nY\r\nNONE\r\n100\r\n";
-}
-
-int failureOf(const std::function<void()>& run) {
-  try {
-    run();
-  } catch (const RuntimeFailure& failure) {
-    return failure.number();
-  }
-  return 0;
 }
 
 TEST(FileLayerTest, ErrnoValuesBecomeTheirFailures) {

@@ -28,6 +28,7 @@ namespace kelpo {
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::failureOf;
 using testing_support::TempDirectory;
 
 constexpr uid_t kIntruder = 4242;  // plants links and owns files
@@ -48,16 +49,6 @@ std::string editedBytes() {
   TempDirectory scratch;
   saveSettings(editedSettings(), GameDirectory(scratch.path()));
   return scratch.read("KELPO.CFG");
-}
-
-// The failure number of the run, 0 when it ends normally.
-int failureOf(const std::function<void()>& run) {
-  try {
-    run();
-  } catch (const RuntimeFailure& failure) {
-    return failure.number();
-  }
-  return 0;
 }
 
 // The run's failure number (0 for none) in a child with the account's ids; -1 when the
