@@ -37,9 +37,12 @@ int printed(std::string_view text) {
 // The runs that end with the command line: help, version and a mistake.
 std::optional<int> answered(const CommandLine& line) {
   switch (line.action) {
-    case CommandLine::Action::kRun: return std::nullopt;
-    case CommandLine::Action::kHelp: return printed(kelpo::usageText());
-    case CommandLine::Action::kVersion: return printed(kelpo::versionText());
+    case CommandLine::Action::kRun:
+      return std::nullopt;
+    case CommandLine::Action::kHelp:
+      return printed(kelpo::usageText());
+    case CommandLine::Action::kVersion:
+      return printed(kelpo::versionText());
     case CommandLine::Action::kMistake:
       kelpo::tellOnStandardError({}, line.mistake);
       std::ignore = kelpo::writeAll(STDERR_FILENO, kelpo::kTryHelp);
@@ -63,7 +66,8 @@ bool enteredDirectories(const CommandLine& line) {
 // console's report would, straight to standard output.
 int endOutOfMemory(bool outputIsTerminal) {
   const kelpo::RuntimeFailure failure(kelpo::kOutOfMemory);
-  kelpo::writeFailureReport(failure, [](std::string_view piece) { std::ignore = kelpo::writeAll(STDOUT_FILENO, piece); });
+  kelpo::writeFailureReport(
+      failure, [](std::string_view piece) { std::ignore = kelpo::writeAll(STDOUT_FILENO, piece); });
   if (!outputIsTerminal) kelpo::tellOnStandardError({}, failure.text());
   return kelpo::kExitFailure;
 }

@@ -26,17 +26,20 @@ void startColours() {
   const int pcToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
   for (int pair = 1; pair < 128; ++pair) {
     const int fg = pair & 15, bg = (pair >> 4) & 7;
-    init_pair(static_cast<short>(pair), static_cast<short>(pcToAnsi[fg & 7] + (fg & 8)), static_cast<short>(pcToAnsi[bg]));
+    init_pair(static_cast<short>(pair), static_cast<short>(pcToAnsi[fg & 7] + (fg & 8)),
+              static_cast<short>(pcToAnsi[bg]));
   }
 }
 
 void draw(const std::vector<unsigned char>& cells) {
   for (int row = 0; row < kRows; ++row) {
     for (int column = 0; column < kColumns; ++column) {
-      if (row == kRows - 1 && column == kColumns - 1) continue;  // curses will not write the last cell
+      if (row == kRows - 1 && column == kColumns - 1)
+        continue;  // curses will not write the last cell
       const unsigned char byte = cells[(row * kColumns + column) * 2];
       const unsigned char attribute = cells[(row * kColumns + column) * 2 + 1];
-      mvaddch(row, column, byte | COLOR_PAIR(attribute & 0x7F) | ((attribute & 0x80) ? A_BLINK : 0));
+      mvaddch(row, column,
+              byte | COLOR_PAIR(attribute & 0x7F) | ((attribute & 0x80) ? A_BLINK : 0));
     }
   }
 }

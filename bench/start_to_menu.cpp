@@ -23,7 +23,8 @@ double millisecondsOf(const timeval& time) {
 
 // The time to the menu, and the processor time of the run, which a busy machine
 // disturbs less.
-std::pair<double, double> startMilliseconds(const std::vector<std::string>& command, const fs::path& directory) {
+std::pair<double, double> startMilliseconds(const std::vector<std::string>& command,
+                                            const fs::path& directory) {
   PtyRun run(command, directory);
   const bool shown = run.readUntil(kMenuEnd);
   const double ms = static_cast<double>(run.elapsed().count()) / 1000.0;
@@ -38,9 +39,11 @@ double median(std::vector<double> values) {
 }
 
 // Counts the calls up to and including the write that finished the menu.
-void countSystemCalls(const std::vector<std::string>& command, const fs::path& directory, StartCost& cost) {
+void countSystemCalls(const std::vector<std::string>& command, const fs::path& directory,
+                      StartCost& cost) {
   if (access(kStrace, X_OK) != 0) return;
-  const fs::path log = fs::temp_directory_path() / ("kelpo-bench-strace-" + std::to_string(getpid()));
+  const fs::path log =
+      fs::temp_directory_path() / ("kelpo-bench-strace-" + std::to_string(getpid()));
   std::vector<std::string> traced{kStrace, "-f", "-qq", "-s", "100000", "-o", log.string()};
   traced.insert(traced.end(), command.begin(), command.end());
   {
@@ -69,7 +72,8 @@ void countSystemCalls(const std::vector<std::string>& command, const fs::path& d
 
 }  // namespace
 
-StartComparison compareStartToMenu(const std::vector<std::string>& ours, const std::vector<std::string>& ncurses,
+StartComparison compareStartToMenu(const std::vector<std::string>& ours,
+                                   const std::vector<std::string>& ncurses,
                                    const fs::path& directory, int runs) {
   std::vector<double> ourTimes, theirTimes, ourCpu, theirCpu;
   for (int i = 0; i < runs; ++i) {

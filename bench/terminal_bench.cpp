@@ -95,7 +95,8 @@ int minimumBytes(const TerminalCapabilities& caps, const Frame& frame) {
       if (fg != colour) {
         colour = fg;
         const int ansi = kPcToAnsi[fg & 7] + (fg & 8);
-        bytes += static_cast<int>(std::string("\x1b[" + std::to_string(ansi < 8 ? 30 + ansi : 82 + ansi) + "m").size());
+        bytes += static_cast<int>(
+            std::string("\x1b[" + std::to_string(ansi < 8 ? 30 + ansi : 82 + ansi) + "m").size());
       }
     }
   }
@@ -108,13 +109,15 @@ double bytesPerTypedCharacter(const TerminalCapabilities& caps) {
   Frame frame;
   frame.cells.fill({' ', 0x0A});
   const std::string prompt = " Sysop's name? ";
-  for (std::size_t i = 0; i < prompt.size(); ++i) frame.at(18, 1 + static_cast<int>(i)) = {static_cast<std::uint8_t>(prompt[i]), 0x0A};
+  for (std::size_t i = 0; i < prompt.size(); ++i)
+    frame.at(18, 1 + static_cast<int>(i)) = {static_cast<std::uint8_t>(prompt[i]), 0x0A};
   frame.cursor = {18, static_cast<int>(prompt.size()) + 1};
   renderer.render(frame, CursorStyle::kUnderline);
   const std::string typed = "Tamsel of the Quorvane board, sysop since 1991";
   std::size_t bytes = 0;
   for (std::size_t i = 0; i < typed.size(); ++i) {
-    frame.at(18, 1 + static_cast<int>(prompt.size() + i)) = {static_cast<std::uint8_t>(typed[i]), 0x0A};
+    frame.at(18, 1 + static_cast<int>(prompt.size() + i)) = {static_cast<std::uint8_t>(typed[i]),
+                                                             0x0A};
     frame.cursor.column += 1;
     bytes += renderer.render(frame, CursorStyle::kUnderline).size();
   }
@@ -140,10 +143,12 @@ int main(int argc, char** argv) {
     return 2;
   }
   // The runs start in a directory of their own.
-  const std::string program = fs::absolute(argv[1]), reference = fs::absolute(argv[2]), hi = fs::absolute(argv[3]);
+  const std::string program = fs::absolute(argv[1]), reference = fs::absolute(argv[2]),
+                    hi = fs::absolute(argv[3]);
   const auto caps = loadTerminalCapabilities("xterm-256color", STDERR_FILENO);
   if (!caps) return 1;
-  const fs::path directory = fs::temp_directory_path() / ("kelpo-bench-" + std::to_string(getpid()));
+  const fs::path directory =
+      fs::temp_directory_path() / ("kelpo-bench-" + std::to_string(getpid()));
   fs::create_directories(directory);
 
   const Frame menu = menuOfNewInstallation(directory);
@@ -155,7 +160,8 @@ int main(int argc, char** argv) {
   const std::string draw = renderer.render(menu, CursorStyle::kHidden);
   const std::size_t ours = draw.size();
   if (std::getenv("KELPO_BENCH_DUMP") != nullptr) std::fwrite(draw.data(), 1, draw.size(), stderr);
-  const fs::path cells = fs::temp_directory_path() / ("kelpo-bench-cells-" + std::to_string(getpid()));
+  const fs::path cells =
+      fs::temp_directory_path() / ("kelpo-bench-cells-" + std::to_string(getpid()));
   writeCells(cells, menu);
   const int theirs = ncursesBytes(reference, cells);
   const int minimum = minimumBytes(*caps, menu);
@@ -167,28 +173,34 @@ int main(int argc, char** argv) {
   const long hiKiB = peakMemoryKiB(hi, directory, "");
   fs::remove_all(directory);
   fs::create_directories(directory);
-  const bench::StartComparison start =
-      bench::compareStartToMenu({program}, {reference, "--terminal", cells.string()}, directory, kStartRuns);
+  const bench::StartComparison start = bench::compareStartToMenu(
+      {program}, {reference, "--terminal", cells.string()}, directory, kStartRuns);
   fs::remove_all(directory);
   fs::remove(cells);
 
   std::printf("terminal: xterm-256color, 80x25\n");
-  std::printf("main menu draw after a clear: %zu bytes (ncurses %d, minimum %d; %.2fx the minimum)"
-              "   goal: no more than ncurses\n",
-              ours, theirs, minimum, static_cast<double>(ours) / minimum);
+  std::printf(
+      "main menu draw after a clear: %zu bytes (ncurses %d, minimum %d; %.2fx the minimum)"
+      "   goal: no more than ncurses\n",
+      ours, theirs, minimum, static_cast<double>(ours) / minimum);
   std::printf("typing a line: %.2f bytes per character   goal: at most 2\n", perCharacter);
-  std::printf("peak memory of a scripted run: %ld KiB (\"hi\": %ld KiB; %.2fx)   goal: at most 1.25x\n", programKiB,
-              hiKiB, static_cast<double>(programKiB) / static_cast<double>(hiKiB));
-  std::printf("start to the full menu: %.2f ms (ncurses %.2f ms; %.2fx), processor time of the run %.2f ms"
-              " (ncurses %.2f ms), medians of %d interleaved runs   goal: no more than ncurses\n",
-              start.ours.milliseconds, start.ncurses.milliseconds, start.ours.milliseconds / start.ncurses.milliseconds,
-              start.ours.cpuMilliseconds, start.ncurses.cpuMilliseconds, kStartRuns);
+  std::printf(
+      "peak memory of a scripted run: %ld KiB (\"hi\": %ld KiB; %.2fx)   goal: at most 1.25x\n",
+      programKiB, hiKiB, static_cast<double>(programKiB) / static_cast<double>(hiKiB));
+  std::printf(
+      "start to the full menu: %.2f ms (ncurses %.2f ms; %.2fx), processor time of the run %.2f ms"
+      " (ncurses %.2f ms), medians of %d interleaved runs   goal: no more than ncurses\n",
+      start.ours.milliseconds, start.ncurses.milliseconds,
+      start.ours.milliseconds / start.ncurses.milliseconds, start.ours.cpuMilliseconds,
+      start.ncurses.cpuMilliseconds, kStartRuns);
   if (start.ours.systemCalls < 0) {
     std::printf("system calls to the full menu: not counted (strace is not installed)\n");
   } else {
-    std::printf("system calls to the full menu: %d (read %d, poll %d, write %d; ncurses %d: read %d, poll %d,"
-                " write %d)   goal: no more than ncurses\n",
-                start.ours.systemCalls, start.ours.reads, start.ours.polls, start.ours.writes, start.ncurses.systemCalls,
-                start.ncurses.reads, start.ncurses.polls, start.ncurses.writes);
+    std::printf(
+        "system calls to the full menu: %d (read %d, poll %d, write %d; ncurses %d: read %d, poll "
+        "%d,"
+        " write %d)   goal: no more than ncurses\n",
+        start.ours.systemCalls, start.ours.reads, start.ours.polls, start.ours.writes,
+        start.ncurses.systemCalls, start.ncurses.reads, start.ncurses.polls, start.ncurses.writes);
   }
 }

@@ -67,8 +67,7 @@ T ask(Console& console, std::string_view prompt, PromptStyle style,
 
 }  // namespace
 
-Console::Console(Terminal& terminal, CursorPosition start)
-    : terminal_(terminal), screen_(start) {}
+Console::Console(Terminal& terminal, CursorPosition start) : terminal_(terminal), screen_(start) {}
 
 void Console::checkBreak() {
   if (terminal_.keys().breakRequested()) throw Break();

@@ -50,8 +50,7 @@ std::string formatCodeLocation(CodeLocation location);
 
 class RuntimeFailure : public std::exception {
  public:
-  explicit RuntimeFailure(int number,
-                          std::source_location where = std::source_location::current());
+  explicit RuntimeFailure(int number, std::source_location where = std::source_location::current());
   int number() const { return number_; }
   std::string_view text() const { return failureText(number_); }
   CodeLocation location() const { return location_; }

@@ -69,7 +69,8 @@ Conversion<std::string> convertText(std::string_view line) {
     return result;
   }
   const auto end = text.find_last_not_of(' ');
-  result.value = end == std::string_view::npos ? std::string{} : std::string(text.substr(0, end + 1));
+  result.value = end == std::string_view::npos ? std::string{}
+                                               : std::string(text.substr(0, end + 1));
   return result;
 }
 

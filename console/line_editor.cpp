@@ -129,8 +129,7 @@ EditResult LineEditor::feed(KeyEvent key) {
 
 void LineEditor::moveToEnd() {
   const std::size_t end = text_.size();
-  const bool endsInLastColumn =
-      end > 0 && (start_.column - 1 + end) % kScreenColumns == 0;
+  const bool endsInLastColumn = end > 0 && (start_.column - 1 + end) % kScreenColumns == 0;
   if (endsInLastColumn) {
     screen_.placeCursor({positionOf(end - 1).row, kScreenColumns}, true);
   } else {

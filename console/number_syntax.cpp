@@ -150,8 +150,9 @@ WholeValue roundedWhole(const ScannedNumber& number) {
       whole.tooLarge = true;
     } else {
       // A radix value that fits in 16 bits is a signed 16-bit value: &HFFFF is -1.
-      whole.value = number.radixValue >= 0x8000 ? static_cast<std::int64_t>(number.radixValue) - 0x10000
-                                                : number.radixValue;
+      whole.value = number.radixValue >= 0x8000
+                        ? static_cast<std::int64_t>(number.radixValue) - 0x10000
+                        : number.radixValue;
     }
     return whole;
   }
@@ -273,8 +274,8 @@ NumberValue<float> toSingle(const ScannedNumber& number) {
   }
   if (number.form == ScannedNumber::Form::kNone || number.digits.empty()) return result;
   // strtof rounds the decimal text to the nearest single-precision value in one step.
-  const std::string text = (number.negative ? "-0." : "0.") + number.digits + "e" +
-                           std::to_string(number.exponent);
+  const std::string text =
+      (number.negative ? "-0." : "0.") + number.digits + "e" + std::to_string(number.exponent);
   errno = 0;
   const float value = std::strtof(text.c_str(), nullptr);
   if (std::isinf(value)) {

@@ -50,7 +50,8 @@ void tellOutputFailure(const AsideReport& aside, const std::optional<RuntimeFail
   if (output) tell(aside, output->file(), output->text());
 }
 
-int endWithFailure(Screen& screen, Terminal& terminal, const RuntimeFailure& failure, const AsideReport& aside) {
+int endWithFailure(Screen& screen, Terminal& terminal, const RuntimeFailure& failure,
+                   const AsideReport& aside) {
   reportFailure(screen, failure);
   pauseIfInteractive(screen, terminal);
   const auto output = showLast(screen, terminal);

@@ -158,9 +158,7 @@ void Screen::scrollUp() {
   cells_[kScrollingRows - 1].fill(Cell{kBlank, attribute_});
 }
 
-const Cell& Screen::cell(int row, int column) const {
-  return cells_.at(row - 1).at(column - 1);
-}
+const Cell& Screen::cell(int row, int column) const { return cells_.at(row - 1).at(column - 1); }
 
 std::string Screen::rowText(int row) const {
   std::string text;
@@ -222,8 +220,7 @@ void Screen::writeControl(std::uint8_t byte) {
       break;
     case 31:
       // Down stops at the last row of the scrolling area, and below it stays put.
-      placeCursor(
-          {cursor_.row < kScrollingRows ? cursor_.row + 1 : cursor_.row, cursor_.column});
+      placeCursor({cursor_.row < kScrollingRows ? cursor_.row + 1 : cursor_.row, cursor_.column});
       break;
     default:
       break;

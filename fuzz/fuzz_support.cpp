@@ -6,8 +6,7 @@
 namespace kelpo::fuzzing {
 
 void reportFinding(std::string_view what, std::string_view detail) {
-  std::fprintf(stderr, "\n*** fuzz finding: %.*s\n", static_cast<int>(what.size()),
-               what.data());
+  std::fprintf(stderr, "\n*** fuzz finding: %.*s\n", static_cast<int>(what.size()), what.data());
   if (!detail.empty()) {
     std::fprintf(stderr, "    %.*s\n", static_cast<int>(detail.size()), detail.data());
   }

@@ -28,8 +28,8 @@ void require(bool holds, std::string_view what, Describe describe) {
 }
 
 // The failures the bytes of a game file can cause when read; any other is a finding.
-inline constexpr std::array<int, 4> kFileFailures = {kInputPastEndOfFile, kOverflow,
-                                                     kTypeMismatch, kOutOfStringSpace};
+inline constexpr std::array<int, 4> kFileFailures = {kInputPastEndOfFile, kOverflow, kTypeMismatch,
+                                                     kOutOfStringSpace};
 
 inline bool fileCanCause(int failure) {
   for (const int known : kFileFailures) {

@@ -70,8 +70,8 @@ void compare(std::string_view what, std::string_view text, Expected got, long do
 void checkTypedNumbers(std::string_view line) {
   const Conversion<std::int16_t> integer = convertInteger(line);
   const ExpectedInteger wantedInteger = expectedInteger(line, NumberForm::kTyped, -32768, 32767);
-  compare("typed integer", line, expectedFor(integer.redo), integer.value,
-          wantedInteger.outcome, static_cast<long double>(wantedInteger.value));
+  compare("typed integer", line, expectedFor(integer.redo), integer.value, wantedInteger.outcome,
+          static_cast<long double>(wantedInteger.value));
 
   const Conversion<float> real = convertReal(line);
   const ExpectedReal wantedReal = expectedReal(line);
@@ -85,8 +85,8 @@ void checkFileNumbers(std::string_view text) {
   const ScannedNumber scanned = scanNumber(text, BlanksInside::kEndNumber);
   const NumberValue<std::int16_t> short16 = toInteger16(scanned);
   const ExpectedInteger wanted16 = expectedInteger(text, NumberForm::kFileField, -32768, 32767);
-  compare("16-bit file field", text, expectedFor(short16.fault), short16.value,
-          wanted16.outcome, static_cast<long double>(wanted16.value));
+  compare("16-bit file field", text, expectedFor(short16.fault), short16.value, wanted16.outcome,
+          static_cast<long double>(wanted16.value));
 
   const NumberValue<std::int32_t> long32 = toInteger32(scanned);
   const ExpectedInteger wanted32 = expectedInteger(text, NumberForm::kFileField,
@@ -104,8 +104,7 @@ void checkTypedText(std::string_view line) {
   }
   const Conversion<std::string> text = convertText(line);
   if (!text.accepted()) return;
-  require(text.value.size() <= line.size(), "typed text grew",
-          [&] { return escaped(line); });
+  require(text.value.size() <= line.size(), "typed text grew", [&] { return escaped(line); });
   std::string bytes;
   appendTextLine(bytes, text.value);
   FieldReader reader(bytes);
@@ -115,9 +114,8 @@ void checkTypedText(std::string_view line) {
   } catch (const std::exception& failure) {
     reportFinding("typed text does not load back", escaped(line) + ": " + failure.what());
   }
-  require(back == text.value && reader.atEnd(), "typed text loads back changed", [&] {
-    return "\"" + escaped(text.value) + "\" wrote \"" + escaped(bytes) + "\"";
-  });
+  require(back == text.value && reader.atEnd(), "typed text loads back changed",
+          [&] { return "\"" + escaped(text.value) + "\" wrote \"" + escaped(bytes) + "\""; });
 }
 
 }  // namespace

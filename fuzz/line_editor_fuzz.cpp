@@ -14,11 +14,11 @@ namespace kelpo::fuzzing {
 namespace {
 
 constexpr Key kKeys[] = {
-    Key::kCharacter, Key::kControl,  Key::kEnter,     Key::kBackspace, Key::kDelete,
-    Key::kInsert,    Key::kLeft,     Key::kRight,     Key::kUp,        Key::kDown,
-    Key::kHome,      Key::kEnd,      Key::kPageUp,    Key::kPageDown,  Key::kCtrlLeft,
-    Key::kCtrlRight, Key::kCtrlEnd,  Key::kTab,       Key::kEscape,    Key::kFunction,
-    Key::kBreak,     Key::kOther,    Key::kCharacter, Key::kCharacter,
+    Key::kCharacter, Key::kControl, Key::kEnter,     Key::kBackspace, Key::kDelete,
+    Key::kInsert,    Key::kLeft,    Key::kRight,     Key::kUp,        Key::kDown,
+    Key::kHome,      Key::kEnd,     Key::kPageUp,    Key::kPageDown,  Key::kCtrlLeft,
+    Key::kCtrlRight, Key::kCtrlEnd, Key::kTab,       Key::kEscape,    Key::kFunction,
+    Key::kBreak,     Key::kOther,   Key::kCharacter, Key::kCharacter,
 };
 
 // A key as a terminal delivers it: characters from 0x20, control bytes below it, the

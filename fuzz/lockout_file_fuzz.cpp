@@ -88,8 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     reportFinding("a saved list does not load", std::to_string(failure.number()));
   }
   require(loaded == prefix, "a saved list loads back changed", [&] {
-    return describe(prefix) + " became " + describe(loaded) + " through \"" + escaped(saved) +
-           "\"";
+    return describe(prefix) + " became " + describe(loaded) + " through \"" + escaped(saved) + "\"";
   });
   saveLockoutList(loaded, directory);
   require(scratch.read(name) == saved, "the same list saved to other bytes");

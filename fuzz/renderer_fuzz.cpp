@@ -22,8 +22,9 @@ namespace kelpo::fuzzing {
 namespace {
 
 constexpr int kPcToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-constexpr const char* kTerminals[] = {"xterm-256color", "xterm", "linux", "screen-256color",
-                                      "tmux-256color", "rxvt-unicode-256color", "vt220"};
+constexpr const char* kTerminals[] = {
+    "xterm-256color",        "xterm", "linux", "screen-256color", "tmux-256color",
+    "rxvt-unicode-256color", "vt220"};
 constexpr std::pair<int, int> kSizes[] = {{25, 80}, {24, 80}, {30, 100}, {20, 60}, {25, 132}};
 
 const std::vector<TerminalCapabilities>& terminals() {
@@ -107,9 +108,9 @@ void requireShown(const Observed& vt, const Frame& frame, const TerminalCapabili
                                   ? glyphOf(want.byte)
                                   : static_cast<char32_t>(asciiStandIn(want.byte));
       const auto where = [&] {
-        return caps.name + " at " + std::to_string(row) + "," + std::to_string(column) +
-               ": byte " + std::to_string(want.byte) + " attribute " +
-               std::to_string(want.attribute) + ", shown U+" + std::to_string(glyph) + " fg " +
+        return caps.name + " at " + std::to_string(row) + "," + std::to_string(column) + ": byte " +
+               std::to_string(want.byte) + " attribute " + std::to_string(want.attribute) +
+               ", shown U+" + std::to_string(glyph) + " fg " +
                std::to_string(shown.fg.indexed.idx) + " bg " + std::to_string(shown.bg.indexed.idx);
       };
       // NUL, the blank and 0xFF all look blank on a PC; a cell showing any of them (or
@@ -117,8 +118,7 @@ void requireShown(const Observed& vt, const Frame& frame, const TerminalCapabili
       const bool blank = want.byte == ' ' || want.byte == 0 || want.byte == 0xFF;
       require(glyph == wanted || (blank && (glyph == U' ' || glyph == U'\u00A0')),
               "the terminal shows another glyph", where);
-      const int background =
-          VTERM_COLOR_IS_DEFAULT_BG(&shown.bg) ? -1 : shown.bg.indexed.idx;
+      const int background = VTERM_COLOR_IS_DEFAULT_BG(&shown.bg) ? -1 : shown.bg.indexed.idx;
       require(background == kPcToAnsi[(want.attribute >> 4) & 7],
               "the terminal shows another background", where);
       if (blank) continue;
@@ -126,8 +126,7 @@ void requireShown(const Observed& vt, const Frame& frame, const TerminalCapabili
       const int foreground = VTERM_COLOR_IS_DEFAULT_FG(&shown.fg) ? -1 : shown.fg.indexed.idx;
       require(foreground == kPcToAnsi[fg & 7] + (fg >= 8 && !eightColours ? 8 : 0),
               "the terminal shows another foreground", where);
-      require(shown.attrs.bold == (eightColours && fg >= 8), "bold where it should not be",
-              where);
+      require(shown.attrs.bold == (eightColours && fg >= 8), "bold where it should not be", where);
       require(shown.attrs.blink == ((want.attribute & 0x80) != 0), "blink where it should not be",
               where);
       require(!shown.attrs.reverse && !shown.attrs.underline && !shown.attrs.italic,
@@ -200,9 +199,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const VTermPos at = vt.cursor();
       require(at.row == frame.cursor.row - 1 && at.col == frame.cursor.column - 1,
               "the cursor is not where the frame has it", [&] {
-                return caps.name + ": at " + std::to_string(at.row) + "," +
-                       std::to_string(at.col) + " for " + std::to_string(frame.cursor.row) +
-                       "," + std::to_string(frame.cursor.column);
+                return caps.name + ": at " + std::to_string(at.row) + "," + std::to_string(at.col) +
+                       " for " + std::to_string(frame.cursor.row) + "," +
+                       std::to_string(frame.cursor.column);
               });
     }
   }

@@ -85,10 +85,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   require(scratch.names() == std::set<std::string>{name}, "a load left another entry");
   require(!file.empty() || settings == Settings{}, "an empty file did not give the defaults");
   require(settings.highestNumber != 0 && settings.highestNumber <= 1000,
-          "a highest number the game cannot use",
-          [&] { return describe(settings); });
-  for (const std::string* text : {&settings.sysopName, &settings.bbsName,
-                                  &settings.fastLogonBypass, &settings.afterGameProgram}) {
+          "a highest number the game cannot use", [&] { return describe(settings); });
+  for (const std::string* text : {&settings.sysopName, &settings.bbsName, &settings.fastLogonBypass,
+                                  &settings.afterGameProgram}) {
     require(text->size() <= kMaxTextLength, "a text beyond the longest text");
   }
 

@@ -38,8 +38,12 @@ TEST(CommandLineTest, OptionsAndTheirActions) {
       {{"--directory=game"}, Action::kRun, {"game"}},
       {{"--directory", "game"}, Action::kRun, {"game"}},
       {{"-C", "a", "--dir=b"}, Action::kRun, {"a", "b"}},  // each from the one before
-      {{"-C", "-h"}, Action::kRun, {"-h"}},                 // the directory's name is -h
-      {{"--", }, Action::kRun, {}},
+      {{"-C", "-h"}, Action::kRun, {"-h"}},                // the directory's name is -h
+      {{
+           "--",
+       },
+       Action::kRun,
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.words));
@@ -75,8 +79,8 @@ TEST(CommandLineTest, EachMistakeIsOneLineThatNamesIt) {
 TEST(CommandLineTest, HelpAndVersionTexts) {
   EXPECT_EQ(versionText(), std::string("kelpocfg ") + KELPO_PROJECT_VERSION + "\n");
   const std::string_view usage = usageText();
-  for (const char* part : {"Usage: kelpocfg [OPTION]...\n", "-C, --directory=DIR", "-h, --help", "-V, --version",
-                           "KELPO.CFG", "SECURITY.NOT", "See kelpocfg(1).\n"}) {
+  for (const char* part : {"Usage: kelpocfg [OPTION]...\n", "-C, --directory=DIR", "-h, --help",
+                           "-V, --version", "KELPO.CFG", "SECURITY.NOT", "See kelpocfg(1).\n"}) {
     EXPECT_NE(usage.find(part), std::string_view::npos) << part;
   }
 }

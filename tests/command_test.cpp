@@ -37,10 +37,22 @@ struct Streams {
   bool errorClosed = false;
   rlim_t addressSpace = 0;  // bytes; 0: no limit
 
-  Streams& with(std::vector<std::string> words) { args = std::move(words); return *this; }
-  Streams& typing(std::string bytes) { input = std::move(bytes); return *this; }
-  Streams& writingTo(std::string path) { output = std::move(path); return *this; }
-  Streams& limitedTo(rlim_t bytes) { addressSpace = bytes; return *this; }
+  Streams& with(std::vector<std::string> words) {
+    args = std::move(words);
+    return *this;
+  }
+  Streams& typing(std::string bytes) {
+    input = std::move(bytes);
+    return *this;
+  }
+  Streams& writingTo(std::string path) {
+    output = std::move(path);
+    return *this;
+  }
+  Streams& limitedTo(rlim_t bytes) {
+    addressSpace = bytes;
+    return *this;
+  }
 };
 
 struct Ended {
@@ -72,7 +84,8 @@ Ended runIn(const fs::path& game, const Streams& streams) {
   if (child == 0) {
     if (chdir(game.c_str()) != 0) _exit(126);
     pointAt(STDIN_FILENO, in.c_str(), O_RDONLY);
-    pointAt(STDOUT_FILENO, outPath.c_str(), streams.outputReadOnly ? O_RDONLY : O_WRONLY | O_CREAT | O_TRUNC);
+    pointAt(STDOUT_FILENO, outPath.c_str(),
+            streams.outputReadOnly ? O_RDONLY : O_WRONLY | O_CREAT | O_TRUNC);
     pointAt(STDERR_FILENO, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC);
     if (streams.inputClosed) close(STDIN_FILENO);
     if (streams.outputClosed) close(STDOUT_FILENO);
@@ -147,20 +160,30 @@ TEST(CommandTest, TheDirectoryOptionEditsTheGameFilesThere) {
   const Ended ended = runIn(game.path(), Streams().with({"-C", "a", "--directory=b"}));
   EXPECT_EQ(ended.status, 0) << ended.err;
   EXPECT_EQ(entriesOf(game), (std::vector<std::string>{"a", "a/b", "a/b/KELPO.CFG"}));
-  EXPECT_EQ(game.read("a/b/KELPO.CFG"), "Tamsel\r\nQuorvane\r\n5\r\n30\r\n0\r\nY\r\nNONE\r\n100\r\n");
+  EXPECT_EQ(game.read("a/b/KELPO.CFG"),
+            "Tamsel\r\nQuorvane\r\n5\r\n30\r\n0\r\nY\r\nNONE\r\n100\r\n");
 }
 
 TEST(CommandTest, ClosedStandardDescriptorsAreTakenAsEmpty) {
   const TempDirectory game;
   // No input: its end at the first prompt.
-  const Ended noInput = runIn(game.path(), [] { Streams s; s.inputClosed = true; return s; }());
+  const Ended noInput = runIn(game.path(), [] {
+    Streams s;
+    s.inputClosed = true;
+    return s;
+  }());
   EXPECT_EQ(noInput.status, 1);
   EXPECT_EQ(noInput.err, "kelpocfg: Input past end of file\n");
-  EXPECT_NE(noInput.out.find("\r\nInput past end of file in line No line number in module KELPOCFG at address "),
+  EXPECT_NE(noInput.out.find(
+                "\r\nInput past end of file in line No line number in module KELPOCFG at address "),
             std::string::npos);
   // No output and no standard error: the session goes on unseen.
   const TempDirectory other;
-  const Ended noOutput = runIn(other.path(), [] { Streams s; s.outputClosed = s.errorClosed = true; return s; }());
+  const Ended noOutput = runIn(other.path(), [] {
+    Streams s;
+    s.outputClosed = s.errorClosed = true;
+    return s;
+  }());
   EXPECT_EQ(noOutput.status, 0);
   EXPECT_EQ(other.read("KELPO.CFG").substr(0, 8), "Tamsel\r\n");
   EXPECT_EQ(entriesOf(other), std::vector<std::string>{"KELPO.CFG"});
@@ -175,11 +198,24 @@ TEST(CommandTest, FailuresAreAlsoToldOnStandardError) {
     std::string err;
   };
   const Case cases[] = {
-      {"a game file that ends early", "Tamsel\r\n", {}, 1, "kelpocfg: KELPO.CFG: Input past end of file\n"},
-      {"answers that end early", "", Streams().typing("3\n"), 1, "kelpocfg: Input past end of file\n"},
+      {"a game file that ends early",
+       "Tamsel\r\n",
+       {},
+       1,
+       "kelpocfg: KELPO.CFG: Input past end of file\n"},
+      {"answers that end early", "", Streams().typing("3\n"), 1,
+       "kelpocfg: Input past end of file\n"},
       {"a break", "", Streams().typing("3\n\x03"), 130, "kelpocfg: *Break*\n"},
-      {"output on a full disk", "", Streams().writingTo("/dev/full"), 1, "kelpocfg: standard output: Disk full\n"},
-      {"output that cannot be written", "", [] { Streams s; s.output = "/dev/null"; s.outputReadOnly = true; return s; }(), 1, "kelpocfg: standard output: Device fault\n"},
+      {"output on a full disk", "", Streams().writingTo("/dev/full"), 1,
+       "kelpocfg: standard output: Disk full\n"},
+      {"output that cannot be written", "",
+       [] {
+         Streams s;
+         s.output = "/dev/null";
+         s.outputReadOnly = true;
+         return s;
+       }(),
+       1, "kelpocfg: standard output: Device fault\n"},
       {"both", "Tamsel\r\n", Streams().writingTo("/dev/full"), 1,
        "kelpocfg: KELPO.CFG: Input past end of file\nkelpocfg: standard output: Disk full\n"},
   };
@@ -195,8 +231,9 @@ TEST(CommandTest, FailuresAreAlsoToldOnStandardError) {
   const TempDirectory game;
   game.write("KELPO.CFG", "Tamsel\r\n");
   const std::string out = runIn(game.path(), {}).out;
-  EXPECT_NE(out.find("\r\nInput past end of file in line No line number in module KELPOCFG at address "),
-            std::string::npos);
+  EXPECT_NE(
+      out.find("\r\nInput past end of file in line No line number in module KELPOCFG at address "),
+      std::string::npos);
 }
 
 TEST(CommandTest, ALastLineWithoutItsLineEndIsTheAnswerItPlainlyIs) {
@@ -250,7 +287,9 @@ TEST(CommandTest, AKeyboardWithTheScreensElsewhereStaysCooked) {
   ASSERT_TRUE(screensShow(" How many turns would you like to give each user? "));
   run.settle();  // the echo may reach the terminal after the program has answered
   EXPECT_EQ(run.screen().rowText(0, 0, 1), "3");  // echoed by the terminal itself
-  run.send("7\x7f" "5\r");  // its own line editing: 7 rubbed out
+  run.send(
+      "7\x7f"
+      "5\r");  // its own line editing: 7 rubbed out
   ASSERT_TRUE(screensShow(" 3) Number of turns :  5 "));
   run.send("\x03");
   EXPECT_EQ(run.waitForExit(), 130);
@@ -268,17 +307,20 @@ TEST(CommandTest, MemoryRunningOutIsFailureSevenNeverAnAbort) {
   for (rlim_t limit = 4 << 20; limit <= 12 << 20; limit += 64 << 10) {
     const TempDirectory game;
     game.write("SECURITY.NOT", "NEWUSER\r\n");
-    const Ended ended = runIn(game.path(), Streams().typing("3\n5\n0\nY\nY\n1\n\n0\n").limitedTo(limit));
+    const Ended ended =
+        runIn(game.path(), Streams().typing("3\n5\n0\nY\nY\n1\n\n0\n").limitedTo(limit));
     SCOPED_TRACE(std::to_string(limit >> 10) + " KiB: " + ended.err);
     ASSERT_EQ(ended.signal, 0);
     if (ended.status == 127) continue;  // the loader found no room for the libraries
     ASSERT_TRUE(ended.status == 0 || ended.status == 1);
     if (ended.status == 1) {
       ASSERT_TRUE(ended.err.ends_with("Out of memory\n"));
-      EXPECT_NE(ended.out.find("Out of memory in line No line number in module KELPOCFG"), std::string::npos);
+      EXPECT_NE(ended.out.find("Out of memory in line No line number in module KELPOCFG"),
+                std::string::npos);
       // Each file as it stood before or after its save, never in between.
       const std::string settings = game.exists("KELPO.CFG") ? game.read("KELPO.CFG") : "none";
-      EXPECT_TRUE(settings == "none" || settings == "" || settings.starts_with("Tamsel\r\nQuorvane\r\n5\r\n30"))
+      EXPECT_TRUE(settings == "none" || settings == "" ||
+                  settings.starts_with("Tamsel\r\nQuorvane\r\n5\r\n30"))
           << settings;
       if (game.exists("SECURITY.NOT")) {
         EXPECT_EQ(game.read("SECURITY.NOT"), "NEWUSER\r\n");

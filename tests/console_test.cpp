@@ -87,10 +87,9 @@ TEST_F(ConsoleTest, TypedLinesConvertToTheValueAskedFor) {
   EXPECT_EQ(console.inputText("Name", PromptStyle::kQuestion), "");
   EXPECT_EQ(console.inputReal("", PromptStyle::kQuestion), 25.0f);
   EXPECT_EQ(console.inputReal("", PromptStyle::kQuestion), -0.5f);
-  EXPECT_TRUE(
-      showsScreen(screen, {"Name? Smith, John", "", "Redo from start",
-                           "Name? \"Smith, John\"", "Name?   Smith", "Name?", "? 2.5E1",
-                           "? 1E39", "", "Overflow", "Redo from start", "? -0.5"}));
+  EXPECT_TRUE(showsScreen(
+      screen, {"Name? Smith, John", "", "Redo from start", "Name? \"Smith, John\"", "Name?   Smith",
+               "Name?", "? 2.5E1", "? 1E39", "", "Overflow", "Redo from start", "? -0.5"}));
   EXPECT_EQ(terminal.stepsLeft(), 0u);
 }
 
@@ -103,8 +102,8 @@ TEST_F(ConsoleTest, EnterEndsTheLineAfterAllOfTheTextWhereverTheCursorIs) {
   // A line of exactly 80 characters leaves no empty row after it.
   EXPECT_EQ(console.inputText("", PromptStyle::kPlain), std::string(80, 'b'));
   console.printText("last");
-  EXPECT_TRUE(showsScreen(screen, {std::string(80, 'a'), std::string(20, 'a'), "next",
-                                   std::string(80, 'b'), "last"}));
+  EXPECT_TRUE(showsScreen(
+      screen, {std::string(80, 'a'), std::string(20, 'a'), "next", std::string(80, 'b'), "last"}));
 }
 
 TEST_F(ConsoleTest, QuestionStayLeavesTheCursorWhereEnterWasPressed) {
@@ -139,8 +138,7 @@ TEST_F(ConsoleTest, TheTranscriptHoldsPromptsAnswersAndMessages) {
   console.printLine("Menu");
   console.inputInteger("Choice", PromptStyle::kQuestion);
   console.inputText("Name: ", PromptStyle::kQuestionStay);
-  EXPECT_EQ(transcript(),
-            "Menu\r\nChoice? x\r\n\r\nRedo from start\r\nChoice? 7\r\nName: ? Bob");
+  EXPECT_EQ(transcript(), "Menu\r\nChoice? x\r\n\r\nRedo from start\r\nChoice? 7\r\nName: ? Bob");
 }
 
 TEST_F(ConsoleTest, CtrlBreakIsLookedForBeforeEveryStep) {

@@ -32,7 +32,8 @@ std::string iconvGlyph(unsigned char byte) {
 TEST(Cp437Test, PrintableBytesMatchTheSystemConverter) {
   for (int byte = 0x20; byte <= 0xFF; ++byte) {
     if (byte == 0x7F) continue;
-    EXPECT_EQ(utf8Of(glyphOf(static_cast<std::uint8_t>(byte))), iconvGlyph(static_cast<unsigned char>(byte)))
+    EXPECT_EQ(utf8Of(glyphOf(static_cast<std::uint8_t>(byte))),
+              iconvGlyph(static_cast<unsigned char>(byte)))
         << "byte " << byte;
   }
 }
@@ -78,8 +79,7 @@ TEST(Cp437Test, AsciiStandInsArePrintableAndKeepAscii) {
 TEST(Cp437Test, StreamTextKeepsLineEndsAndNothingElseThatControls) {
   const std::string bytes = "A\x07\t\x1b[2J\xff\x82\r\n";
   EXPECT_EQ(streamText(bytes, GlyphSet::kAscii), "A*o<[2J e\r\n");
-  EXPECT_EQ(streamText(bytes, GlyphSet::kUnicode),
-            "A\u2022\u25CB\u2190[2J\u00A0\u00E9\r\n");
+  EXPECT_EQ(streamText(bytes, GlyphSet::kUnicode), "A\u2022\u25CB\u2190[2J\u00A0\u00E9\r\n");
 }
 
 TEST(Cp437Test, Utf8Decoding) {

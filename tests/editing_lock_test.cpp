@@ -30,8 +30,8 @@ TEST(EditingLockTest, ASecondEditorIsRefusedByAnyPathUntilTheFirstHasGone) {
   first.emplace(GameDirectory(base.path() / "game"));
   EXPECT_TRUE(first->held());
 
-  for (const fs::path& path : {base.path() / "game", base.path() / "door",
-                               base.path() / "door" / ".." / "game" / "."}) {
+  for (const fs::path& path :
+       {base.path() / "game", base.path() / "door", base.path() / "door" / ".." / "game" / "."}) {
     SCOPED_TRACE(path.string());
     try {
       EditingLock second{GameDirectory(path)};
@@ -68,12 +68,12 @@ TEST(EditingLockTest, TemporaryFilesOfKilledSavesGoAndNothingElse) {
   const fs::path game = base.path() / "game";
   fs::create_directories(game / "shared");
   fs::create_symlink("shared/levels.txt", game / "security.not");
-  const std::set<std::string> left = {
-      ".KELPO.CFG.1234-1", ".kelpo.cfg.99-17", ".SECURITY.NOT.5-2", "shared/.levels.txt.8-3"};
+  const std::set<std::string> left = {".KELPO.CFG.1234-1", ".kelpo.cfg.99-17", ".SECURITY.NOT.5-2",
+                                      "shared/.levels.txt.8-3"};
   const std::set<std::string> kept = {
-      "KELPO.CFG",          ".KELPO.CFG.swp",        ".KELPO.CFG.12-",   ".KELPO.CFG.-3",
-      ".KELPO.CFG.1x-2",    "KELPO.CFG.1234-1",      ".OTHER.CFG.1-1",   "shared/levels.txt",
-      "shared/.other.8-3",  ".SECURITY.NOT.dir.1-1"};
+      "KELPO.CFG",         ".KELPO.CFG.swp",       ".KELPO.CFG.12-", ".KELPO.CFG.-3",
+      ".KELPO.CFG.1x-2",   "KELPO.CFG.1234-1",     ".OTHER.CFG.1-1", "shared/levels.txt",
+      "shared/.other.8-3", ".SECURITY.NOT.dir.1-1"};
   for (const std::string& name : left) std::ofstream(game / name) << "x";
   for (const std::string& name : kept) std::ofstream(game / name) << "x";
   fs::create_directory(game / ".KELPO.CFG.3-3");  // not a file: left alone

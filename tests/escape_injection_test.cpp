@@ -33,15 +33,18 @@ using testing_support::PtySession;
 // query, a cursor position query, a device attributes query, ENQ, CAN, DEL, BS, SI.
 const std::string kHostileSettings =
     "\"\x1b]0;taken title\x07Ost\x1b[?1049h\"\r\n"
-    "\"\x9b" "31m\x9d" "1;icon\x9c\x1b[?25l\x1b[?1000h\"\r\n"
+    "\"\x9b"
+    "31m\x9d"
+    "1;icon\x9c\x1b[?25l\x1b[?1000h\"\r\n"
     "3\r\n30\r\n0\r\n"
-    "\"\x1b[5;7m\x1b" "c\x0e\"\r\n"
+    "\"\x1b[5;7m\x1b"
+    "c\x0e\"\r\n"
     "\"\x1bP+q544e\x1b\\\x1b[6n\x1b[c\x05\x18\x7f\x08\x0f\"\r\n"
     "100\r\n";
 const std::string kHostileLockout =
-    "\"\x1b[?5h\x1b#8\"\r\n"       // reverse screen; fill with E
+    "\"\x1b[?5h\x1b#8\"\r\n"            // reverse screen; fill with E
     "\"\x1b[3;5r\x1b[?6h\x1b[4h\"\r\n"  // scroll region; origin mode; insert mode
-    "\"\x1b]2;again\x1b\\\"\r\n";  // OSC title ended by ST
+    "\"\x1b]2;again\x1b\\\"\r\n";       // OSC title ended by ST
 const std::vector<std::string> kLines = {"0", "Y", "Y", "0"};
 
 constexpr int kPcToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
@@ -117,8 +120,8 @@ class StateRecorder {
     for (int column = 0; column < kScreenColumns; ++column) {
       const Cell& want = screen.cell(row + 1, column + 1);
       const testing_support::ShownCell shown = vt.cell(row, column);
-      const char32_t wantedGlyph =
-          glyphs == GlyphSet::kUnicode ? glyphOf(want.byte)
+      const char32_t wantedGlyph = glyphs == GlyphSet::kUnicode
+                                       ? glyphOf(want.byte)
                                        : static_cast<char32_t>(asciiStandIn(want.byte));
       const char32_t glyph = shown.character == 0 ? U' ' : shown.character;
       const bool blank = want.byte == ' ' || want.byte == 0;
@@ -136,8 +139,8 @@ class StateRecorder {
   }
   const CursorPosition cursor = screen.cursor();
   if (vt.cursorRow() != cursor.row - 1 || vt.cursorColumn() != cursor.column - 1) {
-    return ::testing::AssertionFailure() << "cursor at " << vt.cursorRow() + 1 << ","
-                                         << vt.cursorColumn() + 1;
+    return ::testing::AssertionFailure()
+           << "cursor at " << vt.cursorRow() + 1 << "," << vt.cursorColumn() + 1;
   }
   return ::testing::AssertionSuccess();
 }
@@ -155,7 +158,7 @@ struct TerminalRun {
 // The program at a terminal, stepped through the lines; at the menu and at the lock-out
 // list the terminal must show what the headless run showed there.
 TerminalRun runAtTerminal(const fs::path& directory, const testing_support::ProgramRun& meant,
-                  const std::string& lang, GlyphSet glyphs) {
+                          const std::string& lang, GlyphSet glyphs) {
   PtyOptions options;
   options.argv = {KELPOCFG};
   options.directory = directory.string();
@@ -203,7 +206,8 @@ TEST(EscapeInjectionTest, ControlsInTheGameFilesShowAsGlyphsAndLeaveTheTerminalA
       writeFile(base / folder / "SECURITY.NOT", kHostileLockout);
     }
     const testing_support::ProgramRun meant = testing_support::runKelpocfg(base / "meant", kLines);
-    const testing_support::ProgramRun plainMeant = testing_support::runKelpocfg(base / "plain-meant", kLines);
+    const testing_support::ProgramRun plainMeant =
+        testing_support::runKelpocfg(base / "plain-meant", kLines);
     ASSERT_EQ(meant.status, 0);
     ASSERT_EQ(plainMeant.status, 0);
 

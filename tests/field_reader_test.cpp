@@ -26,11 +26,20 @@ std::vector<std::string> runReads(std::string_view bytes, std::string_view reads
   for (const char read : reads) {
     try {
       switch (read) {
-        case 'T': outcomes.push_back(reader.readText()); break;
-        case 'I': outcomes.push_back(std::to_string(reader.readInt16())); break;
-        case 'L': outcomes.push_back(std::to_string(reader.readInt32())); break;
-        case 'E': outcomes.push_back(reader.atEnd() ? "end" : "more"); break;
-        default: ADD_FAILURE() << "unknown read " << read;
+        case 'T':
+          outcomes.push_back(reader.readText());
+          break;
+        case 'I':
+          outcomes.push_back(std::to_string(reader.readInt16()));
+          break;
+        case 'L':
+          outcomes.push_back(std::to_string(reader.readInt32()));
+          break;
+        case 'E':
+          outcomes.push_back(reader.atEnd() ? "end" : "more");
+          break;
+        default:
+          ADD_FAILURE() << "unknown read " << read;
       }
     } catch (const RuntimeFailure& failure) {
       outcomes.push_back("!" + std::to_string(failure.number()));
@@ -88,10 +97,26 @@ TEST(FieldReaderTest, EndOfBytesAndCtrlZ) {
       {"only blanks", "   ", "ET", {"more", "!62"}},
       {"blanks after the last line", "a\r\n ", "TET", {"a", "more", "!62"}},
       {"empty line after the last", "a\r\n\r\n", "TETE", {"a", "more", "", "end"}},
-      {"Ctrl-Z ends the bytes", "a\r\n\x1A" "b\r\n", "TET", {"a", "end", "!62"}},
-      {"Ctrl-Z ends an unquoted field", "ab\x1A" "cd\r\n", "TE", {"ab", "end"}},
-      {"Ctrl-Z ends a quoted field", "\"ab\x1A" "cd\"", "TE", {"ab", "end"}},
-      {"Ctrl-Z ends a number", "12\x1A" "3", "IE", {"12", "end"}},
+      {"Ctrl-Z ends the bytes",
+       "a\r\n\x1A"
+       "b\r\n",
+       "TET",
+       {"a", "end", "!62"}},
+      {"Ctrl-Z ends an unquoted field",
+       "ab\x1A"
+       "cd\r\n",
+       "TE",
+       {"ab", "end"}},
+      {"Ctrl-Z ends a quoted field",
+       "\"ab\x1A"
+       "cd\"",
+       "TE",
+       {"ab", "end"}},
+      {"Ctrl-Z ends a number",
+       "12\x1A"
+       "3",
+       "IE",
+       {"12", "end"}},
   });
 }
 
@@ -113,7 +138,9 @@ TEST(FieldReaderTest, NumberFields) {
       {"below 16 bits", "-32769\r\n", "I", {"!6"}},
       {"percent on a fraction", "1.5%\r\n", "I", {"!13"}},
       {"percent on a whole number", "5%\r\n", "I", {"5"}},
-      {"32-bit range", "65535,2147483647,-2147483648\r\n", "LLL",
+      {"32-bit range",
+       "65535,2147483647,-2147483648\r\n",
+       "LLL",
        {"65535", "2147483647", "-2147483648"}},
       {"above 32 bits", "2147483648\r\n", "L", {"!6"}},
       {"far above 32 bits", "99999999999999999999\r\n", "L", {"!6"}},

@@ -27,8 +27,7 @@ using testing_support::FileCall;
 using testing_support::fileCallName;
 using testing_support::TempDirectory;
 
-constexpr std::string_view kOldSettings =
-    "Old\r\nQuorvane\r\n3\r\n30\r\n0\r\nY\r\nNONE\r\n100\r\n";
+constexpr std::string_view kOldSettings = "Old\r\nQuorvane\r\n3\r\n30\r\n0\r\nY\r\nNONE\r\n100\r\n";
 
 Settings newSettings() {
   Settings settings;
@@ -104,10 +103,10 @@ const Scenario kScenarios[] = {
 };
 
 constexpr FileCall kCalls[] = {
-    FileCall::kOpen,   FileCall::kRead,  FileCall::kWrite, FileCall::kFsync,
-    FileCall::kFstat,  FileCall::kFchmod, FileCall::kClose, FileCall::kLstat,
-    FileCall::kReadlink, FileCall::kRename, FileCall::kUnlink, FileCall::kList,
-    FileCall::kFchown, FileCall::kLseek, FileCall::kFtruncate,
+    FileCall::kOpen,     FileCall::kRead,   FileCall::kWrite,     FileCall::kFsync,
+    FileCall::kFstat,    FileCall::kFchmod, FileCall::kClose,     FileCall::kLstat,
+    FileCall::kReadlink, FileCall::kRename, FileCall::kUnlink,    FileCall::kList,
+    FileCall::kFchown,   FileCall::kLseek,  FileCall::kFtruncate,
 };
 
 const std::pair<int, int> kErrors[] = {
@@ -146,9 +145,8 @@ TEST(FileFaultsTest, EveryFailedCallLeavesTheOldFileOrTheWholeNewOne) {
           }
           if (!files.fired()) break;
 
-          const std::string where = std::string(scenario.name) + ", " + fileCallName(call) +
-                                    " #" + std::to_string(nth) + " failing with " +
-                                    std::strerror(error);
+          const std::string where = std::string(scenario.name) + ", " + fileCallName(call) + " #" +
+                                    std::to_string(nth) + " failing with " + std::strerror(error);
           const Snapshot now = directory.snapshot();
           // Only a rewrite in place cuts the file to its length.
           const bool inPlace = std::ranges::count(files.log(), FileCall::kFtruncate) > 0;
@@ -187,16 +185,16 @@ TEST(FileFaultsTest, EveryFailedCallLeavesTheOldFileOrTheWholeNewOne) {
 TEST(FileFaultsTest, EveryInterruptedCallIsMadeAgain) {
   for (const Scenario& scenario : kScenarios) {
     const Snapshot after = outcomeWithoutFaults(scenario);
-    for (const FileCall call : {FileCall::kOpen, FileCall::kRead, FileCall::kWrite,
-                                FileCall::kFsync, FileCall::kClose}) {
+    for (const FileCall call :
+         {FileCall::kOpen, FileCall::kRead, FileCall::kWrite, FileCall::kFsync, FileCall::kClose}) {
       for (int nth = 1;; ++nth) {
         TempDirectory directory;
         scenario.prepare(directory);
         FaultyFileSystem files;
         files.limitTransfers(5);
         files.failOn(call, nth, EINTR);
-        const std::string where = std::string(scenario.name) + ", " + fileCallName(call) +
-                                  " #" + std::to_string(nth) + " interrupted";
+        const std::string where = std::string(scenario.name) + ", " + fileCallName(call) + " #" +
+                                  std::to_string(nth) + " interrupted";
         EXPECT_NO_THROW(scenario.run(GameDirectory(directory.path(), files))) << where;
         if (!files.fired()) break;
         EXPECT_EQ(directory.snapshot(), after) << where;

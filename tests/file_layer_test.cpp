@@ -22,31 +22,23 @@ namespace {
 namespace fs = std::filesystem;
 using testing_support::fileEntry;
 using testing_support::newFileMode;
+using testing_support::failureOf;
 using testing_support::TempDirectory;
 
 std::string settingsBytes(std::string_view sysop) {
   return std::string(sysop) + "\r\nQuorvane\r\n3\r\n30\r\n0\r\nY\r\nNONE\r\n100\r\n";
 }
 
-int failureOf(const std::function<void()>& run) {
-  try {
-    run();
-  } catch (const RuntimeFailure& failure) {
-    return failure.number();
-  }
-  return 0;
-}
-
 TEST(FileLayerTest, ErrnoValuesBecomeTheirFailures) {
   const std::pair<int, int> cases[] = {
-      {ENOSPC, kDiskFull},          {EFBIG, kDiskFull},
-      {EDQUOT, kDiskFull},          {EROFS, kPermissionDenied},
-      {ETXTBSY, kPermissionDenied}, {EACCES, kPathFileAccessError},
+      {ENOSPC, kDiskFull},           {EFBIG, kDiskFull},
+      {EDQUOT, kDiskFull},           {EROFS, kPermissionDenied},
+      {ETXTBSY, kPermissionDenied},  {EACCES, kPathFileAccessError},
       {EPERM, kPathFileAccessError}, {EISDIR, kPathFileAccessError},
-      {EMFILE, kTooManyFiles},      {ENFILE, kTooManyFiles},
-      {EIO, kDeviceIoError},        {ENXIO, kDeviceUnavailable},
-      {ENOMEM, kOutOfMemory},       {ENOTDIR, kPathNotFound},
-      {ENOENT, kFileNotFound},      {ELOOP, kPathNotFound},
+      {EMFILE, kTooManyFiles},       {ENFILE, kTooManyFiles},
+      {EIO, kDeviceIoError},         {ENXIO, kDeviceUnavailable},
+      {ENOMEM, kOutOfMemory},        {ENOTDIR, kPathNotFound},
+      {ENOENT, kFileNotFound},       {ELOOP, kPathNotFound},
       {EXDEV, kDeviceIoError},
   };
   for (const auto& [error, number] : cases) {

@@ -36,8 +36,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing_support::PromptRecorder;
-using testing_support::RunOutcome;
 using testing_support::runConfiguratorIn;
+using testing_support::RunOutcome;
 using testing_support::showsFailureReport;
 using testing_support::TempDirectory;
 
@@ -100,7 +100,8 @@ TEST(HostileFilesTest, ADeviceWhereAGameFileShouldBeIsRefusedAndKept) {
     if (::mknod((game.path() / c.file).c_str(), S_IFCHR | 0666, makedev(1, c.minor)) != 0) {
       GTEST_SKIP() << "no device node can be made here (it takes root, outside a container)";
     }
-    const testing_support::ChildRun outcome = testing_support::runConfiguratorInChild(game.path(), c.lines, 120);
+    const testing_support::ChildRun outcome =
+        testing_support::runConfiguratorInChild(game.path(), c.lines, 120);
     ASSERT_EQ(outcome.signal, 0) << "the run did not end";
     EXPECT_EQ(outcome.status, kExitFailure);
     EXPECT_TRUE(showsFailureReport(outcome.rows, "Path/File access error"));
@@ -264,18 +265,37 @@ constexpr std::string_view kNineTurns =
 const std::vector<std::string> kEditAndSave = {"3", "9", "0", "Y", "N"};
 
 const PermissionCase kPermissionCases[] = {
-    {"KELPO.CFG may be neither read nor written", {{"KELPO.CFG", fs::perms(0)}}, kEditAndSave,
-     kGoodSettings, false},
-    {"KELPO.CFG may only be written", {{"KELPO.CFG", fs::perms(0200)}}, kEditAndSave,
-     kGoodSettings, false},
-    {"KELPO.CFG may only be read", {{"KELPO.CFG", fs::perms(0444)}}, kEditAndSave, kGoodSettings,
+    {"KELPO.CFG may be neither read nor written",
+     {{"KELPO.CFG", fs::perms(0)}},
+     kEditAndSave,
+     kGoodSettings,
+     false},
+    {"KELPO.CFG may only be written",
+     {{"KELPO.CFG", fs::perms(0200)}},
+     kEditAndSave,
+     kGoodSettings,
+     false},
+    {"KELPO.CFG may only be read",
+     {{"KELPO.CFG", fs::perms(0444)}},
+     kEditAndSave,
+     kGoodSettings,
      false},
     {"the game directory may only be read, so KELPO.CFG is rewritten in place",
-     {{".", fs::perms(0555)}}, kEditAndSave, kNineTurns, true, kExitNormal},
+     {{".", fs::perms(0555)}},
+     kEditAndSave,
+     kNineTurns,
+     true,
+     kExitNormal},
     {"the game directory may only be read, so an emptied list cannot go",
-     {{".", fs::perms(0555)}}, {"3", "9", "0", "Y", "Y", "1", "", "0"}, kNineTurns, true},
-    {"SECURITY.NOT may only be read", {{"SECURITY.NOT", fs::perms(0444)}},
-     {"3", "9", "0", "Y", "Y", "0"}, kNineTurns, true},
+     {{".", fs::perms(0555)}},
+     {"3", "9", "0", "Y", "Y", "1", "", "0"},
+     kNineTurns,
+     true},
+    {"SECURITY.NOT may only be read",
+     {{"SECURITY.NOT", fs::perms(0444)}},
+     {"3", "9", "0", "Y", "Y", "0"},
+     kNineTurns,
+     true},
 };
 
 void checkPermissionCase(const PermissionCase& c, FileSystem& files) {
@@ -325,8 +345,8 @@ class HangingUpTerminal : public PromptRecorder {
 };
 
 TEST(HostileFilesTest, AHangUpAtAnyKeyEndsTheRunSilentlyWithNothingHalfWritten) {
-  const std::vector<std::string> lines = {"1", "Ost Tamsel", "3", "7", "0", "Y",
-                                          "Y", "1",          "twit", "0"};
+  const std::vector<std::string> lines = {"1", "Ost Tamsel", "3", "7",    "0",
+                                          "Y", "Y",          "1", "twit", "0"};
   const auto prepare = [](const TempDirectory& game) {
     game.write("KELPO.CFG", kGoodSettings);
     game.write("SECURITY.NOT", "GUEST\r\n");
@@ -356,7 +376,8 @@ TEST(HostileFilesTest, AHangUpAtAnyKeyEndsTheRunSilentlyWithNothingHalfWritten) 
     EXPECT_EQ(outcome.status, 128 + SIGHUP);
     EXPECT_EQ(outcome.pauses, 0);
     EXPECT_NE(std::find(steps.begin(), steps.end(), game.snapshot()), steps.end());
-    EXPECT_EQ(testing_support::textPicture(outcome.end).find("KELPOCFG at address"), std::string::npos);
+    EXPECT_EQ(testing_support::textPicture(outcome.end).find("KELPOCFG at address"),
+              std::string::npos);
   }
 }
 
@@ -406,8 +427,7 @@ TEST(HostileFilesTest, KilledWhileSavingLeavesEachFileOneWholeVersion) {
       } else {
         // A temporary file the kill came too soon for the rename to take; it is hidden
         // and the game never reads it.
-        EXPECT_TRUE(name.starts_with(".KELPO.CFG.") || name.starts_with(".SECURITY.NOT."))
-            << name;
+        EXPECT_TRUE(name.starts_with(".KELPO.CFG.") || name.starts_with(".SECURITY.NOT.")) << name;
         ++leftBehind;
       }
     }

@@ -15,7 +15,8 @@ using namespace std::chrono_literals;
 
 constexpr Milliseconds kTimeout{50};
 
-std::vector<KeyEvent> decodeAll(KeyDecoder& decoder, std::string_view bytes, Milliseconds at = 0ms) {
+std::vector<KeyEvent> decodeAll(KeyDecoder& decoder, std::string_view bytes,
+                                Milliseconds at = 0ms) {
   decoder.feed(bytes, at);
   std::vector<KeyEvent> keys;
   while (const auto key = decoder.next(at)) keys.push_back(*key);
@@ -29,8 +30,12 @@ KeyEvent k(Key key, std::uint8_t byte = 0) { return {key, byte}; }
 // The terminfo keys of an emulator's usual TERM; none where the entry is not installed.
 std::vector<KeyBinding> capabilitiesOr(std::string_view terminal) {
   const std::pair<std::string_view, const char*> names[] = {
-      {"rxvt-unicode", "rxvt-unicode-256color"}, {"st", "st-256color"},   {"VTE", "vte-256color"},
-      {"mlterm", "mlterm"},                      {"tmux", "tmux-256color"}, {"screen", "screen-256color"},
+      {"rxvt-unicode", "rxvt-unicode-256color"},
+      {"st", "st-256color"},
+      {"VTE", "vte-256color"},
+      {"mlterm", "mlterm"},
+      {"tmux", "tmux-256color"},
+      {"screen", "screen-256color"},
       {"xterm", "xterm-256color"},
   };
   for (const auto& [family, name] : names) {
@@ -48,26 +53,37 @@ struct Sent {
 
 // What each terminal was seen to send, in normal and in keypad (smkx) mode.
 const std::vector<Sent> kCommon = {
-    {"\r", k(Key::kEnter)},           {"\x7f", k(Key::kBackspace)},
-    {"\x08", k(Key::kBackspace)},     {"\x1b[3~", k(Key::kDelete)},
-    {"\x1b[2~", k(Key::kInsert)},     {"\x1b[D", k(Key::kLeft)},
-    {"\x1b[C", k(Key::kRight)},       {"\x1b[A", k(Key::kUp)},
-    {"\x1b[B", k(Key::kDown)},        {"\x1b[5~", k(Key::kPageUp)},
-    {"\x1b[6~", k(Key::kPageDown)},   {"\t", k(Key::kTab)},
-    {"\x1b[Z", k(Key::kOther)},       {"\x03", k(Key::kBreak)},
-    {"\x05", k(Key::kControl, 0x05)}, {"\x15", k(Key::kControl, 0x15)},
-    {"\x12", k(Key::kControl, 0x12)}, {"\x1b[15~", k(Key::kFunction, 5)},
-    {"\x1b[17~", k(Key::kFunction, 6)}, {"\x1b[21~", k(Key::kFunction, 10)},
+    {"\r", k(Key::kEnter)},
+    {"\x7f", k(Key::kBackspace)},
+    {"\x08", k(Key::kBackspace)},
+    {"\x1b[3~", k(Key::kDelete)},
+    {"\x1b[2~", k(Key::kInsert)},
+    {"\x1b[D", k(Key::kLeft)},
+    {"\x1b[C", k(Key::kRight)},
+    {"\x1b[A", k(Key::kUp)},
+    {"\x1b[B", k(Key::kDown)},
+    {"\x1b[5~", k(Key::kPageUp)},
+    {"\x1b[6~", k(Key::kPageDown)},
+    {"\t", k(Key::kTab)},
+    {"\x1b[Z", k(Key::kOther)},
+    {"\x03", k(Key::kBreak)},
+    {"\x05", k(Key::kControl, 0x05)},
+    {"\x15", k(Key::kControl, 0x15)},
+    {"\x12", k(Key::kControl, 0x12)},
+    {"\x1b[15~", k(Key::kFunction, 5)},
+    {"\x1b[17~", k(Key::kFunction, 6)},
+    {"\x1b[21~", k(Key::kFunction, 10)},
     {"\x1b[24~", k(Key::kFunction, 12)},
 };
 
-const std::vector<Sent> kXtermLike = {  // xterm-256color, tmux-256color, screen-256color
-    {"\x1bOD", k(Key::kLeft)},          {"\x1bOC", k(Key::kRight)},
-    {"\x1bOA", k(Key::kUp)},            {"\x1bOB", k(Key::kDown)},
-    {"\x1b[1;5D", k(Key::kCtrlLeft)},   {"\x1b[1;5C", k(Key::kCtrlRight)},
-    {"\x1b[1;5F", k(Key::kCtrlEnd)},    {"\x1bOM", k(Key::kEnter)},
-    {"\x1bOP", k(Key::kFunction, 1)},   {"\x1bOS", k(Key::kFunction, 4)},
-    {"\x1b[1;2D", k(Key::kOther)},      {"\x1b[3;5~", k(Key::kOther)},
+const std::vector<Sent> kXtermLike = {
+    // xterm-256color, tmux-256color, screen-256color
+    {"\x1bOD", k(Key::kLeft)},        {"\x1bOC", k(Key::kRight)},
+    {"\x1bOA", k(Key::kUp)},          {"\x1bOB", k(Key::kDown)},
+    {"\x1b[1;5D", k(Key::kCtrlLeft)}, {"\x1b[1;5C", k(Key::kCtrlRight)},
+    {"\x1b[1;5F", k(Key::kCtrlEnd)},  {"\x1bOM", k(Key::kEnter)},
+    {"\x1bOP", k(Key::kFunction, 1)}, {"\x1bOS", k(Key::kFunction, 4)},
+    {"\x1b[1;2D", k(Key::kOther)},    {"\x1b[3;5~", k(Key::kOther)},
     {"\x1b[15;5~", k(Key::kOther)},
 };
 
@@ -78,17 +94,28 @@ struct Terminal {
 
 const Terminal kTerminals[] = {
     {"xterm-256color",
-     {{"\x1b[H", k(Key::kHome)}, {"\x1b[F", k(Key::kEnd)}, {"\x1bOH", k(Key::kHome)},
+     {{"\x1b[H", k(Key::kHome)},
+      {"\x1b[F", k(Key::kEnd)},
+      {"\x1bOH", k(Key::kHome)},
       {"\x1bOF", k(Key::kEnd)}}},
-    {"tmux-256color", {{"\x1b[1~", k(Key::kHome)}, {"\x1b[4~", k(Key::kEnd)}, {"\n", k(Key::kEnter)}}},
+    {"tmux-256color",
+     {{"\x1b[1~", k(Key::kHome)}, {"\x1b[4~", k(Key::kEnd)}, {"\n", k(Key::kEnter)}}},
     {"screen-256color", {{"\x1b[1~", k(Key::kHome)}, {"\x1b[4~", k(Key::kEnd)}}},
     {"linux",
-     {{"\x1b[1~", k(Key::kHome)}, {"\x1b[4~", k(Key::kEnd)}, {"\x1b[[A", k(Key::kFunction, 1)},
+     {{"\x1b[1~", k(Key::kHome)},
+      {"\x1b[4~", k(Key::kEnd)},
+      {"\x1b[[A", k(Key::kFunction, 1)},
       {"\x1b[[E", k(Key::kFunction, 5)}}},
     {"rxvt-unicode-256color",
-     {{"\x1b[7~", k(Key::kHome)}, {"\x1b[8~", k(Key::kEnd)}, {"\x1bOd", k(Key::kCtrlLeft)},
-      {"\x1bOc", k(Key::kCtrlRight)}, {"\x1b[8^", k(Key::kCtrlEnd)}, {"\x1b[11~", k(Key::kFunction, 1)},
-      {"\x1b[14~", k(Key::kFunction, 4)}, {"\x1bOM", k(Key::kEnter)}, {"\x1b[3^", k(Key::kOther)}}},
+     {{"\x1b[7~", k(Key::kHome)},
+      {"\x1b[8~", k(Key::kEnd)},
+      {"\x1bOd", k(Key::kCtrlLeft)},
+      {"\x1bOc", k(Key::kCtrlRight)},
+      {"\x1b[8^", k(Key::kCtrlEnd)},
+      {"\x1b[11~", k(Key::kFunction, 1)},
+      {"\x1b[14~", k(Key::kFunction, 4)},
+      {"\x1bOM", k(Key::kEnter)},
+      {"\x1b[3^", k(Key::kOther)}}},
 };
 
 TEST(KeyDecoderTest, EveryTerminalsKeysDecode) {
@@ -97,7 +124,8 @@ TEST(KeyDecoderTest, EveryTerminalsKeysDecode) {
     ASSERT_TRUE(caps) << terminal.name;
     ASSERT_EQ(caps->name, terminal.name);
     std::vector<Sent> sent = kCommon;
-    if (terminal.name != std::string_view("linux") && !std::string_view(terminal.name).starts_with("rxvt")) {
+    if (terminal.name != std::string_view("linux") &&
+        !std::string_view(terminal.name).starts_with("rxvt")) {
       sent.insert(sent.end(), kXtermLike.begin(), kXtermLike.end());
     }
     sent.insert(sent.end(), terminal.own.begin(), terminal.own.end());
@@ -182,7 +210,8 @@ TEST(KeyDecoderTest, AltWithAKeyIsOneKeyWithoutAnAction) {
   for (const Case& c : cases) {
     KeyDecoder decoder(capabilitiesOr(c.terminal), true, kTimeout);
     // A Ctrl-C right behind it is still a break.
-    EXPECT_EQ(decodeAll(decoder, c.bytes + "\x03"), (std::vector<KeyEvent>{k(Key::kOther), k(Key::kBreak)}))
+    EXPECT_EQ(decodeAll(decoder, c.bytes + "\x03"),
+              (std::vector<KeyEvent>{k(Key::kOther), k(Key::kBreak)}))
         << c.terminal << " " << c.key;
   }
 }
@@ -218,7 +247,8 @@ TEST(KeyDecoderTest, EscapeBeforeWhatIsNoKeyWithAlt) {
 }
 
 TEST(KeyDecoderTest, UnknownSequencesAreConsumedWholeNeverAsText) {
-  const std::string unknown[] = {"\x1b[200~", "\x1b[?1;2$y", "\x1b[1;2R", "\x1bOx", "\x1b[>0;1;2c", "\x1b[ q"};
+  const std::string unknown[] = {"\x1b[200~", "\x1b[?1;2$y",  "\x1b[1;2R",
+                                 "\x1bOx",    "\x1b[>0;1;2c", "\x1b[ q"};
   for (const std::string& bytes : unknown) {
     KeyDecoder decoder({}, true, kTimeout);
     const auto keys = decodeAll(decoder, bytes + "z");
@@ -233,9 +263,10 @@ TEST(KeyDecoderTest, UnknownSequencesAreConsumedWholeNeverAsText) {
 TEST(KeyDecoderTest, CursorReportIsKeptApartFromTypeAhead) {
   KeyDecoder decoder({}, true, kTimeout);
   decoder.expectCursorReport();
-  EXPECT_EQ(decodeAll(decoder, "ab\x1b[7;12Rc\x1b[?1;2c\x1b[1;2R"),
-            (std::vector<KeyEvent>{k(Key::kCharacter, 'a'), k(Key::kCharacter, 'b'),
-                                   k(Key::kCharacter, 'c'), k(Key::kOther)}));  // the last is Shift-F3
+  EXPECT_EQ(
+      decodeAll(decoder, "ab\x1b[7;12Rc\x1b[?1;2c\x1b[1;2R"),
+      (std::vector<KeyEvent>{k(Key::kCharacter, 'a'), k(Key::kCharacter, 'b'),
+                             k(Key::kCharacter, 'c'), k(Key::kOther)}));  // the last is Shift-F3
   EXPECT_EQ(decoder.takeCursorReport(), (CursorPosition{7, 12}));
   EXPECT_EQ(decoder.takeCursorReport(), std::nullopt);
   EXPECT_TRUE(decoder.takeDeviceAttributes());
@@ -279,9 +310,11 @@ TEST(KeyDecoderTest, CursorStyleAnswerIsKeptApartFromTypeAhead) {
   };
   const Case cases[] = {
       {"a\x1bP1$r4 q\x1b\\b\x1b[?1;2c", 4, {k(Key::kCharacter, 'a'), k(Key::kCharacter, 'b')}},
-      {"\x1bP0$r\x1b\\\x1b[?1;2c", std::nullopt, {}},         // a terminal that cannot tell
-      {"\x1bP1$r9 q\x1b\\", std::nullopt, {}},                // no style it could be sent
-      {"\x1b[?1;2c\x1bPz", std::nullopt, {k(Key::kOther), k(Key::kCharacter, 'z')}},  // no answer; Alt-P
+      {"\x1bP0$r\x1b\\\x1b[?1;2c", std::nullopt, {}},  // a terminal that cannot tell
+      {"\x1bP1$r9 q\x1b\\", std::nullopt, {}},         // no style it could be sent
+      {"\x1b[?1;2c\x1bPz",
+       std::nullopt,
+       {k(Key::kOther), k(Key::kCharacter, 'z')}},  // no answer; Alt-P
   };
   for (const Case& c : cases) {
     KeyDecoder decoder({}, true, kTimeout);
@@ -307,13 +340,15 @@ TEST(KeyDecoderTest, TypedUnicodeBecomesCodePageBytes) {
                                    k(Key::kOther) /* smiley: a control byte's glyph */,
                                    k(Key::kOther) /* not UTF-8 */}));
   KeyDecoder ascii({}, false, kTimeout);
-  EXPECT_EQ(decodeAll(ascii, "\xe9z"), (std::vector<KeyEvent>{k(Key::kOther), k(Key::kCharacter, 'z')}));
+  EXPECT_EQ(decodeAll(ascii, "\xe9z"),
+            (std::vector<KeyEvent>{k(Key::kOther), k(Key::kCharacter, 'z')}));
 }
 
 TEST(KeyDecoderTest, TerminfoStringsWinOverBuiltInForms) {
   // An entry whose Home is what others send for End.
   KeyDecoder decoder({{"\x1b[4~", k(Key::kHome)}}, true, kTimeout);
-  EXPECT_EQ(decodeAll(decoder, "\x1b[4~\x1b[1~"), (std::vector<KeyEvent>{k(Key::kHome), k(Key::kHome)}));
+  EXPECT_EQ(decodeAll(decoder, "\x1b[4~\x1b[1~"),
+            (std::vector<KeyEvent>{k(Key::kHome), k(Key::kHome)}));
 }
 
 TEST(TerminalCapabilitiesTest, FallbacksAndRefusal) {

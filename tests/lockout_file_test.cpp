@@ -31,7 +31,9 @@ TEST(LockoutFileTest, LoadsAtMostFiveFieldsWhileTheFileHasMore) {
       {"NEW,TWIT\r\nGUEST\r\n", listOf({"NEW", "TWIT", "GUEST", "", ""})},
       {"\r\nNEW\r\nTWIT\r\n", listOf({"", "NEW", "TWIT", "", ""})},
       {"NEW\r\n\r\n", listOf({"NEW", "", "", "", ""})},
-      {"\"A, B\"\r\n  C  \r\nD\x1A" "E\r\n", listOf({"A, B", "C", "D", "", ""})},
+      {"\"A, B\"\r\n  C  \r\nD\x1A"
+       "E\r\n",
+       listOf({"A, B", "C", "D", "", ""})},
   };
   for (const auto& [bytes, expected] : cases) {
     TempDirectory directory;

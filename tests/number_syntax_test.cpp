@@ -49,9 +49,9 @@ TEST(NumberSyntaxTest, ABlankEndsAFileNumber) {
 }
 
 TEST(NumberSyntaxTest, RoundHalfEvenOnReals) {
-  const std::pair<double, double> cases[] = {{0.5, 0}, {1.5, 2}, {2.5, 2}, {-2.5, -2},
-                                             {999.5, 1000}, {0.4, 0}, {2.6, 3}, {-0.5, -0},
-                                             {1e30, 1e30}};
+  const std::pair<double, double> cases[] = {{0.5, 0},   {1.5, 2},      {2.5, 2},
+                                             {-2.5, -2}, {999.5, 1000}, {0.4, 0},
+                                             {2.6, 3},   {-0.5, -0},    {1e30, 1e30}};
   for (const auto& [in, out] : cases) EXPECT_EQ(roundHalfEven(in), out) << in;
 }
 

@@ -39,7 +39,8 @@ class PrintSpoolerTest : public ::testing::Test {
   void installSpooler() {
     const fs::path lpr = directory_ / "bin" / "lpr";
     std::ofstream(lpr) << "#!/bin/sh\nPATH=/usr/bin:/bin\n"
-                       << "grep SigIgn /proc/$$/status > '" << (directory_ / "ignored").string() << "'\n"
+                       << "grep SigIgn /proc/$$/status > '" << (directory_ / "ignored").string()
+                       << "'\n"
                        << "cat > '" << (directory_ / "printed").string() << "'\n";
     fs::permissions(lpr, fs::perms::owner_all);
   }
@@ -62,7 +63,8 @@ TEST_F(PrintSpoolerTest, TheCopyGoesToTheSpoolerWhichStartsWithDefaultSignals) {
   installSpooler();
   usePath();
   // As the terminal session has them while the program runs.
-  struct sigaction ignore {}, oldPipe {}, oldSize {};
+  struct sigaction ignore {
+  }, oldPipe{}, oldSize{};
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGPIPE, &ignore, &oldPipe);
   sigaction(SIGXFSZ, &ignore, &oldSize);

@@ -26,9 +26,7 @@ class ProgramTest : public ::testing::Test {
   ScriptedTerminal terminal;
   Console console{terminal, {1, 1}};
 
-  std::string transcript() {
-    return terminal.transcript() + console.screen().takeTranscript();
-  }
+  std::string transcript() { return terminal.transcript() + console.screen().takeTranscript(); }
 };
 
 TEST_F(ProgramTest, AFailureIsReportedAtTheCursorThenPausesAndEndsWithOne) {
@@ -43,10 +41,9 @@ TEST_F(ProgramTest, AFailureIsReportedAtTheCursorThenPausesAndEndsWithOne) {
   EXPECT_EQ(status, 1);
   const std::string report =
       "Disk full in line No line number in module KELPOCFG at address " + location;
-  EXPECT_EQ(transcript(),
-            "Saving\r\n" + report + "\r\n\r\nHit any key to return to system\r\n");
-  EXPECT_TRUE(showsScreen(terminal.shown(),
-                          {"Saving", report, "", "Hit any key to return to system"}));
+  EXPECT_EQ(transcript(), "Saving\r\n" + report + "\r\n\r\nHit any key to return to system\r\n");
+  EXPECT_TRUE(
+      showsScreen(terminal.shown(), {"Saving", report, "", "Hit any key to return to system"}));
   EXPECT_EQ(terminal.shown().cursor(), (CursorPosition{5, 1}));
   EXPECT_EQ(terminal.cursorStyle(), CursorStyle::kHidden);
   // The report keeps the cells' colours; only "Saving" was written in yellow.
@@ -61,8 +58,8 @@ TEST_F(ProgramTest, ABreakWritesBreakAfterTheTextThenPausesAndEndsWith130) {
   const int status =
       runProgram(console, [&] { console.inputReal(" Choice", PromptStyle::kQuestion); });
   EXPECT_EQ(status, 130);
-  EXPECT_TRUE(showsScreen(terminal.shown(),
-                          {" Choice? 12*Break*", "Hit any key to return to system"}));
+  EXPECT_TRUE(
+      showsScreen(terminal.shown(), {" Choice? 12*Break*", "Hit any key to return to system"}));
   EXPECT_EQ(terminal.discards(), 1);
   EXPECT_EQ(terminal.pauses(), 1);
   EXPECT_EQ(transcript(), " Choice? 12*Break*\r\nHit any key to return to system\r\n");
@@ -83,8 +80,11 @@ TEST(ProgramBreakTest, BreakIsWrittenAtTheCursorWithoutMakingItFit) {
   for (const Case& c : cases) {
     ScriptedTerminal terminal;
     Console console{terminal, {1, 1}};
-    terminal.type(std::string(static_cast<std::size_t>(c.typed), '1')).pressCtrlBreak().press(Key::kEnter);
-    EXPECT_EQ(runProgram(console, [&] { console.inputReal(" Choice", PromptStyle::kQuestion); }), 130);
+    terminal.type(std::string(static_cast<std::size_t>(c.typed), '1'))
+        .pressCtrlBreak()
+        .press(Key::kEnter);
+    EXPECT_EQ(runProgram(console, [&] { console.inputReal(" Choice", PromptStyle::kQuestion); }),
+              130);
     EXPECT_TRUE(showsScreen(terminal.shown(), c.rows)) << c.typed;
   }
 }
@@ -163,8 +163,9 @@ TEST(ProgramEndsTest, OutputThatFailsAtTheLastWriteStillEndsWithAStatus) {
 TEST_F(ProgramTest, MemoryRunningOutInTheBodyIsFailureSeven) {
   terminal.press(Key::kEnter);
   EXPECT_EQ(runProgram(console, [] { throw std::bad_alloc(); }), kExitFailure);
-  EXPECT_NE(transcript().find("\r\nOut of memory in line No line number in module KELPOCFG at address "),
-            std::string::npos);
+  EXPECT_NE(
+      transcript().find("\r\nOut of memory in line No line number in module KELPOCFG at address "),
+      std::string::npos);
   EXPECT_EQ(terminal.pauses(), 1);
 }
 
@@ -219,8 +220,7 @@ TEST(ProgramEndsTest, TheAsideHearsTheEndAndTheFileItBelongsTo) {
 }
 
 TEST_F(ProgramTest, AFailureOutsideTheBodyIsNotCaught) {
-  EXPECT_THROW(runProgram(console, [] { throw std::logic_error("bug"); }),
-               std::logic_error);
+  EXPECT_THROW(runProgram(console, [] { throw std::logic_error("bug"); }), std::logic_error);
 }
 
 }  // namespace

@@ -27,7 +27,8 @@ PtyOptions configurator(const TempDirectory& game, int rows = 25, int columns = 
 std::string outsideNotInOwnColours(const testing_support::VtermModel& vt) {
   for (int row = 0; row < vt.rows(); ++row) {
     for (int column = row < 25 ? 80 : 0; column < vt.columns(); ++column) {
-      if (vt.cell(row, column).background != -1) return std::to_string(row + 1) + "," + std::to_string(column + 1);
+      if (vt.cell(row, column).background != -1)
+        return std::to_string(row + 1) + "," + std::to_string(column + 1);
     }
   }
   return "";
@@ -36,7 +37,8 @@ std::string outsideNotInOwnColours(const testing_support::VtermModel& vt) {
 int cellsInOwnColours(const testing_support::VtermModel& vt) {
   int count = 0;
   for (int row = 0; row < vt.rows(); ++row) {
-    for (int column = 0; column < vt.columns(); ++column) count += vt.cell(row, column).background == -1;
+    for (int column = 0; column < vt.columns(); ++column)
+      count += vt.cell(row, column).background == -1;
   }
   return count;
 }
@@ -54,7 +56,8 @@ TEST(TerminalSizesTest, BeyondTheScreenStaysInTheTerminalsOwnColours) {
   for (const char* keys : steps) {
     run.send(keys);
     run.settle();
-    EXPECT_EQ(outsideNotInOwnColours(run.screen()), "") << "after " << ::testing::PrintToString(keys);
+    EXPECT_EQ(outsideNotInOwnColours(run.screen()), "")
+        << "after " << ::testing::PrintToString(keys);
   }
   ASSERT_TRUE(run.waitForText(17, "Which Option would you like to edit [0-8]? "));
   ASSERT_TRUE(run.quitFromTheMenu());
@@ -82,7 +85,8 @@ TEST(TerminalSizesTest, StartOnTheLastRowMovesTheShellsLinesUp) {
   EXPECT_EQ(run.screen().rowText(0, 0, 3), "22 ");
   EXPECT_EQ(run.screen().rowText(18, 0, 3), "40 ");
   EXPECT_EQ(run.screen().rowText(19).find_first_not_of(' '), std::string::npos);
-  EXPECT_EQ(run.screen().rowText(21).find("Overflow in line No line number in module KELPOCFG"), 0u);
+  EXPECT_EQ(run.screen().rowText(21).find("Overflow in line No line number in module KELPOCFG"),
+            0u);
   EXPECT_TRUE(run.pressKeysUntilExit());
   EXPECT_EQ(run.waitForExit(), 1);
 }
@@ -95,8 +99,10 @@ TEST(TerminalSizesTest, ASmallerTerminalAlwaysShowsTheCursorsRow) {
   ASSERT_TRUE(run.waitForText(17, "Which Option would you like to edit [0-8]? "));
   for (int redo = 1; redo <= 4; ++redo) {
     run.send("x\r");
-    ASSERT_TRUE(run.waitUntil([&] { return run.screen().rowText(run.screen().cursorRow()).starts_with("? "); }))
-        << "redo " << redo;
+    ASSERT_TRUE(run.waitUntil([&] {
+      return run.screen().rowText(run.screen().cursorRow()).starts_with("? ");
+    })) << "redo "
+        << redo;
   }
   run.settle();
   // The prompt is on the screen's row 24 since the second redo: the terminal's last row.
@@ -105,7 +111,9 @@ TEST(TerminalSizesTest, ASmallerTerminalAlwaysShowsTheCursorsRow) {
   EXPECT_EQ(run.screen().rowText(18).find("Redo from start"), 0u);
   run.send("typed");
   ASSERT_TRUE(run.waitForText(19, "? typed"));
-  run.send("\x15" "1\r");  // Ctrl-U, then the sysop's name screen: its prompt is on row 3
+  run.send(
+      "\x15"
+      "1\r");  // Ctrl-U, then the sysop's name screen: its prompt is on row 3
   ASSERT_TRUE(run.waitForText(2, " What is the Sysop's First and last name : "));
   run.send("\r");
   ASSERT_TRUE(run.waitForText(17, "Which Option would you like to edit [0-8]? "));

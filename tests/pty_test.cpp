@@ -31,7 +31,8 @@ constexpr int kPcToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 // The rows and columns of the screen the terminal has room for must show the screen's
 // glyphs and colours. A blank in the start colours may show as a cell never written:
 // rows the program has not touched keep what the terminal had.
-::testing::AssertionResult showsScreen(const testing_support::VtermModel& vt, const Screen& screen) {
+::testing::AssertionResult showsScreen(const testing_support::VtermModel& vt,
+                                       const Screen& screen) {
   for (int row = 0; row < std::min(vt.rows(), kScreenRows); ++row) {
     for (int column = 0; column < std::min(vt.columns(), kScreenColumns); ++column) {
       const Cell& want = screen.cell(row + 1, column + 1);
@@ -44,9 +45,10 @@ constexpr int kPcToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
           (!blank && (shown.foreground != kPcToAnsi[fg & 7] + (fg & 8) ||
                       shown.blink != ((want.attribute & 0x80) != 0)))) {
         return ::testing::AssertionFailure()
-               << "cell " << row + 1 << "," << column + 1 << ": wanted byte " << int(want.byte) << " attribute "
-               << int(want.attribute) << ", shown U+" << std::hex << int(glyph) << std::dec << " fg "
-               << shown.foreground << " bg " << shown.background << " blink " << shown.blink;
+               << "cell " << row + 1 << "," << column + 1 << ": wanted byte " << int(want.byte)
+               << " attribute " << int(want.attribute) << ", shown U+" << std::hex << int(glyph)
+               << std::dec << " fg " << shown.foreground << " bg " << shown.background << " blink "
+               << shown.blink;
       }
     }
   }
@@ -232,8 +234,8 @@ TEST(PseudoTerminalTest, BreakHangupAndTerminationEndTheRunWithTheTerminalRestor
 // Every other signal whose default action would end the program ends the run as
 // SIGTERM does: the terminal put back, the status 128 + the signal.
 TEST(PseudoTerminalTest, EveryEndingSignalRestoresTheTerminalAsTerminationDoes) {
-  const int signals[] = {SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU,
-                         SIGPWR,  SIGSYS,  SIGIO,   SIGSTKFLT, SIGRTMIN, SIGRTMAX};
+  const int signals[] = {SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,   SIGVTALRM, SIGPROF, SIGXCPU,
+                         SIGPWR,  SIGSYS,  SIGIO,   SIGSTKFLT, SIGRTMIN,  SIGRTMAX};
   for (const int signal : signals) {
     SCOPED_TRACE(std::to_string(signal));
     PtySession run(demo("pattern"));
@@ -334,7 +336,8 @@ TEST(PseudoTerminalTest, TheUsersCursorShapeIsPutBack) {
     EXPECT_EQ(run.screen().cursorShape(), VTERM_PROP_CURSORSHAPE_UNDERLINE);
     run.send("quit\r");
     EXPECT_EQ(run.waitForExit(), 0);
-    EXPECT_EQ(run.screen().cursorShape(), answers ? VTERM_PROP_CURSORSHAPE_BAR_LEFT : VTERM_PROP_CURSORSHAPE_BLOCK);
+    EXPECT_EQ(run.screen().cursorShape(),
+              answers ? VTERM_PROP_CURSORSHAPE_BAR_LEFT : VTERM_PROP_CURSORSHAPE_BLOCK);
   }
 }
 
@@ -361,14 +364,16 @@ TEST(PseudoTerminalTest, CursorShapesWhereTheEntryNamesNone) {
     PtySession run(options);
     ASSERT_TRUE(run.waitForText(19, "Name? "));
     run.settle();
-    EXPECT_EQ(run.screen().cursorShape(), c.shapes ? VTERM_PROP_CURSORSHAPE_UNDERLINE : VTERM_PROP_CURSORSHAPE_BLOCK);
+    EXPECT_EQ(run.screen().cursorShape(),
+              c.shapes ? VTERM_PROP_CURSORSHAPE_UNDERLINE : VTERM_PROP_CURSORSHAPE_BLOCK);
     run.send("\x1b[2~");  // Ins
     run.settle();
     EXPECT_EQ(run.screen().cursorShape(), VTERM_PROP_CURSORSHAPE_BLOCK);
     run.send("\rquit\r");
     EXPECT_EQ(run.waitForExit(), 0);
     if (!c.shapes) {
-      EXPECT_FALSE(std::regex_search(run.output(), std::regex("\x1b\\[[0-9]* q"))) << "DECSCUSR sent";
+      EXPECT_FALSE(std::regex_search(run.output(), std::regex("\x1b\\[[0-9]* q")))
+          << "DECSCUSR sent";
     }
     if (std::string_view(c.term).starts_with("screen")) {
       EXPECT_EQ(run.output().find("\x1bP"), std::string::npos) << "DCS sent";
@@ -409,17 +414,21 @@ TEST(PseudoTerminalTest, EscapeWaitsAsLongAsEscdelaySays) {
 TEST(PseudoTerminalTest, CtrlPSwitchesThePrinterCopy) {
   const testing_support::TempDirectory directory;
   const std::filesystem::path printed = directory.path() / "printed";
-  std::ofstream(directory.path() / "lpr") << "#!/bin/sh\nexec /bin/cat > '" << printed.string()
-                                          << "'\n";
+  std::ofstream(directory.path() / "lpr")
+      << "#!/bin/sh\nexec /bin/cat > '" << printed.string() << "'\n";
   std::filesystem::permissions(directory.path() / "lpr", std::filesystem::perms::owner_all);
   PtyOptions options = demo("pattern");
   options.environment.push_back("PATH=" + directory.path().string());
   PtySession run(options);
   ASSERT_TRUE(run.waitForText(19, "Name? "));
-  run.send("\x10" "Ada\r");
+  run.send(
+      "\x10"
+      "Ada\r");
   ASSERT_TRUE(run.waitForText(20, "Got Ada"));
   ASSERT_TRUE(run.waitForText(21, "Name? "));
-  run.send("\x10" "Bob\r");
+  run.send(
+      "\x10"
+      "Bob\r");
   ASSERT_TRUE(run.waitForText(22, "Got Bob"));
   run.send("quit\r");
   EXPECT_EQ(run.waitForExit(), 0);
@@ -427,7 +436,8 @@ TEST(PseudoTerminalTest, CtrlPSwitchesThePrinterCopy) {
 }
 
 TEST(PseudoTerminalTest, DumbTerminalIsRefusedBeforeAnyFileIsTouched) {
-  const auto directory = std::filesystem::temp_directory_path() / ("kelpo-dumb-" + std::to_string(getpid()));
+  const auto directory =
+      std::filesystem::temp_directory_path() / ("kelpo-dumb-" + std::to_string(getpid()));
   std::filesystem::create_directories(directory);
   PtyOptions options;
   options.argv = {KELPOCFG};
@@ -444,7 +454,8 @@ TEST(PseudoTerminalTest, DumbTerminalIsRefusedBeforeAnyFileIsTouched) {
 // else reaches its terminal (no colour, no clearing, no raw mode), and nothing is
 // created or changed; the first edits and saves as if alone.
 TEST(PseudoTerminalTest, ASecondEditorOfTheSameDirectoryIsRefusedWithTheTerminalUntouched) {
-  const auto base = std::filesystem::temp_directory_path() / ("kelpo-two-" + std::to_string(getpid()));
+  const auto base =
+      std::filesystem::temp_directory_path() / ("kelpo-two-" + std::to_string(getpid()));
   std::filesystem::create_directories(base / "game");
   std::filesystem::create_symlink("game", base / "door");
   PtyOptions options;
@@ -470,9 +481,8 @@ TEST(PseudoTerminalTest, ASecondEditorOfTheSameDirectoryIsRefusedWithTheTerminal
   for (const PtyOptions& again : {throughLink, withOption}) {
     PtySession second(again);
     EXPECT_EQ(second.waitForExit(), 1);
-    EXPECT_EQ(second.output(),
-              "kelpocfg: another kelpocfg is editing " +
-                  std::filesystem::canonical(base / "game").string() + "\r\n");
+    EXPECT_EQ(second.output(), "kelpocfg: another kelpocfg is editing " +
+                                   std::filesystem::canonical(base / "game").string() + "\r\n");
     EXPECT_FALSE(second.terminalInRawMode());
     EXPECT_EQ(entries(), before);
   }
@@ -484,10 +494,12 @@ TEST(PseudoTerminalTest, ASecondEditorOfTheSameDirectoryIsRefusedWithTheTerminal
 }
 
 TEST(PseudoTerminalTest, TheConfiguratorsMenuAsTheScriptedRunSawIt) {
-  const auto base = std::filesystem::temp_directory_path() / ("kelpo-pty-" + std::to_string(getpid()));
+  const auto base =
+      std::filesystem::temp_directory_path() / ("kelpo-pty-" + std::to_string(getpid()));
   std::filesystem::create_directories(base / "real");
   std::filesystem::create_directories(base / "scripted");
-  const testing_support::ProgramRun scripted = testing_support::runKelpocfg(base / "scripted", {"0", "Y", "N"});
+  const testing_support::ProgramRun scripted =
+      testing_support::runKelpocfg(base / "scripted", {"0", "Y", "N"});
   ASSERT_FALSE(scripted.prompts.empty());
 
   PtyOptions options;

@@ -25,8 +25,8 @@ std::string slurp(const fs::path& path) {
 }
 
 // The program with the given bytes as standard input and a file as standard output.
-Outcome runRedirected(const std::vector<std::string>& argv, const fs::path& directory, const std::string& input,
-                      fs::path out = {}) {
+Outcome runRedirected(const std::vector<std::string>& argv, const fs::path& directory,
+                      const std::string& input, fs::path out = {}) {
   const fs::path in = directory / "in.txt";
   const bool ownOutput = out.empty();
   if (ownOutput) out = directory / "out.txt";
@@ -64,9 +64,10 @@ TEST_F(RedirectedTest, EveryLineEndEndsOneLine) {
   for (const std::string end : {"\r", "\n", "\r\n"}) {
     SCOPED_TRACE(::testing::PrintToString(end));
     const Outcome run = runRedirected({KELPO_DEMO, "lines"}, directory_,
-                                  "Ann" + end + "" + end + "B\xc3\xa9" + end + "quit" + end);
+                                      "Ann" + end + "" + end + "B\xc3\xa9" + end + "quit" + end);
     EXPECT_EQ(run.status, 0);
-    EXPECT_NE(run.output.find("Name? Ann\r\nGot Ann\r\nName? \r\nGot \r\nName? B\u00e9\r\nGot B\u00e9\r\n"),
+    EXPECT_NE(run.output.find(
+                  "Name? Ann\r\nGot Ann\r\nName? \r\nGot \r\nName? B\u00e9\r\nGot B\u00e9\r\n"),
               std::string::npos)
         << run.output;
   }
@@ -87,7 +88,8 @@ TEST_F(RedirectedTest, OutputIsPlainTextWithCrLfAndGlyphs) {
 TEST_F(RedirectedTest, EndOfInputIsInputPastEndOfFile) {
   const Outcome run = runRedirected({KELPOCFG}, directory_, "3\n");
   EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.output.find("Input past end of file in line No line number in module KELPOCFG at address "),
+  EXPECT_NE(run.output.find(
+                "Input past end of file in line No line number in module KELPOCFG at address "),
             std::string::npos)
       << run.output;
   EXPECT_EQ(run.output.find("Hit any key"), std::string::npos);
@@ -97,7 +99,8 @@ TEST_F(RedirectedTest, EndOfInputIsInputPastEndOfFile) {
 TEST_F(RedirectedTest, AWholeSessionFromAFile) {
   const Outcome run = runRedirected({KELPOCFG}, directory_, "3\n5\n0\nY\nN\n");
   EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(slurp(directory_ / "KELPO.CFG"), "Tamsel\r\nQuorvane\r\n5\r\n30\r\n0\r\nY\r\nNONE\r\n100\r\n");
+  EXPECT_EQ(slurp(directory_ / "KELPO.CFG"),
+            "Tamsel\r\nQuorvane\r\n5\r\n30\r\n0\r\nY\r\nNONE\r\n100\r\n");
   EXPECT_NE(run.output.find(" 3) Number of turns :  5 \r\n"), std::string::npos) << run.output;
 }
 
@@ -120,8 +123,8 @@ TEST(LocaleTest, Utf8FromTheCharacterSetOrTheNamesOfTheLocale) {
       {"UTF-8", nullptr, nullptr, nullptr, true},
       {"ANSI_X3.4-1968", nullptr, nullptr, "en_US.UTF-8", true},  // named but not installed
       {"ANSI_X3.4-1968", nullptr, "de_DE.utf8", "C", true},
-      {"ANSI_X3.4-1968", "C", nullptr, "en_US.UTF-8", false},     // LC_ALL wins
-      {"ANSI_X3.4-1968", "", "", "en_US.UTF-8", true},            // empty ones do not count
+      {"ANSI_X3.4-1968", "C", nullptr, "en_US.UTF-8", false},  // LC_ALL wins
+      {"ANSI_X3.4-1968", "", "", "en_US.UTF-8", true},         // empty ones do not count
       {"ISO-8859-1", nullptr, nullptr, "de_DE.ISO-8859-1", false},
       {nullptr, nullptr, nullptr, nullptr, false},
   };

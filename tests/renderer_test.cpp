@@ -21,8 +21,8 @@ TerminalCapabilities capabilitiesOf(const char* name) {
 }
 
 struct Painter {
-  explicit Painter(const char* name, int rows = 25, int columns = 80, GlyphSet glyphs = GlyphSet::kUnicode,
-                   bool ownTerminal = true)
+  explicit Painter(const char* name, int rows = 25, int columns = 80,
+                   GlyphSet glyphs = GlyphSet::kUnicode, bool ownTerminal = true)
       : caps(capabilitiesOf(name)), renderer(caps, glyphs, rows, columns), vt(rows, columns) {
     if (ownTerminal) renderer.forget();  // nothing the shell left there to keep
   }
@@ -47,10 +47,12 @@ struct Painter {
         const Cell& want = frame.at(row + 1, column + 1);  // libvterm counts from 0
         const testing_support::ShownCell shown = vt.cell(row, column);
         const char32_t glyph = glyphOf(want.byte);
-        ASSERT_EQ(shown.character == 0 ? U' ' : shown.character, glyph) << "at " << row << "," << column;
+        ASSERT_EQ(shown.character == 0 ? U' ' : shown.character, glyph)
+            << "at " << row << "," << column;
         const int fg = want.attribute & 15;
         const int ansiFg = kPcToAnsi[fg & 7] + (fg >= 8 && !eightColours ? 8 : 0);
-        ASSERT_EQ(shown.background, kPcToAnsi[(want.attribute >> 4) & 7]) << "at " << row << "," << column;
+        ASSERT_EQ(shown.background, kPcToAnsi[(want.attribute >> 4) & 7])
+            << "at " << row << "," << column;
         if (want.byte != ' ') {
           ASSERT_EQ(shown.foreground, ansiFg) << "at " << row << "," << column;
           ASSERT_EQ(shown.bold, eightColours && fg >= 8) << "at " << row << "," << column;
@@ -67,7 +69,8 @@ struct Painter {
 };
 
 TEST(RendererTest, EveryByteAndEveryAttributeOnEachTerminal) {
-  for (const char* name : {"xterm-256color", "tmux-256color", "screen-256color", "linux", "rxvt-unicode-256color"}) {
+  for (const char* name :
+       {"xterm-256color", "tmux-256color", "screen-256color", "linux", "rxvt-unicode-256color"}) {
     SCOPED_TRACE(name);
     Painter p(name);
     p.clear(0x07);
@@ -78,7 +81,8 @@ TEST(RendererTest, EveryByteAndEveryAttributeOnEachTerminal) {
     p.show();
     p.expectShown();
     // Then the other way round, so that every attribute change is made from a known one.
-    for (int i = 0; i < 256; ++i) p.frame.at(5 + i / 64, 1 + i % 64) = {'B', static_cast<std::uint8_t>(255 - i)};
+    for (int i = 0; i < 256; ++i)
+      p.frame.at(5 + i / 64, 1 + i % 64) = {'B', static_cast<std::uint8_t>(255 - i)};
     p.show();
     p.expectShown();
   }
@@ -87,11 +91,13 @@ TEST(RendererTest, EveryByteAndEveryAttributeOnEachTerminal) {
 TEST(RendererTest, AsciiTerminalGetsStandInsAndNothingElse) {
   Painter p("xterm-256color", 25, 80, GlyphSet::kAscii);
   p.clear(0x07);
-  for (int i = 0; i < 256; ++i) p.frame.at(1 + i / 80, 1 + i % 80) = {static_cast<std::uint8_t>(i), 0x07};
+  for (int i = 0; i < 256; ++i)
+    p.frame.at(1 + i / 80, 1 + i % 80) = {static_cast<std::uint8_t>(i), 0x07};
   const std::string bytes = p.show();
   for (int i = 0; i < 256; ++i) {
     const char32_t shown = p.vt.cell(i / 80, i % 80).character;
-    EXPECT_EQ(shown == 0 ? U' ' : shown, static_cast<char32_t>(asciiStandIn(static_cast<std::uint8_t>(i))));
+    EXPECT_EQ(shown == 0 ? U' ' : shown,
+              static_cast<char32_t>(asciiStandIn(static_cast<std::uint8_t>(i))));
   }
   for (unsigned char c : bytes) EXPECT_LT(c, 0x80);
 }
@@ -199,7 +205,8 @@ TEST(RendererTest, ScrollingAtTheBottomScrollsTheTerminal) {
   p.show();
   // Rows 1-24 move up one; row 25 stays.
   for (int row = 1; row <= 23; ++row) {
-    for (int column = 1; column <= 80; ++column) p.frame.at(row, column) = p.frame.at(row + 1, column);
+    for (int column = 1; column <= 80; ++column)
+      p.frame.at(row, column) = p.frame.at(row + 1, column);
   }
   for (int column = 1; column <= 80; ++column) p.frame.at(24, column) = {' ', 0x07};
   p.fill(24, 1, "new", 0x07);

@@ -16,11 +16,11 @@ using testing_support::TempDirectory;
 constexpr std::string_view kDefaultFile =
     "Tamsel\r\nQuorvane\r\n3\r\n30\r\n0\r\nY\r\nNONE\r\n100\r\n";
 
-Settings settingsOf(std::string sysop, std::string bbs, std::int16_t turns,
-                    std::int16_t minutes, std::int32_t reserved, std::string fast,
-                    std::string after, std::int16_t highest) {
-  return {std::move(sysop), std::move(bbs), turns,          minutes,
-          reserved,         std::move(fast), std::move(after), highest};
+Settings settingsOf(std::string sysop, std::string bbs, std::int16_t turns, std::int16_t minutes,
+                    std::int32_t reserved, std::string fast, std::string after,
+                    std::int16_t highest) {
+  return {std::move(sysop), std::move(bbs),   turns,  minutes, reserved,
+          std::move(fast),  std::move(after), highest};
 }
 
 TEST(SettingsFileTest, MissingFileIsCreatedEmptyAndGivesTheDefaults) {
@@ -63,7 +63,10 @@ TEST(SettingsFileTest, LoadsTheFieldsAndTheHighestNumberRules) {
       {"highest 32768", sevenLines + "32768\r\n", std::nullopt, kOverflow},
       {"highest 1.5%", sevenLines + "1.5%\r\n", std::nullopt, kTypeMismatch},
       {"Ctrl-Z after line 8", std::string(kDefaultFile) + "\x1A", defaults},
-      {"Ctrl-Z after line 7", sevenLines + "\x1A" "500\r\n", withHighest(100)},
+      {"Ctrl-Z after line 7",
+       sevenLines + "\x1A"
+                    "500\r\n",
+       withHighest(100)},
       {"anything after line 8", std::string(kDefaultFile) + "junk\r\n\x01\x02", defaults},
       {"an empty line after line 7", sevenLines + "\r\n", withHighest(100)},
       {"blanks around texts, tab kept",
@@ -79,8 +82,8 @@ TEST(SettingsFileTest, LoadsTheFieldsAndTheHighestNumberRules) {
        settingsOf("Ost, Tamsel", " Quorvane", 3, 30, 0, "Y", "NONE", 100)},
       {"line 5 above 16 bits", "a\r\nb\r\n1\r\n2\r\n65535\r\nN\r\nC:\\X.WCX\r\n7\r\n",
        settingsOf("a", "b", 1, 2, 65535, "N", "C:\\X.WCX", 7)},
-      {"line 5 beyond 32 bits", "a\r\nb\r\n1\r\n2\r\n4294967296\r\nN\r\nX\r\n7\r\n",
-       std::nullopt, kOverflow},
+      {"line 5 beyond 32 bits", "a\r\nb\r\n1\r\n2\r\n4294967296\r\nN\r\nX\r\n7\r\n", std::nullopt,
+       kOverflow},
       {"turns beyond 16 bits", "a\r\nb\r\n40000\r\n2\r\n0\r\nN\r\nX\r\n7\r\n", std::nullopt,
        kOverflow},
       {"six lines", "a\r\nb\r\n1\r\n2\r\n0\r\nN\r\n", std::nullopt, kInputPastEndOfFile},
@@ -105,8 +108,7 @@ TEST(SettingsFileTest, LoadsTheFieldsAndTheHighestNumberRules) {
 
 TEST(SettingsFileTest, SavedSettingsLoadBackTheSameWithExactBytes) {
   const std::pair<Settings, std::string> cases[] = {
-      {settingsOf("Tamsel Ost", "The Quorvane BBS", 5, -10, 65535, "N", "C:\\WC\\AFTER.WCX",
-                  1000),
+      {settingsOf("Tamsel Ost", "The Quorvane BBS", 5, -10, 65535, "N", "C:\\WC\\AFTER.WCX", 1000),
        "Tamsel Ost\r\nThe Quorvane BBS\r\n5\r\n-10\r\n65535\r\nN\r\nC:\\WC\\AFTER.WCX\r\n1000\r\n"},
       {settingsOf("Ost, Tamsel", " lead", 0, 32767, -2147483647 - 1, "", "trail ", -32768),
        "\"Ost, Tamsel\"\r\n\" lead\"\r\n0\r\n32767\r\n-2147483648\r\n\r\n\"trail \"\r\n-32768\r\n"},

@@ -28,6 +28,7 @@ namespace kelpo {
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::failureOf;
 using testing_support::TempDirectory;
 
 constexpr uid_t kIntruder = 4242;  // plants links and owns files
@@ -48,16 +49,6 @@ std::string editedBytes() {
   TempDirectory scratch;
   saveSettings(editedSettings(), GameDirectory(scratch.path()));
   return scratch.read("KELPO.CFG");
-}
-
-// The failure number of the run, 0 when it ends normally.
-int failureOf(const std::function<void()>& run) {
-  try {
-    run();
-  } catch (const RuntimeFailure& failure) {
-    return failure.number();
-  }
-  return 0;
 }
 
 // The run's failure number (0 for none) in a child with the account's ids; -1 when the
@@ -153,7 +144,7 @@ TEST_F(SharedDirectoryTest, AnotherAccountsLinkIsRefusedBeforeAnythingIsTouched)
        [](const fs::path& game, const fs::path& victim, const char* file) {
          std::ofstream(game / file) << "NEWUSER\r\n";
          const std::string lower = fs::path(file).string() == "KELPO.CFG" ? "kelpo.cfg"
-                                                                            : "security.not";
+                                                                          : "security.not";
          fs::create_symlink(victim / "passwd", game / lower);
          own(game / lower, kIntruder, kIntruder);
        }},
@@ -213,13 +204,14 @@ TEST_F(SharedDirectoryTest, TheSysopsOwnLinksAndRootsAreFollowed) {
     fs::create_symlink("settings.dat", game.path() / "KELPO.CFG");
     own(game.path() / "KELPO.CFG", linkOwner, linkOwner);
 
-    EXPECT_EQ(failureAs(kSysop, kSysop, {}, [&] {
-                const GameDirectory directory(game.path());
-                Settings settings;
-                loadSettings(settings, directory);
-                if (settings.sysopName != "Old Name") std::abort();
-                saveSettings(editedSettings(), directory);
-              }),
+    EXPECT_EQ(failureAs(kSysop, kSysop, {},
+                        [&] {
+                          const GameDirectory directory(game.path());
+                          Settings settings;
+                          loadSettings(settings, directory);
+                          if (settings.sysopName != "Old Name") std::abort();
+                          saveSettings(editedSettings(), directory);
+                        }),
               0);
     EXPECT_TRUE(fs::is_symlink(game.path() / "KELPO.CFG"));
     EXPECT_EQ(game.read("settings.dat"), editedBytes());
@@ -240,7 +232,8 @@ TEST_F(SharedDirectoryTest, APipeADeviceAndADirectoryAreRefusedAlikeAndKept) {
   };
   const Entry entries[] = {
       {"a pipe", [](const fs::path& p) { return ::mkfifo(p.c_str(), 0666); }},
-      {"a device", [](const fs::path& p) { return ::mknod(p.c_str(), S_IFCHR | 0666, makedev(1, 3)); }},
+      {"a device",
+       [](const fs::path& p) { return ::mknod(p.c_str(), S_IFCHR | 0666, makedev(1, 3)); }},
       {"a directory", [](const fs::path& p) { return ::mkdir(p.c_str(), 0777); }},
   };
   for (const Entry& entry : entries) {
@@ -272,16 +265,51 @@ TEST_F(SharedDirectoryTest, ASaveWorksWhereverTheFileItselfMayBeWritten) {
     uid_t ownerAfter;
   };
   const Case cases[] = {
-      {"a directory the sysop may not write to", 0, fs::perms(0755), kSysop, kSysop,
-       fs::perms(0644), {}, true, kSysop},
-      {"a sticky directory, the file another account's in the sysop's group", 0,
-       fs::perms(01777), kOther, kGames, fs::perms(0666), {kGames}, true, kOther},
-      {"the file another account's, in a group the sysop is not in", 0, fs::perms(0777),
-       kOther, kOther, fs::perms(0666), {}, true, kOther},
-      {"root:games 0660, saved by a member of games", 0, fs::perms(0775), 0, kGames,
-       fs::perms(0660), {kGames}, false, kSysop},
-      {"the sysop's own file", kSysop, fs::perms(0755), kSysop, kGames, fs::perms(0640),
-       {kGames}, false, kSysop},
+      {"a directory the sysop may not write to",
+       0,
+       fs::perms(0755),
+       kSysop,
+       kSysop,
+       fs::perms(0644),
+       {},
+       true,
+       kSysop},
+      {"a sticky directory, the file another account's in the sysop's group",
+       0,
+       fs::perms(01777),
+       kOther,
+       kGames,
+       fs::perms(0666),
+       {kGames},
+       true,
+       kOther},
+      {"the file another account's, in a group the sysop is not in",
+       0,
+       fs::perms(0777),
+       kOther,
+       kOther,
+       fs::perms(0666),
+       {},
+       true,
+       kOther},
+      {"root:games 0660, saved by a member of games",
+       0,
+       fs::perms(0775),
+       0,
+       kGames,
+       fs::perms(0660),
+       {kGames},
+       false,
+       kSysop},
+      {"the sysop's own file",
+       kSysop,
+       fs::perms(0755),
+       kSysop,
+       kGames,
+       fs::perms(0640),
+       {kGames},
+       false,
+       kSysop},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

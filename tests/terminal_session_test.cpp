@@ -46,7 +46,8 @@ TEST_F(TerminalSessionTest, ArrivingKeysAreSignalledWhileTheSessionLasts) {
   {
     TerminalSession session(terminal_, true);
     EXPECT_TRUE(signalsInput());
-    EXPECT_TRUE(session.takeInputArrived()) << "what was typed before the session is looked at once";
+    EXPECT_TRUE(session.takeInputArrived())
+        << "what was typed before the session is looked at once";
     EXPECT_FALSE(session.takeInputArrived());
     ASSERT_EQ(write(master_, "\x03", 1), 1);
     EXPECT_TRUE(arrivesSoon(session));

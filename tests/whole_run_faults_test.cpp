@@ -21,10 +21,10 @@
 namespace kelpo {
 namespace {
 
-using testing_support::PromptRecorder;
 using testing_support::FaultyFileSystem;
 using testing_support::FileCall;
 using testing_support::fileCallName;
+using testing_support::PromptRecorder;
 using testing_support::TempDirectory;
 
 using Snapshot = std::map<std::string, std::string>;
@@ -34,9 +34,9 @@ constexpr std::string_view kOldSettings =
 
 struct Scenario {
   const char* name;
-  std::map<std::string, std::string> files;  // the game directory before the run
-  std::vector<std::string> lines;            // typed, each ended with Enter
-  std::map<std::string, std::string> links = {};  // name: where the link leads
+  std::map<std::string, std::string> files;           // the game directory before the run
+  std::vector<std::string> lines;                     // typed, each ended with Enter
+  std::map<std::string, std::string> links = {};      // name: where the link leads
   std::map<std::string, std::string> hardLinks = {};  // name: the file it is a link of
 };
 
@@ -119,9 +119,8 @@ TEST(WholeRunFaultsTest, EveryFailedFileCallEndsTheRunWithTheOldOrTheWholeNewFil
         ++callsFailed;
         for (const auto& [error, text] : kErrors) {
           ++runs;
-          const std::string where = std::string(fileCallName(call)) + " #" +
-                                    std::to_string(nth) + " failing with " +
-                                    std::strerror(error);
+          const std::string where = std::string(fileCallName(call)) + " #" + std::to_string(nth) +
+                                    " failing with " + std::strerror(error);
           FaultyFileSystem files;
           files.limitTransfers(kTransfer);
           files.failOn(call, nth, error);

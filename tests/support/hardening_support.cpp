@@ -94,8 +94,8 @@ ChildRun runConfiguratorInChild(const std::filesystem::path& directory,
     const RunOutcome outcome = runConfiguratorIn(directory, posixFileSystem(), lines);
     rusage usage{};
     ::getrusage(RUSAGE_SELF, &usage);
-    std::string report = std::to_string(outcome.status) + "\n" +
-                         std::to_string(usage.ru_maxrss - before) + "\n";
+    std::string report =
+        std::to_string(outcome.status) + "\n" + std::to_string(usage.ru_maxrss - before) + "\n";
     for (const std::string& row : rowsOf(outcome.end)) report += row + "\n";
     for (std::size_t sent = 0; sent < report.size();) {
       const ssize_t count = ::write(channel[1], report.data() + sent, report.size() - sent);

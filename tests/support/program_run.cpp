@@ -64,8 +64,8 @@ namespace {
 
 enum class RowChange { kReplace, kInsert };
 
-std::string changed(const std::string& picture, int firstRow,
-                    const std::vector<std::string>& rows, RowChange change) {
+std::string changed(const std::string& picture, int firstRow, const std::vector<std::string>& rows,
+                    RowChange change) {
   std::vector<std::string> all = lines(picture);
   if (!all.empty() && all.back().empty()) all.pop_back();  // after the last line end
   const auto first = static_cast<std::size_t>(firstRow - 1);

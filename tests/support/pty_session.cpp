@@ -113,7 +113,8 @@ void PtySession::readOnce(int timeoutMs) {
   std::string replies = vt_.takeReplies();
   if (!answersStatusStrings_) {
     // A terminal that does not know DECRQSS: libvterm's DCS answer goes unsent.
-    for (auto start = replies.find("\x1bP"); start != std::string::npos; start = replies.find("\x1bP")) {
+    for (auto start = replies.find("\x1bP"); start != std::string::npos;
+         start = replies.find("\x1bP")) {
       const auto end = replies.find("\x1b\\", start);
       replies.erase(start, end == std::string::npos ? std::string::npos : end + 2 - start);
     }

@@ -21,8 +21,8 @@ struct PtyOptions {
   int rows = 25;
   int columns = 80;
   std::vector<std::string> environment = {"TERM=xterm-256color", "LANG=C.UTF-8"};
-  bool jobControl = false;  // the program in its own process group, as a shell runs a job
-  std::string outputFile;   // standard output there instead of the terminal
+  bool jobControl = false;           // the program in its own process group, as a shell runs a job
+  std::string outputFile;            // standard output there instead of the terminal
   bool answersStatusStrings = true;  // false: libvterm's DECRQSS answers are held back
   std::vector<int> ignoredSignals;   // ignored from the start, as nohup leaves SIGHUP
 };

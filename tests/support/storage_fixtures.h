@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <set>
@@ -16,9 +17,20 @@
 #include <string>
 #include <vector>
 
+#include "console/failure.h"
 #include "storage/file_system.h"
 
 namespace kelpo::testing_support {
+
+// The failure number of the run, 0 when it ends normally.
+inline int failureOf(const std::function<void()>& run) {
+  try {
+    run();
+  } catch (const RuntimeFailure& failure) {
+    return failure.number();
+  }
+  return 0;
+}
 
 // How snapshot() shows a file.
 inline std::string fileEntry(unsigned mode, std::string_view bytes) {
@@ -119,15 +131,28 @@ class TempDirectory {
 };
 
 enum class FileCall {
-  kOpen, kRead, kWrite, kFsync, kFstat, kFchmod, kClose,
-  kLstat, kReadlink, kRename, kUnlink, kList, kFchown, kLseek, kFtruncate, kFlock,
+  kOpen,
+  kRead,
+  kWrite,
+  kFsync,
+  kFstat,
+  kFchmod,
+  kClose,
+  kLstat,
+  kReadlink,
+  kRename,
+  kUnlink,
+  kList,
+  kFchown,
+  kLseek,
+  kFtruncate,
+  kFlock,
 };
 
 inline const char* fileCallName(FileCall call) {
-  constexpr const char* kNames[] = {"open",  "read",  "write",  "fsync",    "fstat",
-                                    "fchmod", "close", "lstat",  "readlink", "rename",
-                                    "unlink", "list",  "fchown",   "lseek",
-                                    "ftruncate", "flock"};
+  constexpr const char* kNames[] = {"open",   "read",  "write",     "fsync",  "fstat",  "fchmod",
+                                    "close",  "lstat", "readlink",  "rename", "unlink", "list",
+                                    "fchown", "lseek", "ftruncate", "flock"};
   return kNames[static_cast<int>(call)];
 }
 

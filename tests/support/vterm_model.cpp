@@ -16,7 +16,9 @@ VtermModel::VtermModel(int rows, int columns) : rows_(rows), columns_(columns) {
 
 VtermModel::~VtermModel() { vterm_free(vt_); }
 
-void VtermModel::write(std::string_view bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
+void VtermModel::write(std::string_view bytes) {
+  vterm_input_write(vt_, bytes.data(), bytes.size());
+}
 
 void VtermModel::useBlackOnWhite() {
   VTermColor black;
@@ -44,8 +46,10 @@ ShownCell VtermModel::cell(int row, int column) const {
   vterm_screen_get_cell(screen_, VTermPos{row, column}, &c);
   ShownCell shown;
   shown.character = c.chars[0];
-  if (VTERM_COLOR_IS_INDEXED(&c.fg) && !VTERM_COLOR_IS_DEFAULT_FG(&c.fg)) shown.foreground = c.fg.indexed.idx;
-  if (VTERM_COLOR_IS_INDEXED(&c.bg) && !VTERM_COLOR_IS_DEFAULT_BG(&c.bg)) shown.background = c.bg.indexed.idx;
+  if (VTERM_COLOR_IS_INDEXED(&c.fg) && !VTERM_COLOR_IS_DEFAULT_FG(&c.fg))
+    shown.foreground = c.fg.indexed.idx;
+  if (VTERM_COLOR_IS_INDEXED(&c.bg) && !VTERM_COLOR_IS_DEFAULT_BG(&c.bg))
+    shown.background = c.bg.indexed.idx;
   shown.bold = c.attrs.bold;
   shown.blink = c.attrs.blink;
   shown.reverse = c.attrs.reverse;

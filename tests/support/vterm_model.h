@@ -31,7 +31,7 @@ class VtermModel {
   std::string takeReplies();  // what the terminal answered (CPR, DA)
   void resize(int rows, int columns);
 
-  ShownCell cell(int row, int column) const;  // 0-based
+  ShownCell cell(int row, int column) const;                      // 0-based
   std::string rowText(int row, int from = 0, int to = -1) const;  // UTF-8, blanks for unwritten
   int cursorRow() const;
   int cursorColumn() const;
