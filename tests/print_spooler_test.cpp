@@ -48,7 +48,8 @@ class PrintSpoolerTest : public ::testing::Test {
   void installMaskRecordingSpooler() {
     const fs::path lpr = directory_ / "bin" / "lpr";
     std::ofstream(lpr) << "#!/usr/bin/awk -f\n"
-                       << "BEGIN { while ((getline line < \"/proc/self/status\") > 0) if (line ~ /^SigBlk/) print line > \""
+                       << "BEGIN { while ((getline line < \"/proc/self/status\") > 0)\n"
+                       << "  if (line ~ /^SigBlk/) print line > \""
                        << (directory_ / "blocked").string() << "\" }\n"
                        << "{ }\n";
     fs::permissions(lpr, fs::perms::owner_all);
@@ -101,7 +102,9 @@ TEST_F(PrintSpoolerTest, TheSpoolerStartsWithNoneOfTheSessionsBlockedSignals) {
   const std::string blocked = slurp(directory_ / "blocked");
   ASSERT_EQ(blocked.rfind("SigBlk:", 0), 0u) << blocked;
   const unsigned long long mask = std::stoull(blocked.substr(7), nullptr, 16);
-  for (const int signal : {SIGHUP, SIGTERM, SIGRTMIN}) EXPECT_EQ(mask & (1ull << (signal - 1)), 0u) << blocked;
+  for (const int signal : {SIGHUP, SIGTERM, SIGRTMIN}) {
+    EXPECT_EQ(mask & (1ull << (signal - 1)), 0u) << blocked;
+  }
 }
 
 TEST_F(PrintSpoolerTest, WithoutASpoolerTheCopyStaysOff) {
