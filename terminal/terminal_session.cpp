@@ -311,9 +311,13 @@ sigset_t endingSignals(bool inputSignalled) {
 }  // namespace
 
 void TerminalSession::watchEndingSignals(bool inputSignalled) {
-  const sigset_t ending = endingSignals(inputSignalled);
+  sigset_t ending = endingSignals(inputSignalled);
   sigset_t before;
   if (sigprocmask(SIG_BLOCK, &ending, &before) != 0) return;
+  // One blocked by whoever started the run stays pending, unread, as it did before.
+  for (int signal = 1; signal < NSIG; ++signal) {
+    if (sigismember(&before, signal) == 1) sigdelset(&ending, signal);
+  }
   const int endingFd = signalfd(-1, &ending, SFD_NONBLOCK | SFD_CLOEXEC);
   if (endingFd < 0) {
     sigprocmask(SIG_SETMASK, &before, nullptr);
