@@ -322,6 +322,33 @@ TEST(PseudoTerminalTest, HeldOutputWaitsForCtrlQOrABreak) {
   }
 }
 
+// The waits that take no keys as answers still end the run at a signal that ends it.
+TEST(PseudoTerminalTest, AnEndingSignalEndsTheHoldAndTheAnyKeyPause) {
+  struct Case {
+    const char* name;
+    std::string keys;
+    int row;  // where what the keys brought shows
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"held output", "\x13z", 19, "Name? xy"},
+      {"the pause after a break", "\x03", 20, "Hit any key to return to system"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PtySession run(demo("pattern"));
+    ASSERT_TRUE(run.waitForText(19, "Name? "));
+    run.send("xy");
+    ASSERT_TRUE(run.waitForText(19, "Name? xy"));
+    run.send(c.keys);
+    ASSERT_TRUE(run.waitForText(c.row, c.shown));
+    run.settle();
+    kill(run.programPid(), SIGTERM);
+    EXPECT_EQ(run.waitForExit(), 128 + SIGTERM);
+    EXPECT_FALSE(run.terminalInRawMode());
+  }
+}
+
 // The user's own cursor shape (here a bar) is asked at the start and put back at the
 // end; where the terminal does not tell it, the entry's reset (Se, a block) stands in.
 TEST(PseudoTerminalTest, TheUsersCursorShapeIsPutBack) {
