@@ -76,7 +76,8 @@ int endOutOfMemory(bool outputIsTerminal) {
 
 int main(int argc, char* argv[]) {
   if (!kelpo::openClosedStandardStreams()) return kelpo::kExitFailure;
-  const bool outputIsTerminal = isatty(STDOUT_FILENO) == 1;
+  const kelpo::StandardTerminals standard = kelpo::askStandardTerminals();
+  const bool outputIsTerminal = standard.output.modes.has_value();
   if (!kelpo::keepMemoryReserve()) return endOutOfMemory(outputIsTerminal);
   try {
     const CommandLine line = kelpo::parseCommandLine(argc, argv);
@@ -94,7 +95,7 @@ int main(int argc, char* argv[]) {
     }
     kelpo::ProcessTerminal process;
     try {
-      process = kelpo::openProcessTerminal();
+      process = kelpo::openProcessTerminal(standard);
     } catch (const kelpo::TerminalRefused& refused) {
       kelpo::tellOnStandardError({}, refused.what());
       return kelpo::kExitFailure;

@@ -1,6 +1,7 @@
 #include "entry/standard_streams.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,8 +13,13 @@
 namespace kelpo {
 
 bool openClosedStandardStreams() {
+  // One look at all three: a closed descriptor answers POLLNVAL.
+  pollfd streams[] = {{STDIN_FILENO, 0, 0}, {STDOUT_FILENO, 0, 0}, {STDERR_FILENO, 0, 0}};
+  const bool looked = ::poll(streams, 3, 0) >= 0;
   for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    const bool closed = looked ? (streams[fd].revents & POLLNVAL) != 0
+                               : fcntl(fd, F_GETFD) == -1 && errno == EBADF;
+    if (!closed) continue;
     // open() takes the lowest free number: this one, as the lower ones are open.
     const int opened = open("/dev/null", O_RDWR);
     if (opened != fd) {

@@ -30,7 +30,10 @@ bool sameDosName(std::string_view a, std::string_view b) {
 }
 
 std::string dosName(const GameDirectory& directory, std::string_view upperCaseName) {
-  const std::vector<std::string> names = entriesOf(directory);
+  return dosNameAmong(entriesOf(directory), upperCaseName);
+}
+
+std::string dosNameAmong(const std::vector<std::string>& names, std::string_view upperCaseName) {
   const std::string* found = nullptr;
   for (const std::string& name : names) {
     if (name == upperCaseName) return name;

@@ -18,6 +18,8 @@ inline constexpr std::string_view kLockoutFileName = "SECURITY.NOT";
 // is created in upper case), otherwise the first match in byte order. Throws
 // RuntimeFailure when the directory cannot be listed.
 std::string dosName(const GameDirectory& directory, std::string_view upperCaseName);
+// The same among the names of a listing already made.
+std::string dosNameAmong(const std::vector<std::string>& names, std::string_view upperCaseName);
 
 // Every entry's name that matches the upper-case name regardless of case, in byte
 // order. Throws RuntimeFailure when the directory cannot be listed.

@@ -213,10 +213,8 @@ void unlinkUnlessGone(FileSystem& files, const std::string& path) {
   if (files.unlink(path) != 0 && errno != ENOENT) throwFileFailure(errno);
 }
 
-void removeTemporariesIn(FileSystem& files, const std::filesystem::path& directory,
-                         const auto& isTemporaryOfAGameFile) {
-  std::vector<std::string> names;
-  if (files.listDirectory(directory.string(), names) != 0) return;
+void removeTemporariesAmong(FileSystem& files, const std::filesystem::path& directory,
+                            const std::vector<std::string>& names, const auto& isTemporaryOfAGameFile) {
   for (const std::string& name : names) {
     const std::optional<std::string_view> of = temporaryFileOf(name);
     if (!of || !isTemporaryOfAGameFile(*of)) continue;
@@ -226,6 +224,13 @@ void removeTemporariesIn(FileSystem& files, const std::filesystem::path& directo
       std::ignore = files.unlink(path);
     }
   }
+}
+
+void removeTemporariesIn(FileSystem& files, const std::filesystem::path& directory,
+                         const auto& isTemporaryOfAGameFile) {
+  std::vector<std::string> names;
+  if (files.listDirectory(directory.string(), names) != 0) return;
+  removeTemporariesAmong(files, directory, names, isTemporaryOfAGameFile);
 }
 
 }  // namespace
@@ -278,7 +283,12 @@ void removeGameFile(const GameDirectory& directory, std::string_view upperCaseNa
 
 void removeLeftTemporaries(const GameDirectory& directory) {
   FileSystem& files = directory.files();
-  removeTemporariesIn(files, directory.path(), [](std::string_view of) {
+  // One listing serves the whole step: a temporary's name (a leading dot) is never a
+  // game file's, so the ones removed leave the game files' names as listed. A
+  // directory that cannot be listed is the load's to report.
+  std::vector<std::string> names;
+  if (files.listDirectory(directory.path().string(), names) != 0) return;
+  removeTemporariesAmong(files, directory.path(), names, [](std::string_view of) {
     for (const std::string_view name : kGameFileNames) {
       if (sameDosName(of, name)) return true;
     }
@@ -286,7 +296,7 @@ void removeLeftTemporaries(const GameDirectory& directory) {
   });
   for (const std::string_view name : kGameFileNames) {
     try {
-      const FilePlace place = locateGameFile(files, directory.pathOf(dosName(directory, name)));
+      const FilePlace place = locateGameFile(files, directory.pathOf(dosNameAmong(names, name)));
       if (!place.throughLink) continue;
       const std::string fileName = place.path.filename().string();
       removeTemporariesIn(files, directoryOf(place.path),

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "terminal/terminal_session.h"
 #include "terminal/write_all.h"
 
 extern char** environ;
@@ -62,7 +63,12 @@ bool PrintSpooler::toggle() {
   sigaddset(&defaults, SIGPIPE);
   sigaddset(&defaults, SIGXFSZ);
   posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+  // The terminal session blocks the signals that end the run (it reads them from a
+  // descriptor); a blocked signal stays blocked across exec.
+  sigset_t mask;
+  TerminalSession::childSignalMask(mask);
+  posix_spawnattr_setsigmask(&attributes, &mask);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
   char* argv[] = {const_cast<char*>(kSpooler), nullptr};
   const int failed = posix_spawnp(&child_, kSpooler, &actions, &attributes, argv, environ);
   posix_spawnattr_destroy(&attributes);

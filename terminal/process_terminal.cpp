@@ -32,12 +32,22 @@ bool mentionsUtf8(const char* text) {
   return lower.find("utf-8") != std::string::npos || lower.find("utf8") != std::string::npos;
 }
 
-// A terminal already hung up answers with EIO: the run ends as at a hang-up, before
-// anything is created for output that nobody reads.
-bool isTerminal(int fd) {
-  if (isatty(fd) == 1) return true;
-  if (errno == EIO) throw TerminalGone(SIGHUP);
-  return false;
+StandardTerminal askTerminal(int fd) {
+  StandardTerminal answer;
+  termios modes{};
+  if (tcgetattr(fd, &modes) == 0) {
+    answer.modes = modes;
+  } else {
+    answer.hungUp = errno == EIO;
+  }
+  return answer;
+}
+
+// A terminal already hung up: the run ends as at a hang-up, before anything is created
+// for output that nobody reads.
+bool isTerminal(const StandardTerminal& answer) {
+  if (answer.hungUp) throw TerminalGone(SIGHUP);
+  return answer.modes.has_value();
 }
 
 Milliseconds escapeTimeout() {
@@ -82,15 +92,21 @@ CursorPosition startCursorOf(CursorPosition terminalCursor) {
   return {std::clamp(terminalCursor.row, 1, kScreenRows), std::clamp(terminalCursor.column, 1, kScreenColumns)};
 }
 
-ProcessTerminal openProcessTerminal() {
+StandardTerminals askStandardTerminals() { return {askTerminal(STDIN_FILENO), askTerminal(STDOUT_FILENO)}; }
+
+ProcessTerminal openProcessTerminal() { return openProcessTerminal(askStandardTerminals()); }
+
+ProcessTerminal openProcessTerminal(const StandardTerminals& standard) {
   const GlyphSet glyphs = glyphSetOfLocale();
-  const bool inputIsTerminal = isTerminal(STDIN_FILENO);
-  if (!isTerminal(STDOUT_FILENO)) {
+  const bool inputIsTerminal = isTerminal(standard.input);
+  if (!isTerminal(standard.output)) {
     // Even from a keyboard the answers are read as lines: the terminal stays cooked, so
     // the sysop sees what is typed (the screens go elsewhere) and Ctrl-C is a SIGINT.
     return {std::make_unique<RedirectedTerminal>(STDIN_FILENO, STDOUT_FILENO, glyphs), {1, 1}};
   }
-  auto caps = loadTerminalCapabilities(nullptr, STDOUT_FILENO);
+  // Only the entry is read: no descriptor, so that the library asks the terminal
+  // nothing (its modes, its size) that the session asks itself.
+  auto caps = loadTerminalCapabilities(nullptr, -1);
   if (!caps) {
     const char* term = std::getenv("TERM");
     throw TerminalRefused(std::string("this terminal (TERM=") + (term != nullptr ? term : "") +
@@ -105,6 +121,7 @@ ProcessTerminal openProcessTerminal() {
   options.keysFromTerminal = inputIsTerminal;
   options.glyphs = glyphs;
   options.escapeTimeout = escapeTimeout();
+  options.sessionModes = inputIsTerminal ? &*standard.input.modes : &*standard.output.modes;
   auto terminal = std::make_unique<UnixTerminal>(std::move(*caps), options);
   const auto cursor = terminal->askCursorPosition(kCursorReportTimeout);
   const CursorPosition start = cursor ? startCursorOf(*cursor) : kUnknownStart;

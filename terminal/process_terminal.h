@@ -4,7 +4,10 @@
 // terminal takes UTF-8.
 #pragma once
 
+#include <termios.h>
+
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -25,8 +28,21 @@ struct ProcessTerminal {
   CursorPosition start;
 };
 
+// What standard input and output are, asked once at the start: a terminal's modes, or
+// none. A terminal already hung up answers EIO.
+struct StandardTerminal {
+  std::optional<termios> modes;
+  bool hungUp = false;
+};
+struct StandardTerminals {
+  StandardTerminal input;
+  StandardTerminal output;
+};
+StandardTerminals askStandardTerminals();
+
 // Throws TerminalRefused, and TerminalGone(SIGHUP) for a terminal already hung up;
 // touches nothing but the terminal.
+ProcessTerminal openProcessTerminal(const StandardTerminals& standard);
 ProcessTerminal openProcessTerminal();
 
 // UTF-8 when the locale's character set says so, or, since the locale named over SSH is

@@ -2,6 +2,7 @@
 // (lines, columns, bell, ...), so it is included here and nowhere else.
 #include "terminal/terminal_capabilities.h"
 
+#include <curses.h>  // use_env
 #include <term.h>
 
 #include <algorithm>
@@ -90,6 +91,9 @@ std::vector<KeyBinding> keyStrings() {
 
 bool setupFor(const char* name, int fd) {
   int error = 0;
+  // The size is the session's to ask: the library need not look (nor take LINES and
+  // COLUMNS), as nothing here reads its lines or columns.
+  use_env(FALSE);
   return setupterm(name, fd, &error) == kOk;
 }
 

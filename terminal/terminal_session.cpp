@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/signalfd.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -48,6 +49,10 @@ struct HandlerState {
   // only when inputArrived is set.
   volatile sig_atomic_t asyncInput = 0;
   volatile sig_atomic_t inputArrived = 1;
+  // The ending signals are blocked and read from a descriptor; maskBefore is the mask
+  // the process had, which children get back.
+  bool endingBlocked = false;
+  sigset_t maskBefore{};
 };
 HandlerState signalState;
 
@@ -195,9 +200,13 @@ void copyInto(char* target, std::size_t capacity, std::size_t& length, std::stri
 
 }  // namespace
 
-TerminalSession::TerminalSession(int fd, bool readsKeys) : fd_(fd) {
+TerminalSession::TerminalSession(int fd, bool readsKeys, const termios* modes) : fd_(fd) {
+  // First, so that the mask goes back last: an ending signal that comes while the
+  // session is undone finds the terminal already put back.
+  watchEndingSignals(readsKeys && fd >= 0);
   signalState.fd = fd;
-  if (fd >= 0 && tcgetattr(fd, &signalState.original) == 0) {
+  if (modes != nullptr) signalState.original = *modes;
+  if (fd >= 0 && (modes != nullptr || tcgetattr(fd, &signalState.original) == 0)) {
     signalState.hasTermios = true;
     signalState.raw = signalState.original;
     termios& raw = signalState.raw;
@@ -250,17 +259,7 @@ TerminalSession::TerminalSession(int fd, bool readsKeys) : fd_(fd) {
     sigaction(signal, &action, &old);
     undo_.push_back([signal, old] { sigaction(signal, &old, nullptr); });
   }
-  std::vector<int> ending(std::begin(kEndingSignals), std::end(kEndingSignals));
-  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) ending.push_back(signal);
-  for (const int signal : ending) {
-    struct sigaction action {}, old {};
-    sigaction(signal, nullptr, &old);
-    if (old.sa_handler == SIG_IGN) continue;  // ignored by whoever started the run (nohup)
-    action.sa_handler = onFlag;
-    sigemptyset(&action.sa_mask);
-    sigaction(signal, &action, nullptr);
-    undo_.push_back([signal, old] { sigaction(signal, &old, nullptr); });
-  }
+  if (endingFd_ < 0) catchEndingSignals();
   for (const int signal : kFatalSignals) {
     struct sigaction action {}, old {};
     action.sa_handler = onFatal;
@@ -293,6 +292,89 @@ TerminalSession::TerminalSession(int fd, bool readsKeys) : fd_(fd) {
   undo_.push_back([] { std::set_terminate(previousTerminate); });
   signalState.active = 1;
   undo_.push_back([] { signalState.active = 0; });
+}
+
+namespace {
+
+// Every signal whose default action would end the process, less those caught. SIGIO
+// is caught where the terminal signals input with it.
+sigset_t endingSignals(bool inputSignalled) {
+  sigset_t set;
+  sigemptyset(&set);
+  for (const int signal : kEndingSignals) {
+    if (signal != SIGIO || !inputSignalled) sigaddset(&set, signal);
+  }
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) sigaddset(&set, signal);
+  return set;
+}
+
+}  // namespace
+
+void TerminalSession::watchEndingSignals(bool inputSignalled) {
+  sigset_t ending = endingSignals(inputSignalled);
+  sigset_t before;
+  if (sigprocmask(SIG_BLOCK, &ending, &before) != 0) return;
+  // One blocked by whoever started the run stays pending, unread, as it did before.
+  for (int signal = 1; signal < NSIG; ++signal) {
+    if (sigismember(&before, signal) == 1) sigdelset(&ending, signal);
+  }
+  const int endingFd = signalfd(-1, &ending, SFD_NONBLOCK | SFD_CLOEXEC);
+  if (endingFd < 0) {
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    return;
+  }
+  endingFd_ = endingFd;
+  signalState.maskBefore = before;
+  signalState.endingBlocked = true;
+  undo_.push_back([this, before] {
+    // What is still pending would end the process as the mask goes back: the run is
+    // over, as it would be had the signal come a moment earlier.
+    signalfd_siginfo pending[8];
+    while (::read(endingFd_, pending, sizeof pending) > 0) {
+    }
+    ::close(endingFd_);
+    endingFd_ = -1;
+    signalState.endingBlocked = false;
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+  });
+}
+
+// Where no signal descriptor can be had: a handler for each.
+void TerminalSession::catchEndingSignals() {
+  std::vector<int> ending(std::begin(kEndingSignals), std::end(kEndingSignals));
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) ending.push_back(signal);
+  for (const int signal : ending) {
+    struct sigaction action {}, old {};
+    sigaction(signal, nullptr, &old);
+    if (old.sa_handler == SIG_IGN) continue;  // ignored by whoever started the run (nohup)
+    action.sa_handler = onFlag;
+    sigemptyset(&action.sa_mask);
+    sigaction(signal, &action, nullptr);
+    undo_.push_back([signal, old] { sigaction(signal, &old, nullptr); });
+  }
+}
+
+void TerminalSession::takeEndingSignals() {
+  signalfd_siginfo came[8];
+  ssize_t n;
+  while ((n = ::read(endingFd_, came, sizeof came)) > 0) {
+    for (std::size_t i = 0; i < static_cast<std::size_t>(n) / sizeof came[0]; ++i) {
+      const int signal = static_cast<int>(came[i].ssi_signo);
+      struct sigaction now {};
+      // Ignored by whoever started the run (nohup): it stays without effect.
+      if (sigaction(signal, nullptr, &now) == 0 && now.sa_handler == SIG_IGN) continue;
+      signalState.gone = signal;
+    }
+    if (static_cast<std::size_t>(n) < sizeof came) break;
+  }
+}
+
+void TerminalSession::childSignalMask(sigset_t& mask) {
+  if (signalState.endingBlocked) {
+    mask = signalState.maskBefore;
+  } else {
+    sigprocmask(SIG_SETMASK, nullptr, &mask);
+  }
 }
 
 void TerminalSession::watchInput(int fd) {
@@ -429,10 +511,12 @@ void TerminalSession::write(std::string_view bytes) const {
 
 bool TerminalSession::waitReadable(int fd, int timeoutMs) {
   dispatchSignals();
-  pollfd fds[2] = {{fd, POLLIN, 0}, {wakeRead_, POLLIN, 0}};
-  const int ready = ::poll(fds, wakeRead_ >= 0 ? 2 : 1, timeoutMs);
+  // A descriptor below 0 is passed over.
+  pollfd fds[3] = {{fd, POLLIN, 0}, {wakeRead_, POLLIN, 0}, {endingFd_, POLLIN, 0}};
+  const int ready = ::poll(fds, 3, timeoutMs);
   const bool interrupted = ready < 0 && errno == EINTR;
   if (ready > 0 && fds[1].revents != 0) signalState.woken = 1;
+  if (ready > 0 && fds[2].revents != 0) takeEndingSignals();
   dispatchSignals();
   // A poll that cannot wait says nothing: the read that follows tells what is there.
   if (ready < 0) return !interrupted;

@@ -1,11 +1,15 @@
 // The process's hold on its terminal: raw mode entered with an undo stack, the signal
 // handlers, and the emergency way back. Handlers only record what came (and wake the
-// loop through a pipe); the loop acts on it. Where keys are read from the terminal, it
+// loop through a pipe); the loop acts on it. The signals that only end the run are
+// blocked and read from a signal descriptor that every wait watches. Where keys are read from the terminal, it
 // signals arriving input, so that looking for Ctrl+Break costs no call while no key
 // comes. Fatal signals and a stop restore the
 // terminal from bytes prepared in advance, with async-signal-safe calls only. One per
 // process; with no terminal (fd -1) it still watches the signals.
 #pragma once
+
+#include <signal.h>
+#include <termios.h>
 
 #include <functional>
 #include <string>
@@ -18,8 +22,9 @@ namespace kelpo {
 class TerminalSession {
  public:
   // readsKeys: keys are read from fd, so Ctrl-C, Ctrl-Z, Ctrl-S and Ctrl-Q arrive as
-  // bytes; otherwise the terminal keeps its own signal keys and flow control.
-  TerminalSession(int fd, bool readsKeys);
+  // bytes; otherwise the terminal keeps its own signal keys and flow control. modes:
+  // fd's modes when the caller has already asked (null: asked here).
+  TerminalSession(int fd, bool readsKeys, const termios* modes = nullptr);
   ~TerminalSession();
   TerminalSession(const TerminalSession&) = delete;
   TerminalSession& operator=(const TerminalSession&) = delete;
@@ -32,8 +37,8 @@ class TerminalSession {
   void setRepaint(std::function<void()> repaint) { repaint_ = std::move(repaint); }
 
   // Acts on the signals that came: SIGHUP, SIGTERM and every other signal that would
-  // end the process throw TerminalGone, a size change or a resume repaints. SIGINT is
-  // kept for takeInterrupt().
+  // end the process throw TerminalGone (those read while waiting, see waitReadable), a
+  // size change or a resume repaints. SIGINT is kept for takeInterrupt().
   void dispatchSignals();
   bool takeInterrupt();
   // A SIGINT dispatched and not yet taken.
@@ -65,13 +70,23 @@ class TerminalSession {
 
   int fd() const { return fd_; }
 
+  // The signal mask a child is to start with: the one the process had before a
+  // session blocked the ending signals.
+  static void childSignalMask(sigset_t& mask);
+
  private:
+  // The ending signals blocked and read from endingFd_, which waitReadable watches;
+  // without it (no signal descriptor) they are caught.
+  void watchEndingSignals(bool inputSignalled);
+  void catchEndingSignals();
+  void takeEndingSignals();
   void drainWake();
   // Has the terminal at fd signal arriving input (SIGIO), when it can.
   void watchInput(int fd);
 
   int fd_;
   int wakeRead_ = -1;
+  int endingFd_ = -1;
   std::vector<std::function<void()>> undo_;
   std::function<void()> repaint_;
   bool interrupt_ = false;

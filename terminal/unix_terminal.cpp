@@ -35,7 +35,8 @@ UnixTerminal::UnixTerminal(TerminalCapabilities capabilities, UnixTerminalOption
 UnixTerminal::UnixTerminal(TerminalCapabilities capabilities, UnixTerminalOptions options, winsize size)
     : caps_(std::move(capabilities)),
       options_(options),
-      session_(options.keysFromTerminal ? options.inFd : options.outFd, options.keysFromTerminal),
+      session_(options.keysFromTerminal ? options.inFd : options.outFd, options.keysFromTerminal,
+               options.sessionModes),
       renderer_(caps_, options.glyphs, size.ws_row, size.ws_col) {
   if (options.keysFromTerminal) {
     auto keyboard = std::make_unique<TtyKeyboard>(

@@ -25,6 +25,9 @@ struct UnixTerminalOptions {
   bool keysFromTerminal = true;  // false: keys from a redirected inFd
   GlyphSet glyphs = GlyphSet::kUnicode;
   Milliseconds escapeTimeout{50};
+  // The modes of the session's terminal (inFd with the keys from it, outFd otherwise)
+  // when already asked; null: the session asks.
+  const termios* sessionModes = nullptr;
 };
 
 class UnixTerminal final : public Terminal {

@@ -1,6 +1,8 @@
 // The printer copy against a stand-in spooler on PATH that records what it was given.
 #include "terminal/print_spooler.h"
 
+#include "terminal/terminal_session.h"
+
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -42,6 +44,16 @@ class PrintSpoolerTest : public ::testing::Test {
                        << "cat > '" << (directory_ / "printed").string() << "'\n";
     fs::permissions(lpr, fs::perms::owner_all);
   }
+  // One that keeps the signals it was started blocking (a shell would unblock them).
+  void installMaskRecordingSpooler() {
+    const fs::path lpr = directory_ / "bin" / "lpr";
+    std::ofstream(lpr) << "#!/usr/bin/awk -f\n"
+                       << "BEGIN { while ((getline line < \"/proc/self/status\") > 0)\n"
+                       << "  if (line ~ /^SigBlk/) print line > \""
+                       << (directory_ / "blocked").string() << "\" }\n"
+                       << "{ }\n";
+    fs::permissions(lpr, fs::perms::owner_all);
+  }
   void usePath() { setenv("PATH", (directory_ / "bin").c_str(), 1); }
 
   fs::path directory_;
@@ -73,6 +85,26 @@ TEST_F(PrintSpoolerTest, TheCopyGoesToTheSpoolerWhichStartsWithDefaultSignals) {
   const unsigned long long mask = std::stoull(ignored.substr(7), nullptr, 16);
   EXPECT_EQ(mask & (1ull << (SIGPIPE - 1)), 0u) << ignored;
   EXPECT_EQ(mask & (1ull << (SIGXFSZ - 1)), 0u) << ignored;
+}
+
+// The session blocks the signals that end the run; the spooler gets the mask the
+// program started with.
+TEST_F(PrintSpoolerTest, TheSpoolerStartsWithNoneOfTheSessionsBlockedSignals) {
+  installMaskRecordingSpooler();
+  usePath();
+  {
+    const TerminalSession session(-1, false);
+    PrintSpooler printer;
+    ASSERT_TRUE(printer.toggle());
+    printer.write("Number of turns\r\n");
+    ASSERT_TRUE(printer.toggle());
+  }
+  const std::string blocked = slurp(directory_ / "blocked");
+  ASSERT_EQ(blocked.rfind("SigBlk:", 0), 0u) << blocked;
+  const unsigned long long mask = std::stoull(blocked.substr(7), nullptr, 16);
+  for (const int signal : {SIGHUP, SIGTERM, SIGRTMIN}) {
+    EXPECT_EQ(mask & (1ull << (signal - 1)), 0u) << blocked;
+  }
 }
 
 TEST_F(PrintSpoolerTest, WithoutASpoolerTheCopyStaysOff) {

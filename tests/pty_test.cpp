@@ -250,6 +250,22 @@ TEST(PseudoTerminalTest, EveryEndingSignalRestoresTheTerminalAsTerminationDoes) 
   }
 }
 
+// A signal ignored by whoever started the program (nohup) stays without effect.
+TEST(PseudoTerminalTest, ASignalIgnoredAtTheStartStaysIgnored) {
+  PtyOptions options = demo("pattern");
+  options.ignoredSignals = {SIGHUP, SIGUSR1, SIGRTMIN};
+  PtySession run(options);
+  ASSERT_TRUE(run.waitForText(19, "Name? "));
+  run.send("ab");
+  ASSERT_TRUE(run.waitForText(19, "Name? ab"));
+  for (const int signal : options.ignoredSignals) kill(run.programPid(), signal);
+  // Keys that come after the signals are read after them.
+  run.send("c\r");
+  ASSERT_TRUE(run.waitForText(20, "Got abc"));
+  run.send("quit\r");
+  EXPECT_EQ(run.waitForExit(), 0);
+}
+
 // With no shell that could continue it (the program leads its own session here, as
 // under tmux new-session or ssh -t), Ctrl-Z is a key without an action.
 TEST(PseudoTerminalTest, CtrlZWithoutJobControlIsABeep) {

@@ -33,6 +33,7 @@ using Clock = std::chrono::steady_clock;
   }
   // Every signal as a login shell leaves it, whatever the test runner ignores or blocks.
   for (int number = 1; number < NSIG; ++number) std::signal(number, SIG_DFL);
+  for (const int number : options.ignoredSignals) std::signal(number, SIG_IGN);
   sigset_t none;
   sigemptyset(&none);
   sigprocmask(SIG_SETMASK, &none, nullptr);

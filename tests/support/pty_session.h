@@ -24,6 +24,7 @@ struct PtyOptions {
   bool jobControl = false;           // the program in its own process group, as a shell runs a job
   std::string outputFile;            // standard output there instead of the terminal
   bool answersStatusStrings = true;  // false: libvterm's DECRQSS answers are held back
+  std::vector<int> ignoredSignals;   // ignored from the start, as nohup leaves SIGHUP
 };
 
 class PtySession {
