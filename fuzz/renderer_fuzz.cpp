@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <vterm.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -96,12 +97,13 @@ class Observed {
   std::string foreignChange_;
 };
 
+// top is the screen row the terminal shows on its first row.
 void requireShown(const Observed& vt, const Frame& frame, const TerminalCapabilities& caps,
-                  GlyphSet glyphs, int rows, int columns) {
+                  GlyphSet glyphs, int rows, int columns, int top) {
   const bool eightColours = caps.colours < 16;
-  for (int row = 0; row < std::min(rows, kScreenRows); ++row) {
+  for (int row = 0; row < std::min(rows, kScreenRows - top + 1); ++row) {
     for (int column = 0; column < std::min(columns, kScreenColumns); ++column) {
-      const Cell& want = frame.at(row + 1, column + 1);  // libvterm counts from 0
+      const Cell& want = frame.at(row + top, column + 1);  // libvterm counts from 0
       const VTermScreenCell shown = vt.cell(row, column);
       const char32_t glyph = shown.chars[0] == 0 ? U' ' : shown.chars[0];
       const char32_t wanted = glyphs == GlyphSet::kUnicode
@@ -191,13 +193,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     vt.write(bytes);
     require(vt.foreignChange().empty(), "the terminal's own state changed",
             [&] { return caps.name + ": " + vt.foreignChange(); });
-    requireShown(vt, frame, caps, glyphs, rows, columns);
+    // A terminal with fewer rows than the screen shows those around the cursor.
+    const int top = renderer.topRow();
+    const int cursorRow = std::clamp(frame.cursor.row, 1, kScreenRows);
+    require(top >= 1 && cursorRow >= top && cursorRow < top + rows,
+            "the cursor's row is out of view", [&] { return caps.name; });
+    requireShown(vt, frame, caps, glyphs, rows, columns, top);
     require(vt.cursorVisible() == (style != CursorStyle::kHidden), "the cursor's visibility",
             [&] { return caps.name; });
-    const bool cursorFits = frame.cursor.row <= rows && frame.cursor.column <= columns;
+    const bool cursorFits = frame.cursor.column <= columns;
     if (style != CursorStyle::kHidden && cursorFits) {
       const VTermPos at = vt.cursor();
-      require(at.row == frame.cursor.row - 1 && at.col == frame.cursor.column - 1,
+      require(at.row == frame.cursor.row - top && at.col == frame.cursor.column - 1,
               "the cursor is not where the frame has it", [&] {
                 return caps.name + ": at " + std::to_string(at.row) + "," + std::to_string(at.col) +
                        " for " + std::to_string(frame.cursor.row) + "," +

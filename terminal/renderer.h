@@ -46,6 +46,9 @@ class Renderer {
   std::string render(const Frame& frame, CursorStyle cursor, RowMoves moves = {});
 
   std::string bells(int count) const;
+  // The screen row on the terminal's first row: 1 unless the terminal has fewer rows
+  // than the screen and the cursor went below them.
+  int topRow() const { return top_; }
   // Keypad mode on: what the terminal needs before keys are read.
   std::string enter() const;
   // Back to the terminal's own state: attributes, cursor shape and visibility, keypad,
