@@ -42,17 +42,25 @@ CommandLine parseCommandLine(int argc, char* const argv[]) {
     const int option = getopt_long(argc, argv, kShortOptions, kLongOptions, nullptr);
     if (option == -1) break;
     switch (option) {
-      case 'C': line.directories.emplace_back(optarg); break;
-      case 'h': help = true; break;
-      case 'V': version = true; break;
+      case 'C':
+        line.directories.emplace_back(optarg);
+        break;
+      case 'h':
+        help = true;
+        break;
+      case 'V':
+        version = true;
+        break;
       case ':':
-        return mistake("option " + quoted(writtenOption(argv[optind - 1], optopt)) + " needs a directory");
+        return mistake("option " + quoted(writtenOption(argv[optind - 1], optopt)) +
+                       " needs a directory");
       default: {
         // optopt holds the letter of an unknown short option, the letter of a long
         // option given a value it takes none, and 0 for a long option that does not
         // exist. A long option's word is the one getopt has just stepped over.
         const bool known = optopt == 'h' || optopt == 'V';
-        if (optopt != 0 && !known) return mistake("unknown option " + quoted(writtenOption("-", optopt)));
+        if (optopt != 0 && !known)
+          return mistake("unknown option " + quoted(writtenOption("-", optopt)));
         const std::string written = writtenOption(argv[optind - 1], optopt);
         if (known) return mistake("option " + quoted(written) + " takes no value");
         return mistake("unknown option " + quoted(written));

@@ -44,8 +44,7 @@ std::string dosNameAmong(const std::vector<std::string>& names, std::string_view
   return found != nullptr ? *found : std::string(upperCaseName);
 }
 
-std::vector<std::string> dosNames(const GameDirectory& directory,
-                                  std::string_view upperCaseName) {
+std::vector<std::string> dosNames(const GameDirectory& directory, std::string_view upperCaseName) {
   std::vector<std::string> matches;
   for (std::string& name : entriesOf(directory)) {
     if (sameDosName(name, upperCaseName)) matches.push_back(std::move(name));

@@ -34,8 +34,8 @@ AnotherEditor::AnotherEditor(const std::string& directory)
     : std::runtime_error("another kelpocfg is editing " + directory) {}
 
 EditingLock::EditingLock(const GameDirectory& directory) : files_(&directory.files()) {
-  const int fd = files_->open(directory.path().string(),
-                              O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY, 0);
+  const int fd =
+      files_->open(directory.path().string(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY, 0);
   if (fd < 0) return;
   int result;
   do {

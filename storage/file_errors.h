@@ -12,7 +12,7 @@ namespace kelpo {
 int failureForErrno(int error);
 
 // Throws the RuntimeFailure for an errno value.
-[[noreturn]] void throwFileFailure(
-    int error, std::source_location where = std::source_location::current());
+[[noreturn]] void throwFileFailure(int error,
+                                   std::source_location where = std::source_location::current());
 
 }  // namespace kelpo

@@ -19,9 +19,7 @@ constexpr int kMaxOpenAttempts = 8;
 
 }  // namespace
 
-bool trustedLink(const struct stat& link) {
-  return link.st_uid == ::geteuid() || link.st_uid == 0;
-}
+bool trustedLink(const struct stat& link) { return link.st_uid == ::geteuid() || link.st_uid == 0; }
 
 FilePlace locateGameFile(FileSystem& files, const std::filesystem::path& path) {
   FilePlace place{path};

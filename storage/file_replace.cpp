@@ -65,8 +65,7 @@ class TemporaryFile {
 
 // Creates a file of a name nobody else uses, beside the target so that the rename
 // stays within one file system. The descriptor, or -1 with errno set.
-int createTemporary(FileSystem& files, const std::filesystem::path& target,
-                    std::string& path) {
+int createTemporary(FileSystem& files, const std::filesystem::path& target, std::string& path) {
   static unsigned serial = 0;
   const std::string stem = (directoryOf(target) / ("." + target.filename().string())).string();
   for (int attempt = 0;; ++attempt) {
@@ -154,10 +153,18 @@ void flushDirectory(FileSystem& files, const std::filesystem::path& directory) {
 enum class Step { kCreate, kFill, kRename };
 bool inPlaceWouldNotMeet(int error, Step step) {
   switch (error) {
-    case EACCES: case EPERM: case ENOSPC: case EDQUOT: return true;
-    case EROFS: return step == Step::kCreate;
-    case EXDEV: case EBUSY: return step == Step::kRename;
-    default: return false;
+    case EACCES:
+    case EPERM:
+    case ENOSPC:
+    case EDQUOT:
+      return true;
+    case EROFS:
+      return step == Step::kCreate;
+    case EXDEV:
+    case EBUSY:
+      return step == Step::kRename;
+    default:
+      return false;
   }
 }
 
@@ -214,7 +221,8 @@ void unlinkUnlessGone(FileSystem& files, const std::string& path) {
 }
 
 void removeTemporariesAmong(FileSystem& files, const std::filesystem::path& directory,
-                            const std::vector<std::string>& names, const auto& isTemporaryOfAGameFile) {
+                            const std::vector<std::string>& names,
+                            const auto& isTemporaryOfAGameFile) {
   for (const std::string& name : names) {
     const std::optional<std::string_view> of = temporaryFileOf(name);
     if (!of || !isTemporaryOfAGameFile(*of)) continue;
@@ -235,8 +243,7 @@ void removeTemporariesIn(FileSystem& files, const std::filesystem::path& directo
 
 }  // namespace
 
-void replaceFile(const GameDirectory& directory, const std::string& name,
-                 std::string_view bytes) {
+void replaceFile(const GameDirectory& directory, const std::string& name, std::string_view bytes) {
   FileSystem& files = directory.files();
   FilePlace target = locateGameFile(files, directory.pathOf(name));
   if (!target.exists) {

@@ -19,8 +19,7 @@ class GameDirectory;
 // Gives the file the bytes as its whole contents. A trusted symlink stays a symlink and
 // the file it leads to gets the bytes. A file that may not be written is refused as a
 // write to it would be. Throws RuntimeFailure.
-void replaceFile(const GameDirectory& directory, const std::string& name,
-                 std::string_view bytes);
+void replaceFile(const GameDirectory& directory, const std::string& name, std::string_view bytes);
 
 // Leaves no file of the upper-case name in the directory, in any letter case. A
 // trusted link goes, and the file it leads to is emptied (or, when this run created it

@@ -10,8 +10,6 @@ GameDirectory::GameDirectory(std::filesystem::path path)
 GameDirectory::GameDirectory(std::filesystem::path path, FileSystem& files)
     : path_(std::move(path)), files_(&files) {}
 
-std::string GameDirectory::pathOf(const std::string& name) const {
-  return (path_ / name).string();
-}
+std::string GameDirectory::pathOf(const std::string& name) const { return (path_ / name).string(); }
 
 }  // namespace kelpo

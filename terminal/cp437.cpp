@@ -84,8 +84,8 @@ char asciiStandIn(std::uint8_t byte) {
 std::optional<std::uint8_t> byteOfGlyph(char32_t character) {
   if (character >= 0x20 && character < 0x7F) return static_cast<std::uint8_t>(character);
   static const ReverseTable table = makeReverseTable();
-  const auto found = std::lower_bound(table.begin(), table.end(),
-                                      std::pair<char32_t, std::uint8_t>{character, 0});
+  const auto found =
+      std::lower_bound(table.begin(), table.end(), std::pair<char32_t, std::uint8_t>{character, 0});
   if (found == table.end() || found->first != character) return std::nullopt;
   return found->second;
 }

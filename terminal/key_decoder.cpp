@@ -17,46 +17,80 @@ KeyEvent keyOf(Key key, std::uint8_t byte = 0) { return {key, byte}; }
 // The unmodified key an xterm-style final byte or `~` number stands for.
 std::optional<Key> finalKey(char final) {
   switch (final) {
-    case 'A': return Key::kUp;
-    case 'B': return Key::kDown;
-    case 'C': return Key::kRight;
-    case 'D': return Key::kLeft;
-    case 'H': return Key::kHome;
-    case 'F': return Key::kEnd;
-    default: return std::nullopt;
+    case 'A':
+      return Key::kUp;
+    case 'B':
+      return Key::kDown;
+    case 'C':
+      return Key::kRight;
+    case 'D':
+      return Key::kLeft;
+    case 'H':
+      return Key::kHome;
+    case 'F':
+      return Key::kEnd;
+    default:
+      return std::nullopt;
   }
 }
 
 std::optional<Key> tildeKey(int number) {
   switch (number) {
-    case 1: case 7: return Key::kHome;
-    case 2: return Key::kInsert;
-    case 3: return Key::kDelete;
-    case 4: case 8: return Key::kEnd;
-    case 5: return Key::kPageUp;
-    case 6: return Key::kPageDown;
-    default: return std::nullopt;
+    case 1:
+    case 7:
+      return Key::kHome;
+    case 2:
+      return Key::kInsert;
+    case 3:
+      return Key::kDelete;
+    case 4:
+    case 8:
+      return Key::kEnd;
+    case 5:
+      return Key::kPageUp;
+    case 6:
+      return Key::kPageDown;
+    default:
+      return std::nullopt;
   }
 }
 
 std::optional<int> tildeFunction(int number) {
   switch (number) {
-    case 11: case 12: case 13: case 14: case 15: return number - 10;
-    case 17: case 18: case 19: case 20: case 21: return number - 11;
-    case 23: case 24: return number - 12;
-    default: return std::nullopt;
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15:
+      return number - 10;
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21:
+      return number - 11;
+    case 23:
+    case 24:
+      return number - 12;
+    default:
+      return std::nullopt;
   }
 }
 
 KeyEvent controlKey(std::uint8_t byte) {
   switch (byte) {
-    case 0x03: return keyOf(Key::kBreak);
+    case 0x03:
+      return keyOf(Key::kBreak);
     case '\r':
-    case '\n': return keyOf(Key::kEnter);
+    case '\n':
+      return keyOf(Key::kEnter);
     case 0x08:
-    case 0x7F: return keyOf(Key::kBackspace);
-    case '\t': return keyOf(Key::kTab);
-    default: return keyOf(Key::kControl, byte);
+    case 0x7F:
+      return keyOf(Key::kBackspace);
+    case '\t':
+      return keyOf(Key::kTab);
+    default:
+      return keyOf(Key::kControl, byte);
   }
 }
 
@@ -110,10 +144,14 @@ KeyEvent modifiedKey(std::optional<Key> base, int modifier) {
   if (modifier == 1) return keyOf(*base);
   if (modifier != 5) return keyOf(Key::kOther);
   switch (*base) {
-    case Key::kLeft: return keyOf(Key::kCtrlLeft);
-    case Key::kRight: return keyOf(Key::kCtrlRight);
-    case Key::kEnd: return keyOf(Key::kCtrlEnd);
-    default: return keyOf(Key::kOther);
+    case Key::kLeft:
+      return keyOf(Key::kCtrlLeft);
+    case Key::kRight:
+      return keyOf(Key::kCtrlRight);
+    case Key::kEnd:
+      return keyOf(Key::kCtrlEnd);
+    default:
+      return keyOf(Key::kOther);
   }
 }
 
@@ -184,7 +222,8 @@ KeyDecoder::KeyDecoder(const std::vector<KeyBinding>& terminalBindings, bool utf
       bindings_[binding.bytes] = binding.event;
     }
   }
-  for (const auto& [bytes, event] : bindings_) longestBinding_ = std::max(longestBinding_, bytes.size());
+  for (const auto& [bytes, event] : bindings_)
+    longestBinding_ = std::max(longestBinding_, bytes.size());
 }
 
 void KeyDecoder::feed(std::string_view bytes, Milliseconds now) {
@@ -262,7 +301,8 @@ KeyDecoder::Step KeyDecoder::decodeEscape(bool timedOut, KeyEvent& key) {
   if (next == 0x1B) {
     const Sequence inner = decodeSequence(1, timedOut);
     if (inner.step == Step::kWait) return Step::kWait;
-    if (inner.step == Step::kKey && inner.length > 0) length = 1 + inner.length;  // Alt-Left: ESC ESC [ D
+    if (inner.step == Step::kKey && inner.length > 0)
+      length = 1 + inner.length;  // Alt-Left: ESC ESC [ D
   } else if (next >= 0x80 && utf8_) {
     const Utf8Step character = decodeUtf8(std::string_view(buffer_).substr(1));
     if (character.status == Utf8Step::kIncomplete && !timedOut) return Step::kWait;
@@ -280,7 +320,8 @@ KeyDecoder::Step KeyDecoder::decodeEscape(bool timedOut, KeyEvent& key) {
 
 void KeyDecoder::takeReply(const Sequence& sequence) {
   switch (sequence.reply) {
-    case Reply::kNone: break;
+    case Reply::kNone:
+      break;
     case Reply::kCursorReport:
       --reportsExpected_;
       reports_.push_back(sequence.cursor);
@@ -331,7 +372,8 @@ KeyDecoder::Sequence KeyDecoder::decodeSequence(std::size_t from, bool timedOut)
 
 // ESC [ parameters (0x30-0x3F) intermediates (0x20-0x2F) final (0x40-0x7E). Length 0
 // when the bytes are no such sequence.
-KeyDecoder::Sequence KeyDecoder::decodeControlSequence(std::string_view bytes, bool timedOut) const {
+KeyDecoder::Sequence KeyDecoder::decodeControlSequence(std::string_view bytes,
+                                                       bool timedOut) const {
   std::size_t i = 2;
   while (i < bytes.size() && bytes[i] >= 0x30 && bytes[i] <= 0x3F) ++i;
   const std::size_t parametersEnd = i;
@@ -356,7 +398,10 @@ KeyDecoder::Sequence KeyDecoder::decodeControlSequence(std::string_view bytes, b
   if (final == 'R' && !intermediates && reportsExpected_ > 0) {
     // Whatever comes as the report is not typed: taken when it is exact, else dropped.
     const auto report = cursorReportOf(parameters);
-    return {Step::kConsumed, length, {}, report ? Reply::kCursorReport : Reply::kDroppedCursorReport,
+    return {Step::kConsumed,
+            length,
+            {},
+            report ? Reply::kCursorReport : Reply::kDroppedCursorReport,
             report.value_or(CursorPosition{})};
   }
 
@@ -388,7 +433,8 @@ KeyDecoder::Sequence KeyDecoder::decodeStatusReport(std::string_view bytes, bool
   }
   Sequence reply{Step::kConsumed, end + 2, {}, Reply::kStatusString};
   const std::string_view body = bytes.substr(2, end - 2);
-  if (body.size() == 6 && body.starts_with("1$r") && body.ends_with(" q") && body[3] >= '0' && body[3] <= '6') {
+  if (body.size() == 6 && body.starts_with("1$r") && body.ends_with(" q") && body[3] >= '0' &&
+      body[3] <= '6') {
     reply.cursorStyle = body[3] - '0';
   }
   return reply;

@@ -89,10 +89,13 @@ GlyphSet glyphSetOfLocale() {
 }
 
 CursorPosition startCursorOf(CursorPosition terminalCursor) {
-  return {std::clamp(terminalCursor.row, 1, kScreenRows), std::clamp(terminalCursor.column, 1, kScreenColumns)};
+  return {std::clamp(terminalCursor.row, 1, kScreenRows),
+          std::clamp(terminalCursor.column, 1, kScreenColumns)};
 }
 
-StandardTerminals askStandardTerminals() { return {askTerminal(STDIN_FILENO), askTerminal(STDOUT_FILENO)}; }
+StandardTerminals askStandardTerminals() {
+  return {askTerminal(STDIN_FILENO), askTerminal(STDOUT_FILENO)};
+}
 
 ProcessTerminal openProcessTerminal() { return openProcessTerminal(askStandardTerminals()); }
 

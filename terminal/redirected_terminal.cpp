@@ -13,8 +13,10 @@ int failureOfWrite(int error) {
   switch (error) {
     case ENOSPC:
     case EFBIG:
-    case EDQUOT: return kDiskFull;
-    default: return kDeviceFault;
+    case EDQUOT:
+      return kDiskFull;
+    default:
+      return kDeviceFault;
   }
 }
 

@@ -35,7 +35,8 @@ int backgroundOf(std::uint8_t attribute) { return (attribute >> 4) & 7; }
 // Two cells look the same: equal, or blanks on the same background (the foreground and
 // blink of a blank show nowhere).
 bool looksSame(const Cell& a, const Cell& b) {
-  return a == b || (isBlank(a) && isBlank(b) && backgroundOf(a.attribute) == backgroundOf(b.attribute));
+  return a == b ||
+         (isBlank(a) && isBlank(b) && backgroundOf(a.attribute) == backgroundOf(b.attribute));
 }
 
 // A row still as the screen starts: blank, grey on black.
@@ -67,7 +68,8 @@ bool isDrawnRow(const Frame& frame, int row) {
 
 void Frame::copyFrom(const Screen& screen) {
   for (int row = 1; row <= kScreenRows; ++row) {
-    for (int column = 1; column <= kScreenColumns; ++column) at(row, column) = screen.cell(row, column);
+    for (int column = 1; column <= kScreenColumns; ++column)
+      at(row, column) = screen.cell(row, column);
   }
   cursor = screen.cursor();
 }
@@ -177,7 +179,8 @@ bool Renderer::handOver(const Frame& frame, bool cleared) {
 bool Renderer::claimRows(const Frame& frame) {
   bool any = false;
   for (int row = top_; row <= lastRow(); ++row) {
-    if (rowState(row) == RowState::kForeign && !isStartRow(frame, row)) rowState(row) = RowState::kUnknown;
+    if (rowState(row) == RowState::kForeign && !isStartRow(frame, row))
+      rowState(row) = RowState::kUnknown;
     any = any || rowState(row) != RowState::kForeign;
   }
   return any;
@@ -232,7 +235,8 @@ std::string Renderer::withCursor(const Frame& frame, CursorStyle cursor) {
   }
   out += body_;
   body_.clear();
-  moveTo(std::clamp(frame.cursor.row, top_, lastRow()), std::clamp(frame.cursor.column, 1, visibleColumns_), &frame);
+  moveTo(std::clamp(frame.cursor.row, top_, lastRow()),
+         std::clamp(frame.cursor.column, 1, visibleColumns_), &frame);
   out += body_;
   if (cursorVisible_ != 1) {
     out += caps_.showCursor;
@@ -253,7 +257,8 @@ void Renderer::paintRow(const Frame& frame, int row) {
     const Cell& want = frame.at(row, column);
     if (known && looksSame(shown_.at(row, column), want)) continue;
     // Without xenl, writing the terminal's last cell scrolls it: that cell stays unpainted.
-    if (!caps_.newlineGlitch && caps_.autoMargins && terminalRow(row) == rows_ && column == columns_) {
+    if (!caps_.newlineGlitch && caps_.autoMargins && terminalRow(row) == rows_ &&
+        column == columns_) {
       complete = false;
       continue;
     }
@@ -275,7 +280,9 @@ bool Renderer::eraseTail(const Frame& frame, int row, int column) {
   const Cell& first = frame.at(row, column);
   if (!isBlank(first)) return false;
   const int background = backgroundOf(first.attribute);
-  auto blankRun = [&](int r, int from) { return from >= tail(r).start && tail(r).background == background; };
+  auto blankRun = [&](int r, int from) {
+    return from >= tail(r).start && tail(r).background == background;
+  };
   if (!blankRun(row, column)) return false;
   auto changedCells = [&](int r, int from) {
     int changed = 0;
@@ -299,15 +306,17 @@ bool Renderer::eraseTail(const Frame& frame, int row, int column) {
       changed += changedBelow;
     }
   }
-  const std::string erase = lastErased != row      ? caps_.clearToScreenEnd
-                            : rowEndsWithScreen ? caps_.clearToLineEnd
-                                                : caps_.eraseCharacters(kScreenColumns - column + 1);
+  const std::string erase = lastErased != row ? caps_.clearToScreenEnd
+                            : rowEndsWithScreen
+                                ? caps_.clearToLineEnd
+                                : caps_.eraseCharacters(kScreenColumns - column + 1);
   if (changed <= static_cast<int>(erase.size()) + kEraseOverhead) return false;
   moveTo(row, column, &frame);
   setAttribute(first.attribute);
   body_ += erase;
   for (int r = row; r <= lastErased; ++r) {
-    for (int c = r == row ? column : 1; c <= kScreenColumns; ++c) shown_.at(r, c) = {' ', first.attribute};
+    for (int c = r == row ? column : 1; c <= kScreenColumns; ++c)
+      shown_.at(r, c) = {' ', first.attribute};
     rowState(r) = RowState::kKnown;
   }
   return true;
@@ -321,15 +330,18 @@ void Renderer::scrollRows(int first, int last, int count) {
   const int height = last - first + 1;
   const bool wholeTerminal = terminalRow(first) == 1 && terminalRow(last) == rows_;
   bool program = false;
-  for (int row = first; row <= last; ++row) program = program || rowState(row) != RowState::kForeign;
+  for (int row = first; row <= last; ++row)
+    program = program || rowState(row) != RowState::kForeign;
   if (!wholeTerminal && caps_.scrollRegion.empty()) {
-    for (int row = first; row <= last; ++row) rowState(row) = program ? RowState::kUnknown : RowState::kForeign;
+    for (int row = first; row <= last; ++row)
+      rowState(row) = program ? RowState::kUnknown : RowState::kForeign;
     return;
   }
   count = std::min(count, height);
   body_ += caps_.resetAttributes;
   attribute_ = -1;
-  if (!wholeTerminal) body_ += caps_.scrollRows(terminalRow(first), terminalRow(last));  // homes the cursor
+  if (!wholeTerminal)
+    body_ += caps_.scrollRows(terminalRow(first), terminalRow(last));  // homes the cursor
   body_ += caps_.moveTo(terminalRow(last), 1);
   body_.append(static_cast<std::size_t>(count), '\n');
   if (!wholeTerminal) body_ += caps_.scrollRows(1, rows_);
@@ -339,7 +351,8 @@ void Renderer::scrollRows(int first, int last, int count) {
     copyRow(row + count, row);
     rowState(row) = rowState(row + count);
   }
-  for (int row = last - count + 1; row <= last; ++row) rowState(row) = program ? RowState::kUnknown : RowState::kForeign;
+  for (int row = last - count + 1; row <= last; ++row)
+    rowState(row) = program ? RowState::kUnknown : RowState::kForeign;
 }
 
 void Renderer::copyRow(int from, int to) {
@@ -367,8 +380,9 @@ void Renderer::moveTo(int row, int column, const Frame* frame) {
     return;
   }
   const std::string address = caps_.moveTo(terminalRow(row), column);
-  if (row == row_ && column > column_ && column_ != kUnknown && column - column_ <= kMostRewrittenCells &&
-      attribute_ >= 0 && rewriteGap(row, column, frame, address.size())) {
+  if (row == row_ && column > column_ && column_ != kUnknown &&
+      column - column_ <= kMostRewrittenCells && attribute_ >= 0 &&
+      rewriteGap(row, column, frame, address.size())) {
     return;
   }
   body_ += address;
@@ -392,7 +406,8 @@ bool Renderer::rewriteGap(int row, int column, const Frame* frame, std::size_t a
   if (gap.size() >= addressBytes) return false;
   for (int c = column_; c < column; ++c) {
     Cell& shown = shown_.at(row, c);
-    shown = {frame != nullptr ? frame->at(row, c).byte : shown.byte, static_cast<std::uint8_t>(attribute_)};
+    shown = {frame != nullptr ? frame->at(row, c).byte : shown.byte,
+             static_cast<std::uint8_t>(attribute_)};
   }
   body_ += gap;
   column_ = column;
@@ -486,8 +501,10 @@ std::string Renderer::leave(const Frame& frame) {
     if (rowState(row) != RowState::kForeign && isDrawnRow(frame, row)) lowest = row;
   }
   const int target = terminalRow(std::max(lowest + 1, std::min(frame.cursor.row, lastRow() + 1)));
-  std::string out = caps_.resetAttributes + caps_.resetCursorStyle + caps_.showCursor + caps_.keypadOff;
-  out += target > visibleRows_ ? caps_.moveTo(visibleRows_, 1) + "\r\n" : caps_.moveTo(std::max(target, 1), 1);
+  std::string out =
+      caps_.resetAttributes + caps_.resetCursorStyle + caps_.showCursor + caps_.keypadOff;
+  out += target > visibleRows_ ? caps_.moveTo(visibleRows_, 1) + "\r\n"
+                               : caps_.moveTo(std::max(target, 1), 1);
   forget();
   return out;
 }

@@ -26,7 +26,9 @@ struct Frame {
   CursorPosition cursor;
 
   Cell& at(int row, int column) { return cells[(row - 1) * kScreenColumns + (column - 1)]; }
-  const Cell& at(int row, int column) const { return cells[(row - 1) * kScreenColumns + (column - 1)]; }
+  const Cell& at(int row, int column) const {
+    return cells[(row - 1) * kScreenColumns + (column - 1)];
+  }
   // The screen's cells and cursor as they are now.
   void copyFrom(const Screen& screen);
 };

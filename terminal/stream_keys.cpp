@@ -13,12 +13,18 @@ namespace {
 KeyEvent keyOfByte(std::uint8_t byte) {
   switch (byte) {
     case '\r':
-    case '\n': return {Key::kEnter};
-    case '\t': return {Key::kTab};
-    case 0x08: return {Key::kBackspace};
-    case 0x03: return {Key::kBreak};
-    case 0x1B: return {Key::kEscape};
-    default: break;
+    case '\n':
+      return {Key::kEnter};
+    case '\t':
+      return {Key::kTab};
+    case 0x08:
+      return {Key::kBackspace};
+    case 0x03:
+      return {Key::kBreak};
+    case 0x1B:
+      return {Key::kEscape};
+    default:
+      break;
   }
   if (byte < 0x20) return {Key::kControl, byte};
   return {Key::kCharacter, byte};

@@ -177,7 +177,8 @@ std::string TerminalCapabilities::attributes(const AttributeChange& change) cons
   if (change.blink) add(kSgrBlink);
   if (change.reverse) add(kSgrReverse);
   if (change.foreground >= 0) {
-    add(change.foreground < 8 ? kSgrForeground + change.foreground : kSgrBrightForeground + change.foreground - 8);
+    add(change.foreground < 8 ? kSgrForeground + change.foreground
+                              : kSgrBrightForeground + change.foreground - 8);
   }
   if (change.background >= 0) add(kSgrBackground + change.background);
   if (!parameters.empty()) out += "\x1b[" + parameters + "m";

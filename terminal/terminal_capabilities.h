@@ -16,13 +16,13 @@ namespace kelpo {
 
 // A change of the terminal's attributes, in ANSI colour numbers (0..15; 8..15 bright).
 struct AttributeChange {
-  bool reset = false;  // everything off first (an attribute has to go, or none is known)
-  bool known = true;   // false: the terminal's attributes are not known at all
-  bool bold = false;   // to turn on
-  bool blink = false;  // to turn on
+  bool reset = false;    // everything off first (an attribute has to go, or none is known)
+  bool known = true;     // false: the terminal's attributes are not known at all
+  bool bold = false;     // to turn on
+  bool blink = false;    // to turn on
   bool reverse = false;  // to turn on
-  int foreground = -1;  // -1: unchanged
-  int background = -1;  // -1: unchanged
+  int foreground = -1;   // -1: unchanged
+  int background = -1;   // -1: unchanged
 };
 
 struct TerminalCapabilities {
@@ -36,26 +36,26 @@ struct TerminalCapabilities {
   bool linuxConsole = false;           // has its own cursor shapes (CSI ? n c)
   bool asksCursorStyle = false;        // may be asked its cursor style (DECRQSS)
 
-  std::string cursorAddress;    // cup, parametrised
-  std::string scrollRegion;     // csr, parametrised; empty when missing
-  std::string setForeground;    // setaf, parametrised
-  std::string setBackground;    // setab, parametrised
-  std::string cursorStyle;      // Ss (or DECSCUSR where it is known to work); empty: none
-  std::string underlineCursor;  // the shape while a line is typed; empty: no shapes
-  std::string halfBlockCursor;  // the shape in insert mode (a block where Ss has no half)
-  std::string clearToLineEnd;   // el
-  std::string eraseCharacter;   // ech, parametrised: blanks without moving; empty when missing
-  std::string clearToScreenEnd; // ed
-  std::string resetAttributes;  // sgr0
+  std::string cursorAddress;     // cup, parametrised
+  std::string scrollRegion;      // csr, parametrised; empty when missing
+  std::string setForeground;     // setaf, parametrised
+  std::string setBackground;     // setab, parametrised
+  std::string cursorStyle;       // Ss (or DECSCUSR where it is known to work); empty: none
+  std::string underlineCursor;   // the shape while a line is typed; empty: no shapes
+  std::string halfBlockCursor;   // the shape in insert mode (a block where Ss has no half)
+  std::string clearToLineEnd;    // el
+  std::string eraseCharacter;    // ech, parametrised: blanks without moving; empty when missing
+  std::string clearToScreenEnd;  // ed
+  std::string resetAttributes;   // sgr0
   std::string bold;
   std::string blink;
-  std::string reverse;          // rev
-  std::string hideCursor;       // civis
-  std::string showCursor;       // cnorm
-  std::string resetCursorStyle; // Se
-  std::string ringBell;         // bel
-  std::string keypadOn;         // smkx
-  std::string keypadOff;        // rmkx
+  std::string reverse;            // rev
+  std::string hideCursor;         // civis
+  std::string showCursor;         // cnorm
+  std::string resetCursorStyle;   // Se
+  std::string ringBell;           // bel
+  std::string keypadOn;           // smkx
+  std::string keypadOff;          // rmkx
   std::string askCursorPosition;  // u7
 
   std::vector<KeyBinding> keys;

@@ -61,8 +61,8 @@ constexpr int kFlagSignals[] = {SIGINT, SIGWINCH};
 // Every other signal whose default action ends the process (the real-time ones too):
 // the run ends as for SIGTERM, the terminal put back on the way out, with 128 + the
 // signal as its status.
-constexpr int kEndingSignals[] = {SIGHUP,    SIGTERM, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,   SIGVTALRM,
-                                  SIGPROF,   SIGXCPU, SIGPWR,  SIGSYS,  SIGIO,   SIGSTKFLT};
+constexpr int kEndingSignals[] = {SIGHUP,  SIGTERM, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,  SIGVTALRM,
+                                  SIGPROF, SIGXCPU, SIGPWR,  SIGSYS,  SIGIO,   SIGSTKFLT};
 
 void writeRaw(const char* bytes, std::size_t length) {
   // A terminal that is gone (EIO) leaves nothing more to do.
@@ -126,9 +126,15 @@ void onInput(int signal, siginfo_t* info, void*) {
 void onFlag(int signal) {
   const int saved = errno;
   switch (signal) {
-    case SIGINT: signalState.interrupt = 1; break;
-    case SIGWINCH: signalState.resize = 1; break;
-    default: signalState.gone = signal; break;
+    case SIGINT:
+      signalState.interrupt = 1;
+      break;
+    case SIGWINCH:
+      signalState.resize = 1;
+      break;
+    default:
+      signalState.gone = signal;
+      break;
   }
   wake();
   errno = saved;
@@ -247,13 +253,15 @@ TerminalSession::TerminalSession(int fd, bool readsKeys, const termios* modes) :
   // Writing to a closed pipe or past the file-size limit must fail as a write, to be
   // reported, not kill the process.
   for (const int ignored : {SIGPIPE, SIGXFSZ}) {
-    struct sigaction action {}, old {};
+    struct sigaction action {
+    }, old{};
     action.sa_handler = SIG_IGN;
     sigaction(ignored, &action, &old);
     undo_.push_back([ignored, old] { sigaction(ignored, &old, nullptr); });
   }
   for (const int signal : kFlagSignals) {
-    struct sigaction action {}, old {};
+    struct sigaction action {
+    }, old{};
     action.sa_handler = onFlag;
     sigemptyset(&action.sa_mask);
     sigaction(signal, &action, &old);
@@ -261,7 +269,8 @@ TerminalSession::TerminalSession(int fd, bool readsKeys, const termios* modes) :
   }
   if (endingFd_ < 0) catchEndingSignals();
   for (const int signal : kFatalSignals) {
-    struct sigaction action {}, old {};
+    struct sigaction action {
+    }, old{};
     action.sa_handler = onFatal;
     action.sa_flags = SA_RESETHAND;
     sigemptyset(&action.sa_mask);
@@ -274,7 +283,8 @@ TerminalSession::TerminalSession(int fd, bool readsKeys, const termios* modes) :
     undo_.push_back([old] { sigaction(SIGTSTP, &old, nullptr); });
   }
   {
-    struct sigaction action {}, old {};
+    struct sigaction action {
+    }, old{};
     action.sa_handler = onContinue;
     sigemptyset(&action.sa_mask);
     sigaction(SIGCONT, &action, &old);
@@ -344,7 +354,8 @@ void TerminalSession::catchEndingSignals() {
   std::vector<int> ending(std::begin(kEndingSignals), std::end(kEndingSignals));
   for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) ending.push_back(signal);
   for (const int signal : ending) {
-    struct sigaction action {}, old {};
+    struct sigaction action {
+    }, old{};
     sigaction(signal, nullptr, &old);
     if (old.sa_handler == SIG_IGN) continue;  // ignored by whoever started the run (nohup)
     action.sa_handler = onFlag;
@@ -378,7 +389,8 @@ void TerminalSession::childSignalMask(sigset_t& mask) {
 }
 
 void TerminalSession::watchInput(int fd) {
-  struct sigaction action {}, old {};
+  struct sigaction action {
+  }, old{};
   action.sa_sigaction = onInput;
   action.sa_flags = SA_RESTART | SA_SIGINFO;
   sigemptyset(&action.sa_mask);
@@ -426,7 +438,8 @@ void TerminalSession::setEnterBytes(std::string_view bytes) {
 
 void TerminalSession::setLeaveBytes(std::string_view bytes) {
   const int next = 1 - signalState.leaveIndex.load();
-  copyInto(signalState.leave[next], sizeof signalState.leave[next], signalState.leaveLength[next], bytes);
+  copyInto(signalState.leave[next], sizeof signalState.leave[next], signalState.leaveLength[next],
+           bytes);
   signalState.leaveIndex.store(next);
 }
 

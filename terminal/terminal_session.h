@@ -1,8 +1,8 @@
 // The process's hold on its terminal: raw mode entered with an undo stack, the signal
 // handlers, and the emergency way back. Handlers only record what came (and wake the
 // loop through a pipe); the loop acts on it. The signals that only end the run are
-// blocked and read from a signal descriptor that every wait watches. Where keys are read from the terminal, it
-// signals arriving input, so that looking for Ctrl+Break costs no call while no key
+// blocked and read from a signal descriptor that every wait watches. Where keys are read from the
+// terminal, it signals arriving input, so that looking for Ctrl+Break costs no call while no key
 // comes. Fatal signals and a stop restore the
 // terminal from bytes prepared in advance, with async-signal-safe calls only. One per
 // process; with no terminal (fd -1) it still watches the signals.

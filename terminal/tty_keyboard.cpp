@@ -17,12 +17,13 @@ constexpr std::uint8_t kCtrlS = 0x13;
 constexpr std::uint8_t kCtrlZ = 0x1A;
 constexpr int kAnyKeyPauseMs = 300;  // lets a key still held from before go by
 constexpr std::string_view kCursorStyleQuestion = "\x1bP$q q\x1b\\";  // DECRQSS for DECSCUSR
-constexpr std::string_view kDeviceAttributesQuestion = "\x1b[c";       // DA1
+constexpr std::string_view kDeviceAttributesQuestion = "\x1b[c";      // DA1
 
 }  // namespace
 
 Milliseconds steadyNow() {
-  return std::chrono::duration_cast<Milliseconds>(std::chrono::steady_clock::now().time_since_epoch());
+  return std::chrono::duration_cast<Milliseconds>(
+      std::chrono::steady_clock::now().time_since_epoch());
 }
 
 TtyKeyboard::TtyKeyboard(TerminalSession& session, int fd, KeyDecoder decoder, KeyboardHooks hooks)
@@ -59,15 +60,20 @@ void TtyKeyboard::takeKeys() {
   while (const auto key = decoder_.next(steadyNow())) {
     if (key->key == Key::kControl) {
       switch (key->byte) {
-        case kCtrlS: held_ = true; continue;
-        case kCtrlQ: held_ = false; continue;
+        case kCtrlS:
+          held_ = true;
+          continue;
+        case kCtrlQ:
+          held_ = false;
+          continue;
         case kCtrlZ:
           if (hooks_.suspend) hooks_.suspend();
           continue;
         case kCtrlP:
           if (hooks_.togglePrinter) hooks_.togglePrinter();
           continue;
-        default: break;
+        default:
+          break;
       }
     }
     typeAhead_.push_back(*key);
@@ -122,15 +128,15 @@ void TtyKeyboard::waitWhileHeld() {
   while (held_) {
     pump(-1);
     // Ctrl-C or SIGINT lets output go again: the break has to be seen.
-    if (session_.interruptPending() ||
-        std::find(typeAhead_.begin(), typeAhead_.end(), KeyEvent{Key::kBreak}) != typeAhead_.end()) {
+    if (session_.interruptPending() || std::find(typeAhead_.begin(), typeAhead_.end(),
+                                                 KeyEvent{Key::kBreak}) != typeAhead_.end()) {
       held_ = false;
     }
   }
 }
 
-TerminalAnswers TtyKeyboard::askTerminal(std::string_view before, std::string_view cursorQuestion, bool askStyle,
-                                         Milliseconds timeout) {
+TerminalAnswers TtyKeyboard::askTerminal(std::string_view before, std::string_view cursorQuestion,
+                                         bool askStyle, Milliseconds timeout) {
   TerminalAnswers answers;
   if (cursorQuestion.empty()) {
     if (!before.empty()) session_.write(before);

@@ -40,8 +40,8 @@ class TtyKeyboard final : public KeySource {
   // after the bytes before the questions, all in one write; then waits up to the
   // timeout for the answers; keys typed meanwhile stay in the type-ahead. What the
   // terminal did not answer stays empty.
-  TerminalAnswers askTerminal(std::string_view before, std::string_view cursorQuestion, bool askStyle,
-                              Milliseconds timeout);
+  TerminalAnswers askTerminal(std::string_view before, std::string_view cursorQuestion,
+                              bool askStyle, Milliseconds timeout);
 
  private:
   // Waits up to timeoutMs (-1: until something comes) for bytes or a signal, then moves

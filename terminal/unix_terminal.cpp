@@ -32,7 +32,8 @@ winsize sizeOf(int fd) {
 UnixTerminal::UnixTerminal(TerminalCapabilities capabilities, UnixTerminalOptions options)
     : UnixTerminal(std::move(capabilities), options, sizeOf(options.outFd)) {}
 
-UnixTerminal::UnixTerminal(TerminalCapabilities capabilities, UnixTerminalOptions options, winsize size)
+UnixTerminal::UnixTerminal(TerminalCapabilities capabilities, UnixTerminalOptions options,
+                           winsize size)
     : caps_(std::move(capabilities)),
       options_(options),
       session_(options.keysFromTerminal ? options.inFd : options.outFd, options.keysFromTerminal,
@@ -40,7 +41,8 @@ UnixTerminal::UnixTerminal(TerminalCapabilities capabilities, UnixTerminalOption
       renderer_(caps_, options.glyphs, size.ws_row, size.ws_col) {
   if (options.keysFromTerminal) {
     auto keyboard = std::make_unique<TtyKeyboard>(
-        session_, options.inFd, KeyDecoder(caps_.keys, options.glyphs == GlyphSet::kUnicode, options.escapeTimeout),
+        session_, options.inFd,
+        KeyDecoder(caps_.keys, options.glyphs == GlyphSet::kUnicode, options.escapeTimeout),
         KeyboardHooks{[this] { suspend(); }, [this] { togglePrinter(); }});
     keyboard_ = keyboard.get();
     keys_ = std::move(keyboard);

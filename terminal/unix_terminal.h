@@ -60,7 +60,7 @@ class UnixTerminal final : public Terminal {
   PrintSpooler printer_;
   Frame frame_;
   CursorStyle cursor_ = CursorStyle::kHidden;
-  bool entered_ = false;  // the enter bytes sent
+  bool entered_ = false;     // the enter bytes sent
   bool frameShown_ = false;  // a frame has been shown: a repaint has something to paint
 };
 

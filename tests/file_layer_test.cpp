@@ -20,9 +20,9 @@ namespace kelpo {
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::failureOf;
 using testing_support::fileEntry;
 using testing_support::newFileMode;
-using testing_support::failureOf;
 using testing_support::TempDirectory;
 
 std::string settingsBytes(std::string_view sysop) {
