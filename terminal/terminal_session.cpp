@@ -252,44 +252,16 @@ TerminalSession::TerminalSession(int fd, bool readsKeys, const termios* modes) :
 
   // Writing to a closed pipe or past the file-size limit must fail as a write, to be
   // reported, not kill the process.
-  for (const int ignored : {SIGPIPE, SIGXFSZ}) {
-    struct sigaction action {
-    }, old{};
-    action.sa_handler = SIG_IGN;
-    sigaction(ignored, &action, &old);
-    undo_.push_back([ignored, old] { sigaction(ignored, &old, nullptr); });
-  }
-  for (const int signal : kFlagSignals) {
-    struct sigaction action {
-    }, old{};
-    action.sa_handler = onFlag;
-    sigemptyset(&action.sa_mask);
-    sigaction(signal, &action, &old);
-    undo_.push_back([signal, old] { sigaction(signal, &old, nullptr); });
-  }
+  for (const int ignored : {SIGPIPE, SIGXFSZ}) catchSignal(ignored, SIG_IGN);
+  for (const int signal : kFlagSignals) catchSignal(signal, onFlag);
   if (endingFd_ < 0) catchEndingSignals();
-  for (const int signal : kFatalSignals) {
-    struct sigaction action {
-    }, old{};
-    action.sa_handler = onFatal;
-    action.sa_flags = SA_RESETHAND;
-    sigemptyset(&action.sa_mask);
-    sigaction(signal, &action, &old);
-    undo_.push_back([signal, old] { sigaction(signal, &old, nullptr); });
-  }
+  for (const int signal : kFatalSignals) catchSignal(signal, onFatal, SA_RESETHAND);
   {
     struct sigaction old {};
     installStopHandler(&old);
     undo_.push_back([old] { sigaction(SIGTSTP, &old, nullptr); });
   }
-  {
-    struct sigaction action {
-    }, old{};
-    action.sa_handler = onContinue;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGCONT, &action, &old);
-    undo_.push_back([old] { sigaction(SIGCONT, &old, nullptr); });
-  }
+  catchSignal(SIGCONT, onContinue);
 
   if (readsKeys && fd >= 0) watchInput(fd);
 
@@ -350,18 +322,24 @@ void TerminalSession::watchEndingSignals(bool inputSignalled) {
 }
 
 // Where no signal descriptor can be had: a handler for each.
+void TerminalSession::catchSignal(int signal, void (*handler)(int), int flags) {
+  struct sigaction action {};
+  struct sigaction old {};
+  action.sa_handler = handler;
+  action.sa_flags = flags;
+  sigemptyset(&action.sa_mask);
+  sigaction(signal, &action, &old);
+  undo_.push_back([signal, old] { sigaction(signal, &old, nullptr); });
+}
+
 void TerminalSession::catchEndingSignals() {
   std::vector<int> ending(std::begin(kEndingSignals), std::end(kEndingSignals));
   for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) ending.push_back(signal);
   for (const int signal : ending) {
-    struct sigaction action {
-    }, old{};
+    struct sigaction old {};
     sigaction(signal, nullptr, &old);
     if (old.sa_handler == SIG_IGN) continue;  // ignored by whoever started the run (nohup)
-    action.sa_handler = onFlag;
-    sigemptyset(&action.sa_mask);
-    sigaction(signal, &action, nullptr);
-    undo_.push_back([signal, old] { sigaction(signal, &old, nullptr); });
+    catchSignal(signal, onFlag);
   }
 }
 

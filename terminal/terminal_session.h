@@ -79,6 +79,8 @@ class TerminalSession {
   // without it (no signal descriptor) they are caught.
   void watchEndingSignals(bool inputSignalled);
   void catchEndingSignals();
+  // Sets the signal's handler for the session; the undo puts the old one back.
+  void catchSignal(int signal, void (*handler)(int), int flags = 0);
   void takeEndingSignals();
   void drainWake();
   // Has the terminal at fd signal arriving input (SIGIO), when it can.
