@@ -100,7 +100,7 @@ int main(int argc, char* argv[]) {
       kelpo::tellOnStandardError({}, refused.what());
       return kelpo::kExitFailure;
     }
-    kelpo::Console console(*process.terminal, process.start);
+    kelpo::Console console(*process.terminal, process.geometry, process.start);
     // A report on the screen is seen only when the screen is the terminal.
     kelpo::AsideReport aside;
     if (!outputIsTerminal) aside = kelpo::tellOnStandardError;

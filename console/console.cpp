@@ -67,7 +67,8 @@ T ask(Console& console, std::string_view prompt, PromptStyle style,
 
 }  // namespace
 
-Console::Console(Terminal& terminal, CursorPosition start) : terminal_(terminal), screen_(start) {}
+Console::Console(Terminal& terminal, ScreenGeometry geometry, CursorPosition start)
+    : terminal_(terminal), screen_(geometry, start) {}
 
 void Console::checkBreak() {
   if (terminal_.keys().breakRequested()) throw Break();

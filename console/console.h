@@ -19,7 +19,10 @@ enum class PromptStyle {
 
 class Console {
  public:
-  Console(Terminal& terminal, CursorPosition start);
+  // The screen in the given text mode, or the usual 80x25 one; the cursor starts at
+  // start (see Screen).
+  Console(Terminal& terminal, ScreenGeometry geometry, CursorPosition start);
+  Console(Terminal& terminal, CursorPosition start) : Console(terminal, kUsualGeometry, start) {}
 
   void clearScreen();
   void setColour(int foreground, int background);

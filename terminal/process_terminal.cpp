@@ -21,8 +21,6 @@ namespace {
 
 constexpr Milliseconds kCursorReportTimeout{300};
 constexpr Milliseconds kEscapeTimeout{50};
-// No report: the shell's cursor is most likely at the bottom.
-constexpr CursorPosition kUnknownStart{kScreenRows, 1};
 
 bool mentionsUtf8(const char* text) {
   if (text == nullptr) return false;
@@ -88,11 +86,6 @@ GlyphSet glyphSetOfLocale() {
   return namesUtf8(codeset, lcAll, lcCtype, lang) ? GlyphSet::kUnicode : GlyphSet::kAscii;
 }
 
-CursorPosition startCursorOf(CursorPosition terminalCursor) {
-  return {std::clamp(terminalCursor.row, 1, kScreenRows),
-          std::clamp(terminalCursor.column, 1, kScreenColumns)};
-}
-
 StandardTerminals askStandardTerminals() {
   return {askTerminal(STDIN_FILENO), askTerminal(STDOUT_FILENO)};
 }
@@ -105,7 +98,9 @@ ProcessTerminal openProcessTerminal(const StandardTerminals& standard) {
   if (!isTerminal(standard.output)) {
     // Even from a keyboard the answers are read as lines: the terminal stays cooked, so
     // the sysop sees what is typed (the screens go elsewhere) and Ctrl-C is a SIGINT.
-    return {std::make_unique<RedirectedTerminal>(STDIN_FILENO, STDOUT_FILENO, glyphs), {1, 1}};
+    return {std::make_unique<RedirectedTerminal>(STDIN_FILENO, STDOUT_FILENO, glyphs),
+            kUsualGeometry,
+            {1, 1}};
   }
   // Only the entry is read: no descriptor, so that the library asks the terminal
   // nothing (its modes, its size) that the session asks itself.
@@ -126,9 +121,11 @@ ProcessTerminal openProcessTerminal(const StandardTerminals& standard) {
   options.escapeTimeout = escapeTimeout();
   options.sessionModes = inputIsTerminal ? &*standard.input.modes : &*standard.output.modes;
   auto terminal = std::make_unique<UnixTerminal>(std::move(*caps), options);
+  const ScreenGeometry geometry = kUsualGeometry;
   const auto cursor = terminal->askCursorPosition(kCursorReportTimeout);
-  const CursorPosition start = cursor ? startCursorOf(*cursor) : kUnknownStart;
-  return {std::move(terminal), start};
+  // No report: the shell's cursor is most likely at the bottom.
+  const CursorPosition start = cursor.value_or(CursorPosition{geometry.rows, 1});
+  return {std::move(terminal), geometry, start};
 }
 
 }  // namespace kelpo

@@ -1,7 +1,7 @@
 // The terminal for this process's standard streams: the real terminal when standard
 // output is one, redirected streams otherwise, each with keys from standard input as a
-// terminal or as a stream. Also where the screen's cursor starts, and whether the
-// terminal takes UTF-8.
+// terminal or as a stream. Also the screen's text mode and where its cursor starts,
+// and whether the terminal takes UTF-8.
 #pragma once
 
 #include <termios.h>
@@ -23,8 +23,11 @@ class TerminalRefused : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The screen's text mode and where its cursor starts: the terminal's cursor, which the
+// screen takes to its nearest cell.
 struct ProcessTerminal {
   std::unique_ptr<Terminal> terminal;
+  ScreenGeometry geometry = kUsualGeometry;
   CursorPosition start;
 };
 
@@ -52,9 +55,5 @@ GlyphSet glyphSetOfLocale();
 
 // NO_COLOR set and not empty (no-color.org): the screens are drawn without colours.
 bool noColourWanted(const char* noColor);
-
-// Where the screen's cursor starts for a terminal cursor at (row, column): the same
-// place inside the 80x25 screen, otherwise on its last row.
-CursorPosition startCursorOf(CursorPosition terminalCursor);
 
 }  // namespace kelpo
