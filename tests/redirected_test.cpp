@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "terminal/process_terminal.h"
+#include "terminal/device_choice.h"
 
 namespace kelpo {
 namespace {

@@ -13,7 +13,7 @@
 
 #include "terminal/cp437.h"
 #include "console/screen.h"
-#include "console/terminal.h"
+#include "console/console_device.h"
 
 namespace kelpo {
 
@@ -23,27 +23,27 @@ class TerminalRefused : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-struct ProcessTerminal {
-  std::unique_ptr<Terminal> terminal;
+struct ChosenDevice {
+  std::unique_ptr<ConsoleDevice> terminal;
   CursorPosition start;
 };
 
 // What standard input and output are, asked once at the start: a terminal's modes, or
 // none. A terminal already hung up answers EIO.
-struct StandardTerminal {
+struct DescriptorModes {
   std::optional<termios> modes;
   bool hungUp = false;
 };
-struct StandardTerminals {
-  StandardTerminal input;
-  StandardTerminal output;
+struct StandardModes {
+  DescriptorModes input;
+  DescriptorModes output;
 };
-StandardTerminals askStandardTerminals();
+StandardModes readStandardModes();
 
-// Throws TerminalRefused, and TerminalGone(SIGHUP) for a terminal already hung up;
+// Throws TerminalRefused, and EndedBySignal(SIGHUP) for a terminal already hung up;
 // touches nothing but the terminal.
-ProcessTerminal openProcessTerminal(const StandardTerminals& standard);
-ProcessTerminal openProcessTerminal();
+ChosenDevice chooseDevice(const StandardModes& standard);
+ChosenDevice chooseDevice();
 
 // UTF-8 when the locale's character set says so, or, since the locale named over SSH is
 // often not installed, when the first set of LC_ALL, LC_CTYPE and LANG names UTF-8.

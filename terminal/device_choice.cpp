@@ -1,4 +1,4 @@
-#include "terminal/process_terminal.h"
+#include "terminal/device_choice.h"
 
 #include <langinfo.h>
 #include <signal.h>
@@ -12,9 +12,9 @@
 #include <string_view>
 
 #include "console/failure.h"
-#include "terminal/redirected_terminal.h"
+#include "terminal/redirected_device.h"
 #include "terminal/terminal_capabilities.h"
-#include "terminal/unix_terminal.h"
+#include "terminal/tty_device.h"
 
 namespace kelpo {
 namespace {
@@ -32,8 +32,8 @@ bool mentionsUtf8(const char* text) {
   return lower.find("utf-8") != std::string::npos || lower.find("utf8") != std::string::npos;
 }
 
-StandardTerminal askTerminal(int fd) {
-  StandardTerminal answer;
+DescriptorModes modesOf(int fd) {
+  DescriptorModes answer;
   termios modes{};
   if (tcgetattr(fd, &modes) == 0) {
     answer.modes = modes;
@@ -45,8 +45,8 @@ StandardTerminal askTerminal(int fd) {
 
 // A terminal already hung up: the run ends as at a hang-up, before anything is created
 // for output that nobody reads.
-bool isTerminal(const StandardTerminal& answer) {
-  if (answer.hungUp) throw TerminalGone(SIGHUP);
+bool isTerminal(const DescriptorModes& answer) {
+  if (answer.hungUp) throw EndedBySignal(SIGHUP);
   return answer.modes.has_value();
 }
 
@@ -93,19 +93,17 @@ CursorPosition startCursorOf(CursorPosition terminalCursor) {
           std::clamp(terminalCursor.column, 1, kScreenColumns)};
 }
 
-StandardTerminals askStandardTerminals() {
-  return {askTerminal(STDIN_FILENO), askTerminal(STDOUT_FILENO)};
-}
+StandardModes readStandardModes() { return {modesOf(STDIN_FILENO), modesOf(STDOUT_FILENO)}; }
 
-ProcessTerminal openProcessTerminal() { return openProcessTerminal(askStandardTerminals()); }
+ChosenDevice chooseDevice() { return chooseDevice(readStandardModes()); }
 
-ProcessTerminal openProcessTerminal(const StandardTerminals& standard) {
+ChosenDevice chooseDevice(const StandardModes& standard) {
   const GlyphSet glyphs = glyphSetOfLocale();
   const bool inputIsTerminal = isTerminal(standard.input);
   if (!isTerminal(standard.output)) {
     // Even from a keyboard the answers are read as lines: the terminal stays cooked, so
     // the sysop sees what is typed (the screens go elsewhere) and Ctrl-C is a SIGINT.
-    return {std::make_unique<RedirectedTerminal>(STDIN_FILENO, STDOUT_FILENO, glyphs), {1, 1}};
+    return {std::make_unique<RedirectedDevice>(STDIN_FILENO, STDOUT_FILENO, glyphs), {1, 1}};
   }
   // Only the entry is read: no descriptor, so that the library asks the terminal
   // nothing (its modes, its size) that the session asks itself.
@@ -120,12 +118,12 @@ ProcessTerminal openProcessTerminal(const StandardTerminals& standard) {
     // Erased cells would take no background of the screen's: blanks are written.
     caps->backgroundColourErase = false;
   }
-  UnixTerminalOptions options;
+  TtyDeviceOptions options;
   options.keysFromTerminal = inputIsTerminal;
   options.glyphs = glyphs;
   options.escapeTimeout = escapeTimeout();
   options.sessionModes = inputIsTerminal ? &*standard.input.modes : &*standard.output.modes;
-  auto terminal = std::make_unique<UnixTerminal>(std::move(*caps), options);
+  auto terminal = std::make_unique<TtyDevice>(std::move(*caps), options);
   const auto cursor = terminal->askCursorPosition(kCursorReportTimeout);
   const CursorPosition start = cursor ? startCursorOf(*cursor) : kUnknownStart;
   return {std::move(terminal), start};

@@ -12,14 +12,14 @@
 
 #include "terminal/print_spooler.h"
 #include "terminal/renderer.h"
-#include "console/terminal.h"
+#include "console/console_device.h"
 #include "terminal/terminal_capabilities.h"
-#include "terminal/terminal_session.h"
+#include "terminal/tty_session.h"
 #include "terminal/tty_keyboard.h"
 
 namespace kelpo {
 
-struct UnixTerminalOptions {
+struct TtyDeviceOptions {
   int inFd = 0;
   int outFd = 1;
   bool keysFromTerminal = true;  // false: keys from a redirected inFd
@@ -30,10 +30,10 @@ struct UnixTerminalOptions {
   const termios* sessionModes = nullptr;
 };
 
-class UnixTerminal final : public Terminal {
+class TtyDevice final : public ConsoleDevice {
  public:
-  UnixTerminal(TerminalCapabilities capabilities, UnixTerminalOptions options);
-  ~UnixTerminal() override;
+  TtyDevice(TerminalCapabilities capabilities, TtyDeviceOptions options);
+  ~TtyDevice() override;
 
   // Where the terminal's cursor is (1-based), asked with the position report. Its cursor
   // style is asked along with it, to be put back at the end.
@@ -44,7 +44,7 @@ class UnixTerminal final : public Terminal {
   bool interactive() const override { return keyboard_ != nullptr; }
 
  private:
-  UnixTerminal(TerminalCapabilities capabilities, UnixTerminalOptions options, winsize size);
+  TtyDevice(TerminalCapabilities capabilities, TtyDeviceOptions options, winsize size);
   void repaint();
   void suspend();
   void togglePrinter();
@@ -52,8 +52,8 @@ class UnixTerminal final : public Terminal {
   void sendEnter();
 
   TerminalCapabilities caps_;
-  UnixTerminalOptions options_;
-  TerminalSession session_;
+  TtyDeviceOptions options_;
+  TtySession session_;
   Renderer renderer_;
   TtyKeyboard* keyboard_ = nullptr;  // the keys_ when they come from the terminal
   std::unique_ptr<KeySource> keys_;
