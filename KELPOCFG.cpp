@@ -93,14 +93,15 @@ int main(int argc, char* argv[]) {
       kelpo::tellOnStandardError({}, refused.what());
       return kelpo::kExitFailure;
     }
-    kelpo::ChosenDevice process;
+    const kelpo::StartEnvironment environment = kelpo::readStartEnvironment();
+    kelpo::ChosenDevice chosen;
     try {
-      process = kelpo::chooseDevice(standard);
+      chosen = kelpo::chooseDevice(standard, environment);
     } catch (const kelpo::TerminalRefused& refused) {
       kelpo::tellOnStandardError({}, refused.what());
       return kelpo::kExitFailure;
     }
-    kelpo::Console console(*process.terminal, process.start);
+    kelpo::Console console(*chosen.device, chosen.start);
     // A report on the screen is seen only when the screen is the terminal.
     kelpo::AsideReport aside;
     if (!outputIsTerminal) aside = kelpo::tellOnStandardError;
