@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "console/screen.h"
-#include "console/terminal.h"
+#include "console/console_device.h"
 
 namespace kelpo {
 
@@ -21,8 +21,8 @@ class Console {
  public:
   // The screen in the given text mode, or the usual 80x25 one; the cursor starts at
   // start (see Screen).
-  Console(Terminal& terminal, ScreenGeometry geometry, CursorPosition start);
-  Console(Terminal& terminal, CursorPosition start) : Console(terminal, kUsualGeometry, start) {}
+  Console(ConsoleDevice& device, ScreenGeometry geometry, CursorPosition start);
+  Console(ConsoleDevice& device, CursorPosition start) : Console(device, kUsualGeometry, start) {}
 
   void clearScreen();
   void setColour(int foreground, int background);
@@ -40,10 +40,10 @@ class Console {
   void checkBreak();
 
   Screen& screen() { return screen_; }
-  Terminal& terminal() { return terminal_; }
+  ConsoleDevice& device() { return device_; }
 
  private:
-  Terminal& terminal_;
+  ConsoleDevice& device_;
   Screen screen_;
 };
 
