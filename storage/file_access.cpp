@@ -24,12 +24,6 @@ int tryOpenFile(FileSystem& files, const std::string& path, int flags, mode_t mo
   return fd;
 }
 
-FileHandle openFile(FileSystem& files, const std::string& path, int flags, mode_t mode) {
-  const int fd = tryOpenFile(files, path, flags, mode);
-  if (fd < 0) throwFileFailure(errno);
-  return FileHandle(files, fd);
-}
-
 FileHandle::~FileHandle() {
   if (fd_ >= 0) std::ignore = files_->close(fd_);
 }

@@ -33,10 +33,9 @@ class FileHandle {
 };
 
 // Opens a file, retrying an interrupted open; the descriptor never reaches a child, a
-// terminal never becomes the controlling one, and a FIFO never blocks. tryOpenFile
-// returns the descriptor, or -1 with errno set.
+// terminal never becomes the controlling one, and a FIFO never blocks. Returns the
+// descriptor, or -1 with errno set.
 int tryOpenFile(FileSystem& files, const std::string& path, int flags, mode_t mode);
-FileHandle openFile(FileSystem& files, const std::string& path, int flags, mode_t mode);
 
 // Opens the file for appending, which creates it empty when it is missing and leaves an
 // existing one as it is, and returns its length. A file it creates is noted in the

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "console/failure.h"
+#include "console/write_loop.h"
 #include "storage/dos_names.h"
 #include "storage/file_access.h"
 #include "storage/file_errors.h"
@@ -80,17 +81,10 @@ int createTemporary(FileSystem& files, const std::filesystem::path& target, std:
 // Each of these returns 0, or the errno of the step that failed.
 
 int writeAll(FileSystem& files, int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t count = files.write(fd, bytes.data(), bytes.size());
-    if (count < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    // A regular file that takes nothing has no room left.
-    if (count == 0) return ENOSPC;
-    bytes.remove_prefix(static_cast<std::size_t>(count));
-  }
-  return 0;
+  // A game file is a regular file: a write never waits for room.
+  return writeAllThrough(
+      bytes, [&](const char* data, std::size_t size) { return files.write(fd, data, size); },
+      [] { return false; });
 }
 
 int readAll(FileSystem& files, int fd, std::string& bytes) {
