@@ -1,44 +1,14 @@
-#include "storage/file_access.h"
+#include "storage/game_file_load.h"
 
 #include <fcntl.h>
 
 #include <cerrno>
-#include <tuple>
 
-#include "storage/file_errors.h"
-#include "storage/file_place.h"
+#include "storage/errno_failures.h"
 #include "storage/game_directory.h"
+#include "storage/game_file_lookup.h"
 
 namespace kelpo {
-namespace {
-
-constexpr int kCommonFlags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-
-}  // namespace
-
-int tryOpenFile(FileSystem& files, const std::string& path, int flags, mode_t mode) {
-  int fd;
-  do {
-    fd = files.open(path, flags | kCommonFlags, mode);
-  } while (fd < 0 && errno == EINTR);
-  return fd;
-}
-
-FileHandle::~FileHandle() {
-  if (fd_ >= 0) std::ignore = files_->close(fd_);
-}
-
-int FileHandle::tryClose() {
-  const int fd = fd_;
-  fd_ = -1;
-  // A close is never retried: the descriptor is gone whatever it returns.
-  if (files_->close(fd) != 0 && errno != EINTR) return errno;
-  return 0;
-}
-
-void FileHandle::close() {
-  if (const int error = tryClose(); error != 0) throwFileFailure(error);
-}
 
 off_t createIfMissing(const GameDirectory& directory, const std::string& name) {
   FilePlace place;

@@ -1,4 +1,4 @@
-#include "storage/file_errors.h"
+#include "storage/errno_failures.h"
 
 #include <array>
 #include <cerrno>
