@@ -9,7 +9,7 @@
 #include "terminal/key_decoder.h"
 
 namespace kelpo {
-StreamKeys::StreamKeys(TerminalSession& session, int fd, GlyphSet glyphs)
+StreamKeys::StreamKeys(TtySession& session, int fd, GlyphSet glyphs)
     : session_(session), fd_(fd), glyphs_(glyphs) {}
 
 bool StreamKeys::fill() {

@@ -1,31 +1,21 @@
-#include "terminal/redirected_terminal.h"
-
-#include <cerrno>
+#include "terminal/redirected_device.h"
 
 #include "console/failure.h"
 #include "console/screen.h"
+#include "console/write_loop.h"
 #include "terminal/write_all.h"
 
 namespace kelpo {
 namespace {
 
-int failureOfWrite(int error) {
-  switch (error) {
-    case ENOSPC:
-    case EFBIG:
-    case EDQUOT:
-      return kDiskFull;
-    default:
-      return kDeviceFault;
-  }
-}
+int failureOfWrite(int error) { return diskIsFull(error) ? kDiskFull : kDeviceFault; }
 
 }  // namespace
 
-RedirectedTerminal::RedirectedTerminal(int inFd, int outFd, GlyphSet glyphs)
+RedirectedDevice::RedirectedDevice(int inFd, int outFd, GlyphSet glyphs)
     : session_(-1, false), keys_(session_, inFd, glyphs), fd_(outFd), glyphs_(glyphs) {}
 
-void RedirectedTerminal::show(Screen& screen, CursorStyle) {
+void RedirectedDevice::show(Screen& screen, CursorStyle) {
   // A bell is a control byte: it has no place in a file.
   std::ignore = screen.takeBells();
   const std::string text = streamText(screen.takeTranscript(), glyphs_);
