@@ -18,6 +18,7 @@
 #include "screens/configurator.h"
 #include "storage/editing_lock.h"
 #include "storage/game_directory.h"
+#include "storage/save_temporaries.h"
 #include "terminal/device_choice.h"
 #include "terminal/write_all.h"
 
@@ -89,6 +90,7 @@ int main(int argc, char* argv[]) {
     std::optional<kelpo::EditingLock> lock;
     try {
       lock.emplace(directory);
+      if (lock->held()) kelpo::removeStaleTemporaries(directory);
     } catch (const kelpo::AnotherEditor& refused) {
       kelpo::tellOnStandardError({}, refused.what());
       return kelpo::kExitFailure;
