@@ -64,8 +64,8 @@ ProcessWideState processWide;
 constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 constexpr int kFlagSignals[] = {SIGINT, SIGWINCH};
 // Every other signal whose default action ends the process (the real-time ones too):
-// the run ends as for SIGTERM, the terminal put back on the way out, with 128 + the
-// signal as its status.
+// the run ends as for SIGTERM, the terminal put back on the way out, with the
+// signal's status (EndedBySignal).
 constexpr int kEndingSignals[] = {SIGHUP,  SIGTERM, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,  SIGVTALRM,
                                   SIGPROF, SIGXCPU, SIGPWR,  SIGSYS,  SIGIO,   SIGSTKFLT};
 
