@@ -11,7 +11,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "terminal/cp437.h"
+#include "console/cp437.h"
 #include "console/screen.h"
 #include "console/terminal.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "console/terminal.h"
-#include "terminal/cp437.h"
+#include "console/cp437.h"
 #include "terminal/terminal_session.h"
 
 namespace kelpo {
