@@ -2,11 +2,11 @@
 
 #include <iconv.h>
 #include <langinfo.h>
-#include <locale.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <clocale>
 #include <cstdlib>
 
 namespace kelpo {
@@ -89,6 +89,19 @@ std::string_view codesetOfName(std::string_view name) {
   if (dot == std::string_view::npos) return {};
   const std::string_view rest = name.substr(dot + 1);
   return rest.substr(0, rest.find('@'));
+}
+
+// The character set of the installed locale, or nothing when it is not installed. The
+// process's own locale is put back at once: the program runs in "C" throughout. (A
+// locale object of its own, from newlocale, would spare that, but glibc leaks LOCPATH's
+// copy for each one.)
+std::optional<std::string> codesetOfLocale(const char* name) {
+  const char* current = std::setlocale(LC_CTYPE, nullptr);
+  const std::string saved = current != nullptr ? current : "C";
+  std::optional<std::string> codeset;
+  if (std::setlocale(LC_CTYPE, name) != nullptr) codeset = nl_langinfo(CODESET);
+  std::setlocale(LC_CTYPE, saved.c_str());
+  return codeset;
 }
 
 }  // namespace
@@ -191,12 +204,9 @@ CharacterSet CharacterSet::ofLocale(const LocaleNames& names, PlainLocale plain)
   if (name == nullptr || std::string_view(name) == "C" || std::string_view(name) == "POSIX") {
     return plainSet;
   }
-  // Asked of a locale object of its own, so that the process's locale stays "C".
-  if (locale_t locale = newlocale(LC_CTYPE_MASK, name, locale_t{}); locale != locale_t{}) {
-    const std::string codeset = nl_langinfo_l(CODESET, locale);
-    freelocale(locale);
-    if (mentionsUtf8(codeset)) return utf8();
-    return named(codeset).value_or(plainSet);
+  if (const auto codeset = codesetOfLocale(name)) {
+    if (mentionsUtf8(*codeset)) return utf8();
+    return named(*codeset).value_or(plainSet);
   }
   if (mentionsUtf8(name)) return utf8();
   return named(codesetOfName(name)).value_or(plainSet);

@@ -7,7 +7,7 @@
 // glyph, when it is made, so that a screen's cells cost a table look-up each.
 //
 // Nothing here touches a device. The locale is read from the names given (or from the
-// environment) without changing the process's own locale.
+// environment); the process's own locale is left as it was.
 #pragma once
 
 #include <array>
