@@ -18,7 +18,7 @@
 #include "screens/configurator.h"
 #include "storage/editing_lock.h"
 #include "storage/game_directory.h"
-#include "terminal/process_terminal.h"
+#include "terminal/device_choice.h"
 #include "terminal/write_all.h"
 
 namespace {
@@ -76,7 +76,7 @@ int endOutOfMemory(bool outputIsTerminal) {
 
 int main(int argc, char* argv[]) {
   if (!kelpo::openClosedStandardStreams()) return kelpo::kExitFailure;
-  const kelpo::StandardTerminals standard = kelpo::askStandardTerminals();
+  const kelpo::StandardModes standard = kelpo::readStandardModes();
   const bool outputIsTerminal = standard.output.modes.has_value();
   if (!kelpo::keepMemoryReserve()) return endOutOfMemory(outputIsTerminal);
   try {
@@ -93,14 +93,15 @@ int main(int argc, char* argv[]) {
       kelpo::tellOnStandardError({}, refused.what());
       return kelpo::kExitFailure;
     }
-    kelpo::ProcessTerminal process;
+    const kelpo::StartEnvironment environment = kelpo::readStartEnvironment();
+    kelpo::ChosenDevice chosen;
     try {
-      process = kelpo::openProcessTerminal(standard);
+      chosen = kelpo::chooseDevice(standard, environment);
     } catch (const kelpo::TerminalRefused& refused) {
       kelpo::tellOnStandardError({}, refused.what());
       return kelpo::kExitFailure;
     }
-    kelpo::Console console(*process.terminal, process.start);
+    kelpo::Console console(*chosen.device, chosen.start);
     // A report on the screen is seen only when the screen is the terminal.
     kelpo::AsideReport aside;
     if (!outputIsTerminal) aside = kelpo::tellOnStandardError;
@@ -108,7 +109,7 @@ int main(int argc, char* argv[]) {
         console, [&] { kelpo::runConfigurator(console, directory); }, aside);
   } catch (const std::bad_alloc&) {
     return endOutOfMemory(outputIsTerminal);
-  } catch (const kelpo::TerminalGone& gone) {
+  } catch (const kelpo::EndedBySignal& gone) {
     return 128 + gone.signal();
   }
 }

@@ -29,7 +29,7 @@ namespace fs = std::filesystem;
 struct Captured {};
 
 // Shows nothing; at the first key asked for it keeps the screen and stops the run.
-class CaptureTerminal final : public Terminal, public KeySource {
+class CaptureTerminal final : public ConsoleDevice, public KeySource {
  public:
   void show(Screen& screen, CursorStyle) override { screen_ = &screen; }
   KeySource& keys() override { return *this; }

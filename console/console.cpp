@@ -18,8 +18,8 @@ namespace {
 // the output shows the answers as well as the questions.
 std::string readLine(Console& console, std::string_view prompt, PromptStyle style) {
   Screen& screen = console.screen();
-  Terminal& terminal = console.terminal();
-  KeySource& keys = terminal.keys();
+  ConsoleDevice& device = console.device();
+  KeySource& keys = device.keys();
   if (!prompt.empty()) screen.printText(prompt);
   if (style != PromptStyle::kPlain) screen.printText("? ");
 
@@ -30,7 +30,7 @@ std::string readLine(Console& console, std::string_view prompt, PromptStyle styl
     if (keys.breakRequested()) {
       result = editor.feed({Key::kBreak});
     } else {
-      terminal.show(screen, editor.cursorStyle());
+      device.show(screen, editor.cursorStyle());
       result = editor.feed(keys.readKey());
     }
     if (result == EditResult::kEditing) continue;
@@ -67,10 +67,10 @@ T ask(Console& console, std::string_view prompt, PromptStyle style,
 
 }  // namespace
 
-Console::Console(Terminal& terminal, CursorPosition start) : terminal_(terminal), screen_(start) {}
+Console::Console(ConsoleDevice& device, CursorPosition start) : device_(device), screen_(start) {}
 
 void Console::checkBreak() {
-  if (terminal_.keys().breakRequested()) throw Break();
+  if (device_.keys().breakRequested()) throw Break();
 }
 
 void Console::clearScreen() {

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "console/screen.h"
-#include "console/terminal.h"
+#include "console/console_device.h"
 
 namespace kelpo {
 
@@ -19,7 +19,7 @@ enum class PromptStyle {
 
 class Console {
  public:
-  Console(Terminal& terminal, CursorPosition start);
+  Console(ConsoleDevice& device, CursorPosition start);
 
   void clearScreen();
   void setColour(int foreground, int background);
@@ -37,10 +37,10 @@ class Console {
   void checkBreak();
 
   Screen& screen() { return screen_; }
-  Terminal& terminal() { return terminal_; }
+  ConsoleDevice& device() { return device_; }
 
  private:
-  Terminal& terminal_;
+  ConsoleDevice& device_;
   Screen screen_;
 };
 

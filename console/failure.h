@@ -86,9 +86,9 @@ class Break : public std::exception {
 
 // The terminal went away (hang-up, a read of 0 bytes or EIO) or SIGTERM arrived: the
 // run ends like a break but without a report or pause; the exit status is 128 + signal.
-class TerminalGone : public std::exception {
+class EndedBySignal : public std::exception {
  public:
-  explicit TerminalGone(int signal) : signal_(signal) {}
+  explicit EndedBySignal(int signal) : signal_(signal) {}
   int signal() const { return signal_; }
   const char* what() const noexcept override { return "terminal gone"; }
 

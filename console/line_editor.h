@@ -8,7 +8,7 @@
 #include <string>
 
 #include "console/screen.h"
-#include "console/terminal.h"
+#include "console/console_device.h"
 
 namespace kelpo {
 

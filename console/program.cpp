@@ -21,21 +21,21 @@ void reportFailure(Screen& screen, const RuntimeFailure& failure) {
 }
 
 // Only when someone sits at the terminal: redirected runs end without waiting.
-void pauseIfInteractive(Screen& screen, Terminal& terminal) {
-  if (!terminal.interactive()) return;
+void pauseIfInteractive(Screen& screen, ConsoleDevice& device) {
+  if (!device.interactive()) return;
   screen.consoleWrite("\r\n");
   screen.consoleWrite("Hit any key to return to system");
-  terminal.show(screen, CursorStyle::kHidden);
-  terminal.keys().awaitAnyKey();
+  device.show(screen, CursorStyle::kHidden);
+  device.keys().awaitAnyKey();
   screen.consoleWrite("\r\n");
 }
 
 // The last output of a run that already ends in a failure or a break. When it cannot
 // be written either, its report has no place on the screen: the failure is handed
 // back for the aside.
-std::optional<RuntimeFailure> showLast(Screen& screen, Terminal& terminal) {
+std::optional<RuntimeFailure> showLast(Screen& screen, ConsoleDevice& device) {
   try {
-    terminal.show(screen, CursorStyle::kHidden);
+    device.show(screen, CursorStyle::kHidden);
   } catch (const RuntimeFailure& failure) {
     return failure;
   }
@@ -50,22 +50,22 @@ void tellOutputFailure(const AsideReport& aside, const std::optional<RuntimeFail
   if (output) tell(aside, output->file(), output->text());
 }
 
-int endWithFailure(Screen& screen, Terminal& terminal, const RuntimeFailure& failure,
+int endWithFailure(Screen& screen, ConsoleDevice& device, const RuntimeFailure& failure,
                    const AsideReport& aside) {
   reportFailure(screen, failure);
-  pauseIfInteractive(screen, terminal);
-  const auto output = showLast(screen, terminal);
+  pauseIfInteractive(screen, device);
+  const auto output = showLast(screen, device);
   tell(aside, failure.file(), failure.text());
   tellOutputFailure(aside, output);
   return kExitFailure;
 }
 
-int endWithBreak(Screen& screen, Terminal& terminal, const AsideReport& aside) {
-  terminal.keys().discardTypeAhead();
+int endWithBreak(Screen& screen, ConsoleDevice& device, const AsideReport& aside) {
+  device.keys().discardTypeAhead();
   // Right at the cursor, as the failure report is written: no new line to make it fit.
   screen.consoleWrite("*Break*");
-  pauseIfInteractive(screen, terminal);
-  const auto output = showLast(screen, terminal);
+  pauseIfInteractive(screen, device);
+  const auto output = showLast(screen, device);
   tell(aside, {}, "*Break*");
   tellOutputFailure(aside, output);
   return kExitBreak;
@@ -75,23 +75,23 @@ int endWithBreak(Screen& screen, Terminal& terminal, const AsideReport& aside) {
 
 int runProgram(Console& console, const std::function<void()>& body, const AsideReport& aside) {
   Screen& screen = console.screen();
-  Terminal& terminal = console.terminal();
+  ConsoleDevice& device = console.device();
   auto reserve = std::make_unique<char[]>(kReportReserve);
   try {
     try {
       body();
       // Output held back until now can fail like any other and is reported as such.
-      terminal.show(screen, CursorStyle::kHidden);
+      device.show(screen, CursorStyle::kHidden);
       return kExitNormal;
     } catch (const std::bad_alloc&) {
       reserve.reset();
-      return endWithFailure(screen, terminal, RuntimeFailure(kOutOfMemory), aside);
+      return endWithFailure(screen, device, RuntimeFailure(kOutOfMemory), aside);
     } catch (const RuntimeFailure& failure) {
-      return endWithFailure(screen, terminal, failure, aside);
+      return endWithFailure(screen, device, failure, aside);
     } catch (const Break&) {
-      return endWithBreak(screen, terminal, aside);
+      return endWithBreak(screen, device, aside);
     }
-  } catch (const TerminalGone& gone) {
+  } catch (const EndedBySignal& gone) {
     // Nobody is left to read a report or press a key.
     return 128 + gone.signal();
   } catch (const std::bad_alloc&) {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "console/screen.h"
-#include "console/terminal.h"
+#include "console/console_device.h"
 
 namespace kelpo {
 

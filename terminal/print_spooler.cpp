@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "terminal/terminal_session.h"
+#include "terminal/tty_session.h"
 #include "terminal/write_all.h"
 
 extern char** environ;
@@ -66,7 +66,7 @@ bool PrintSpooler::toggle() {
   // The terminal session blocks the signals that end the run (it reads them from a
   // descriptor); a blocked signal stays blocked across exec.
   sigset_t mask;
-  TerminalSession::childSignalMask(mask);
+  TtySession::childSignalMask(mask);
   posix_spawnattr_setsigmask(&attributes, &mask);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
   char* argv[] = {const_cast<char*>(kSpooler), nullptr};

@@ -14,7 +14,7 @@
 
 #include "terminal/cp437.h"
 #include "console/screen.h"
-#include "console/terminal.h"
+#include "console/console_device.h"
 #include "terminal/terminal_capabilities.h"
 
 namespace kelpo {

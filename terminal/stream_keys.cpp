@@ -32,7 +32,7 @@ KeyEvent keyOfByte(std::uint8_t byte) {
 
 }  // namespace
 
-StreamKeys::StreamKeys(TerminalSession& session, int fd, GlyphSet glyphs)
+StreamKeys::StreamKeys(TtySession& session, int fd, GlyphSet glyphs)
     : session_(session), fd_(fd), glyphs_(glyphs) {}
 
 bool StreamKeys::fill() {

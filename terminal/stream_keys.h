@@ -6,9 +6,9 @@
 
 #include <string>
 
-#include "console/terminal.h"
+#include "console/console_device.h"
 #include "console/cp437.h"
-#include "terminal/terminal_session.h"
+#include "terminal/tty_session.h"
 
 namespace kelpo {
 
@@ -16,7 +16,7 @@ class StreamKeys final : public KeySource {
  public:
   // Bytes are code page 437; where glyphs are Unicode, UTF-8 characters are taken as
   // their code page bytes too.
-  StreamKeys(TerminalSession& session, int fd, GlyphSet glyphs);
+  StreamKeys(TtySession& session, int fd, GlyphSet glyphs);
 
   KeyEvent readKey() override;
   bool breakRequested() override;
@@ -27,7 +27,7 @@ class StreamKeys final : public KeySource {
   bool fill();  // false at the end of the stream; true when bytes or a SIGINT came
   KeyEvent nextKey();
 
-  TerminalSession& session_;
+  TtySession& session_;
   int fd_;
   GlyphSet glyphs_;
   std::string buffer_;

@@ -26,7 +26,7 @@ Milliseconds steadyNow() {
       std::chrono::steady_clock::now().time_since_epoch());
 }
 
-TtyKeyboard::TtyKeyboard(TerminalSession& session, int fd, KeyDecoder decoder, KeyboardHooks hooks)
+TtyKeyboard::TtyKeyboard(TtySession& session, int fd, KeyDecoder decoder, KeyboardHooks hooks)
     : session_(session), fd_(fd), decoder_(std::move(decoder)), hooks_(std::move(hooks)) {}
 
 void TtyKeyboard::pump(int timeoutMs) {
@@ -41,7 +41,7 @@ void TtyKeyboard::pump(int timeoutMs) {
       decoder_.feed(std::string_view(buffer, static_cast<std::size_t>(n)), steadyNow());
     } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
       // End of file or EIO: the terminal hung up (the link dropped).
-      throw TerminalGone(SIGHUP);
+      throw EndedBySignal(SIGHUP);
     }
   }
   takeKeys();
@@ -135,9 +135,10 @@ void TtyKeyboard::waitWhileHeld() {
   }
 }
 
-TerminalAnswers TtyKeyboard::askTerminal(std::string_view before, std::string_view cursorQuestion,
-                                         bool askStyle, Milliseconds timeout) {
-  TerminalAnswers answers;
+CursorAnswers TtyKeyboard::askCursorAndStyle(std::string_view before,
+                                             std::string_view cursorQuestion, bool askStyle,
+                                             Milliseconds timeout) {
+  CursorAnswers answers;
   if (cursorQuestion.empty()) {
     if (!before.empty()) session_.write(before);
     return answers;

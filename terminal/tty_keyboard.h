@@ -8,14 +8,14 @@
 #include <functional>
 #include <optional>
 
-#include "console/terminal.h"
+#include "console/console_device.h"
 #include "terminal/key_decoder.h"
-#include "terminal/terminal_session.h"
+#include "terminal/tty_session.h"
 
 namespace kelpo {
 
 // What the terminal said about itself at the start.
-struct TerminalAnswers {
+struct CursorAnswers {
   std::optional<CursorPosition> cursor;
   std::optional<int> cursorStyle;  // a DECSCUSR number
 };
@@ -27,7 +27,7 @@ struct KeyboardHooks {
 
 class TtyKeyboard final : public KeySource {
  public:
-  TtyKeyboard(TerminalSession& session, int fd, KeyDecoder decoder, KeyboardHooks hooks);
+  TtyKeyboard(TtySession& session, int fd, KeyDecoder decoder, KeyboardHooks hooks);
 
   KeyEvent readKey() override;
   bool breakRequested() override;
@@ -40,8 +40,8 @@ class TtyKeyboard final : public KeySource {
   // after the bytes before the questions, all in one write; then waits up to the
   // timeout for the answers; keys typed meanwhile stay in the type-ahead. What the
   // terminal did not answer stays empty.
-  TerminalAnswers askTerminal(std::string_view before, std::string_view cursorQuestion,
-                              bool askStyle, Milliseconds timeout);
+  CursorAnswers askCursorAndStyle(std::string_view before, std::string_view cursorQuestion,
+                                  bool askStyle, Milliseconds timeout);
 
  private:
   // Waits up to timeoutMs (-1: until something comes) for bytes or a signal, then moves
@@ -52,7 +52,7 @@ class TtyKeyboard final : public KeySource {
   void catchUp();
   void takeKeys();
 
-  TerminalSession& session_;
+  TtySession& session_;
   int fd_;
   KeyDecoder decoder_;
   KeyboardHooks hooks_;

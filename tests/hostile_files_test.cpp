@@ -335,7 +335,7 @@ class HangingUpTerminal : public PromptRecorder {
  public:
   explicit HangingUpTerminal(int hangUpAt) : hangUpAt_(hangUpAt) {}
   KeyEvent readKey() override {
-    if (++keys_ == hangUpAt_) throw TerminalGone(SIGHUP);
+    if (++keys_ == hangUpAt_) throw EndedBySignal(SIGHUP);
     return PromptRecorder::readKey();
   }
 

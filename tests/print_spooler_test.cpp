@@ -1,7 +1,7 @@
 // The printer copy against a stand-in spooler on PATH that records what it was given.
 #include "terminal/print_spooler.h"
 
-#include "terminal/terminal_session.h"
+#include "terminal/tty_session.h"
 
 #include <gtest/gtest.h>
 
@@ -93,7 +93,7 @@ TEST_F(PrintSpoolerTest, TheSpoolerStartsWithNoneOfTheSessionsBlockedSignals) {
   installMaskRecordingSpooler();
   usePath();
   {
-    const TerminalSession session(-1, false);
+    const TtySession session(-1, false);
     PrintSpooler printer;
     ASSERT_TRUE(printer.toggle());
     printer.write("Number of turns\r\n");

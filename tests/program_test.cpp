@@ -113,12 +113,12 @@ TEST_F(ProgramTest, TheNormalEndWritesNothingAndEndsWithZero) {
 }
 
 TEST_F(ProgramTest, AVanishedTerminalEndsWithoutReportOrPause) {
-  EXPECT_EQ(runProgram(console, [] { throw TerminalGone(SIGHUP); }), 128 + SIGHUP);
+  EXPECT_EQ(runProgram(console, [] { throw EndedBySignal(SIGHUP); }), 128 + SIGHUP);
   EXPECT_EQ(transcript(), "");
 
   // Gone while waiting for the key of the pause.
   struct GoneAtPause : ScriptedTerminal {
-    void awaitAnyKey() override { throw TerminalGone(SIGTERM); }
+    void awaitAnyKey() override { throw EndedBySignal(SIGTERM); }
   } leaving;
   Console left(leaving, {1, 1});
   EXPECT_EQ(runProgram(left, [] { throw Break(); }), 128 + SIGTERM);
@@ -201,7 +201,7 @@ TEST(ProgramEndsTest, TheAsideHearsTheEndAndTheFileItBelongsTo) {
       {"output at the end", [] {}, true, "standard output: Disk full|"},
       {"failure, then the output", fileFailure, true,
        "KELPO.CFG: Input past end of file|standard output: Disk full|"},
-      {"gone", [] { throw TerminalGone(SIGHUP); }, false, ""},
+      {"gone", [] { throw EndedBySignal(SIGHUP); }, false, ""},
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.name);

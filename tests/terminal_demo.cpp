@@ -7,18 +7,18 @@
 #include "console/colours.h"
 #include "console/console.h"
 #include "console/failure.h"
-#include "terminal/process_terminal.h"
+#include "terminal/device_choice.h"
 #include "console/program.h"
 #include "support/demo_pattern.h"
 
 int main(int argc, char** argv) {
-  kelpo::ProcessTerminal process;
+  kelpo::ChosenDevice process;
   try {
-    process = kelpo::openProcessTerminal();
+    process = kelpo::chooseDevice();
   } catch (const kelpo::TerminalRefused& refused) {
     return kelpo::kExitFailure;
   }
-  kelpo::Console console(*process.terminal, process.start);
+  kelpo::Console console(*process.device, process.start);
   const std::string mode = argc > 1 ? argv[1] : "pattern";
   return kelpo::runProgram(console, [&] {
     if (mode == "pattern") {

@@ -7,7 +7,7 @@
 
 #include "console/failure.h"
 #include "terminal/key_decoder.h"
-#include "terminal/terminal_session.h"
+#include "terminal/tty_session.h"
 
 namespace kelpo {
 namespace {
@@ -20,7 +20,7 @@ TEST(TtyKeyboardTest, TheAnyKeyPauseThrowsAwayAKeyThatComesAsItBegins) {
   int pipeFds[2];
   ASSERT_EQ(::pipe(pipeFds), 0);
   const int keysIn = pipeFds[1];
-  TerminalSession session(-1, false);
+  TtySession session(-1, false);
   bool written = false;
   KeyboardHooks hooks;
   hooks.togglePrinter = [&] {
@@ -29,7 +29,7 @@ TEST(TtyKeyboardTest, TheAnyKeyPauseThrowsAwayAKeyThatComesAsItBegins) {
   };
   TtyKeyboard keyboard(session, pipeFds[0], KeyDecoder({}, false, Milliseconds(50)), hooks);
   ASSERT_EQ(::write(keysIn, "\x10", 1), 1);  // Ctrl-P
-  EXPECT_THROW(keyboard.awaitAnyKey(), TerminalGone);
+  EXPECT_THROW(keyboard.awaitAnyKey(), EndedBySignal);
   EXPECT_TRUE(written);
   ::close(pipeFds[0]);
 }

@@ -29,7 +29,7 @@
 #include <string_view>
 
 #include "console/screen.h"
-#include "console/terminal.h"
+#include "console/console_device.h"
 
 namespace kelpo::testing_support {
 
@@ -38,7 +38,7 @@ class ScriptExhausted : public std::runtime_error {
   ScriptExhausted() : std::runtime_error("the key script ran out") {}
 };
 
-class ScriptedTerminal : public Terminal, public KeySource {
+class ScriptedTerminal : public ConsoleDevice, public KeySource {
  public:
   // Each byte as a key: kCharacter from 0x20 up, kControl below.
   ScriptedTerminal& type(std::string_view text);

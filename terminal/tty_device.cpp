@@ -1,4 +1,4 @@
-#include "terminal/unix_terminal.h"
+#include "terminal/tty_device.h"
 
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -29,11 +29,10 @@ winsize sizeOf(int fd) {
 
 }  // namespace
 
-UnixTerminal::UnixTerminal(TerminalCapabilities capabilities, UnixTerminalOptions options)
-    : UnixTerminal(std::move(capabilities), options, sizeOf(options.outFd)) {}
+TtyDevice::TtyDevice(TerminalCapabilities capabilities, TtyDeviceOptions options)
+    : TtyDevice(std::move(capabilities), options, sizeOf(options.outFd)) {}
 
-UnixTerminal::UnixTerminal(TerminalCapabilities capabilities, UnixTerminalOptions options,
-                           winsize size)
+TtyDevice::TtyDevice(TerminalCapabilities capabilities, TtyDeviceOptions options, winsize size)
     : caps_(std::move(capabilities)),
       options_(options),
       session_(options.keysFromTerminal ? options.inFd : options.outFd, options.keysFromTerminal,
@@ -56,26 +55,26 @@ UnixTerminal::UnixTerminal(TerminalCapabilities capabilities, UnixTerminalOption
   if (keyboard_ == nullptr) sendEnter();
 }
 
-void UnixTerminal::sendEnter() {
+void TtyDevice::sendEnter() {
   if (std::exchange(entered_, true)) return;
   session_.write(renderer_.enter());
 }
 
-UnixTerminal::~UnixTerminal() {
+TtyDevice::~TtyDevice() {
   try {
     session_.write(renderer_.leave(frame_));
-  } catch (const TerminalGone&) {
+  } catch (const EndedBySignal&) {
     // Nobody to show it to.
   } catch (const std::bad_alloc&) {
     // No room left to build the way out: the session still puts the modes back.
   }
 }
 
-std::optional<CursorPosition> UnixTerminal::askCursorPosition(Milliseconds timeout) {
+std::optional<CursorPosition> TtyDevice::askCursorPosition(Milliseconds timeout) {
   if (keyboard_ == nullptr) return std::nullopt;  // its answer would be left for the shell
   const std::string before = std::exchange(entered_, true) ? "" : renderer_.enter();
-  const TerminalAnswers answers =
-      keyboard_->askTerminal(before, caps_.askCursorPosition, caps_.asksCursorStyle, timeout);
+  const CursorAnswers answers =
+      keyboard_->askCursorAndStyle(before, caps_.askCursorPosition, caps_.asksCursorStyle, timeout);
   if (answers.cursorStyle) {
     caps_.keepUsersCursorStyle(*answers.cursorStyle);
     session_.setLeaveBytes(renderer_.leaveBlind());
@@ -83,7 +82,7 @@ std::optional<CursorPosition> UnixTerminal::askCursorPosition(Milliseconds timeo
   return answers.cursor;
 }
 
-void UnixTerminal::show(Screen& screen, CursorStyle cursor) {
+void TtyDevice::show(Screen& screen, CursorStyle cursor) {
   sendEnter();  // keypad mode before the first key is read
   session_.dispatchSignals();
   if (keyboard_ != nullptr) keyboard_->waitWhileHeld();
@@ -98,22 +97,22 @@ void UnixTerminal::show(Screen& screen, CursorStyle cursor) {
   if (!out.empty()) session_.write(out);
 }
 
-void UnixTerminal::measure() {
+void TtyDevice::measure() {
   const winsize size = sizeOf(options_.outFd);
   renderer_.resize(size.ws_row, size.ws_col);
   session_.setLeaveBytes(renderer_.leaveBlind());
 }
 
 // After a size change or a resume the terminal may show anything: paint it all.
-void UnixTerminal::repaint() {
+void TtyDevice::repaint() {
   measure();
   if (!frameShown_) return;
   session_.write(renderer_.render(frame_, cursor_));
 }
 
-void UnixTerminal::suspend() {
+void TtyDevice::suspend() {
   // A stop that nothing would undo is a key without an action.
-  if (!TerminalSession::canBeResumed()) {
+  if (!TtySession::canBeResumed()) {
     session_.write(renderer_.bells(1));
     return;
   }
@@ -123,7 +122,7 @@ void UnixTerminal::suspend() {
   session_.dispatchSignals();
 }
 
-void UnixTerminal::togglePrinter() {
+void TtyDevice::togglePrinter() {
   if (!printer_.toggle()) session_.write(renderer_.bells(1));
 }
 

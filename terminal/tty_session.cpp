@@ -1,6 +1,6 @@
 // Raw mode and signals. Every step that changes the process or the terminal pushes its
 // own undo; leaving pops them in reverse, each independent of the others.
-#include "terminal/terminal_session.h"
+#include "terminal/tty_session.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -206,7 +206,7 @@ void copyInto(char* target, std::size_t capacity, std::size_t& length, std::stri
 
 }  // namespace
 
-TerminalSession::TerminalSession(int fd, bool readsKeys, const termios* modes) : fd_(fd) {
+TtySession::TtySession(int fd, bool readsKeys, const termios* modes) : fd_(fd) {
   // First, so that the mask goes back last: an ending signal that comes while the
   // session is undone finds the terminal already put back.
   watchEndingSignals(readsKeys && fd >= 0);
@@ -292,7 +292,7 @@ sigset_t endingSignals(bool inputSignalled) {
 
 }  // namespace
 
-void TerminalSession::watchEndingSignals(bool inputSignalled) {
+void TtySession::watchEndingSignals(bool inputSignalled) {
   sigset_t ending = endingSignals(inputSignalled);
   sigset_t before;
   if (sigprocmask(SIG_BLOCK, &ending, &before) != 0) return;
@@ -322,7 +322,7 @@ void TerminalSession::watchEndingSignals(bool inputSignalled) {
 }
 
 // Where no signal descriptor can be had: a handler for each.
-void TerminalSession::catchSignal(int signal, void (*handler)(int), int flags) {
+void TtySession::catchSignal(int signal, void (*handler)(int), int flags) {
   struct sigaction action {};
   struct sigaction old {};
   action.sa_handler = handler;
@@ -332,7 +332,7 @@ void TerminalSession::catchSignal(int signal, void (*handler)(int), int flags) {
   undo_.push_back([signal, old] { sigaction(signal, &old, nullptr); });
 }
 
-void TerminalSession::catchEndingSignals() {
+void TtySession::catchEndingSignals() {
   std::vector<int> ending(std::begin(kEndingSignals), std::end(kEndingSignals));
   for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) ending.push_back(signal);
   for (const int signal : ending) {
@@ -343,7 +343,7 @@ void TerminalSession::catchEndingSignals() {
   }
 }
 
-void TerminalSession::takeEndingSignals() {
+void TtySession::takeEndingSignals() {
   signalfd_siginfo came[8];
   ssize_t n;
   while ((n = ::read(endingFd_, came, sizeof came)) > 0) {
@@ -358,7 +358,7 @@ void TerminalSession::takeEndingSignals() {
   }
 }
 
-void TerminalSession::childSignalMask(sigset_t& mask) {
+void TtySession::childSignalMask(sigset_t& mask) {
   if (signalState.endingBlocked) {
     mask = signalState.maskBefore;
   } else {
@@ -366,7 +366,7 @@ void TerminalSession::childSignalMask(sigset_t& mask) {
   }
 }
 
-void TerminalSession::watchInput(int fd) {
+void TtySession::watchInput(int fd) {
   struct sigaction action {
   }, old{};
   action.sa_sigaction = onInput;
@@ -391,16 +391,16 @@ void TerminalSession::watchInput(int fd) {
   });
 }
 
-bool TerminalSession::takeInputArrived() {
+bool TtySession::takeInputArrived() {
   if (!signalState.asyncInput) return true;
   if (!signalState.inputArrived) return false;
   signalState.inputArrived = 0;
   return true;
 }
 
-void TerminalSession::markInputWaiting() { signalState.inputArrived = 1; }
+void TtySession::markInputWaiting() { signalState.inputArrived = 1; }
 
-TerminalSession::~TerminalSession() {
+TtySession::~TtySession() {
   while (!undo_.empty()) {
     undo_.back()();
     undo_.pop_back();
@@ -409,26 +409,26 @@ TerminalSession::~TerminalSession() {
   signalState.hasTermios = false;
 }
 
-void TerminalSession::setEnterBytes(std::string_view bytes) {
+void TtySession::setEnterBytes(std::string_view bytes) {
   signalState.enterLength = 0;
   copyInto(signalState.enter, sizeof signalState.enter, signalState.enterLength, bytes);
 }
 
-void TerminalSession::setLeaveBytes(std::string_view bytes) {
+void TtySession::setLeaveBytes(std::string_view bytes) {
   const int next = 1 - signalState.leaveIndex.load();
   copyInto(signalState.leave[next], sizeof signalState.leave[next], signalState.leaveLength[next],
            bytes);
   signalState.leaveIndex.store(next);
 }
 
-void TerminalSession::dispatchSignals() {
+void TtySession::dispatchSignals() {
   if (signalState.woken) {
     signalState.woken = 0;
     drainWake();
   }
   if (signalState.gone != 0) {
     const int signal = signalState.gone;
-    throw TerminalGone(signal);
+    throw EndedBySignal(signal);
   }
   if (signalState.interrupt) {
     signalState.interrupt = 0;
@@ -441,12 +441,12 @@ void TerminalSession::dispatchSignals() {
   }
 }
 
-bool TerminalSession::takeInterrupt() {
+bool TtySession::takeInterrupt() {
   dispatchSignals();
   return std::exchange(interrupt_, false);
 }
 
-void TerminalSession::drainWake() {
+void TtySession::drainWake() {
   char buffer[64];
   while (wakeRead_ >= 0 && ::read(wakeRead_, buffer, sizeof buffer) > 0) {
   }
@@ -474,7 +474,7 @@ pid_t parentOf(pid_t pid) {
 
 }  // namespace
 
-bool TerminalSession::canBeResumed() {
+bool TtySession::canBeResumed() {
   // The group is orphaned unless one of its members has a parent in another group of
   // the same session; the members looked at are this process and its ancestors in the
   // group, which covers a pipeline and a script started from a shell.
@@ -489,18 +489,18 @@ bool TerminalSession::canBeResumed() {
   return false;
 }
 
-void TerminalSession::suspend() {
+void TtySession::suspend() {
   setAsyncInput(false);
   if (signalState.hasTermios) tcsetattr(fd_, TCSADRAIN, &signalState.original);
   signalState.restoredForStop = 1;
   raise(SIGTSTP);  // the handler stops the process and takes the terminal back after
 }
 
-void TerminalSession::write(std::string_view bytes) const {
-  if (writeAll(fd_, bytes) != 0) throw TerminalGone(SIGHUP);
+void TtySession::write(std::string_view bytes) const {
+  if (writeAll(fd_, bytes) != 0) throw EndedBySignal(SIGHUP);
 }
 
-bool TerminalSession::waitReadable(int fd, int timeoutMs) {
+bool TtySession::waitReadable(int fd, int timeoutMs) {
   dispatchSignals();
   // A descriptor below 0 is passed over.
   pollfd fds[3] = {{fd, POLLIN, 0}, {wakeRead_, POLLIN, 0}, {endingFd_, POLLIN, 0}};

@@ -12,28 +12,29 @@
 
 #include "terminal/print_spooler.h"
 #include "terminal/renderer.h"
-#include "console/terminal.h"
+#include "terminal/start_environment.h"
+#include "console/console_device.h"
 #include "terminal/terminal_capabilities.h"
-#include "terminal/terminal_session.h"
+#include "terminal/tty_session.h"
 #include "terminal/tty_keyboard.h"
 
 namespace kelpo {
 
-struct UnixTerminalOptions {
+struct TtyDeviceOptions {
   int inFd = 0;
   int outFd = 1;
   bool keysFromTerminal = true;  // false: keys from a redirected inFd
   GlyphSet glyphs = GlyphSet::kUnicode;
-  Milliseconds escapeTimeout{50};
+  Milliseconds escapeTimeout = kDefaultEscapeTimeout;
   // The modes of the session's terminal (inFd with the keys from it, outFd otherwise)
   // when already asked; null: the session asks.
   const termios* sessionModes = nullptr;
 };
 
-class UnixTerminal final : public Terminal {
+class TtyDevice final : public ConsoleDevice {
  public:
-  UnixTerminal(TerminalCapabilities capabilities, UnixTerminalOptions options);
-  ~UnixTerminal() override;
+  TtyDevice(TerminalCapabilities capabilities, TtyDeviceOptions options);
+  ~TtyDevice() override;
 
   // Where the terminal's cursor is (1-based), asked with the position report. Its cursor
   // style is asked along with it, to be put back at the end.
@@ -44,7 +45,7 @@ class UnixTerminal final : public Terminal {
   bool interactive() const override { return keyboard_ != nullptr; }
 
  private:
-  UnixTerminal(TerminalCapabilities capabilities, UnixTerminalOptions options, winsize size);
+  TtyDevice(TerminalCapabilities capabilities, TtyDeviceOptions options, winsize size);
   void repaint();
   void suspend();
   void togglePrinter();
@@ -52,8 +53,8 @@ class UnixTerminal final : public Terminal {
   void sendEnter();
 
   TerminalCapabilities caps_;
-  UnixTerminalOptions options_;
-  TerminalSession session_;
+  TtyDeviceOptions options_;
+  TtySession session_;
   Renderer renderer_;
   TtyKeyboard* keyboard_ = nullptr;  // the keys_ when they come from the terminal
   std::unique_ptr<KeySource> keys_;

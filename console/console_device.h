@@ -55,7 +55,7 @@ class KeySource {
 
   // Waits for the next key (type-ahead first). Ctrl-C arrives as Key::kBreak. The end
   // of redirected input throws RuntimeFailure 62; a terminal that went away throws
-  // TerminalGone.
+  // EndedBySignal.
   virtual KeyEvent readKey() = 0;
 
   // Without waiting: has Ctrl+Break been pressed (Ctrl-C in the type-ahead, or SIGINT)?
@@ -69,9 +69,9 @@ class KeySource {
   virtual void awaitAnyKey() = 0;
 };
 
-class Terminal {
+class ConsoleDevice {
  public:
-  virtual ~Terminal() = default;
+  virtual ~ConsoleDevice() = default;
 
   // Brings the device up to date with the screen: cells, bells and the output stream
   // (Screen::takeBells / takeTranscript), then the cursor in the given style.

@@ -19,15 +19,15 @@
 
 namespace kelpo {
 
-class TerminalSession {
+class TtySession {
  public:
   // readsKeys: keys are read from fd, so Ctrl-C, Ctrl-Z, Ctrl-S and Ctrl-Q arrive as
   // bytes; otherwise the terminal keeps its own signal keys and flow control. modes:
   // fd's modes when the caller has already asked (null: asked here).
-  TerminalSession(int fd, bool readsKeys, const termios* modes = nullptr);
-  ~TerminalSession();
-  TerminalSession(const TerminalSession&) = delete;
-  TerminalSession& operator=(const TerminalSession&) = delete;
+  TtySession(int fd, bool readsKeys, const termios* modes = nullptr);
+  ~TtySession();
+  TtySession(const TtySession&) = delete;
+  TtySession& operator=(const TtySession&) = delete;
 
   // Sent after every resume (keypad mode); the first time is the caller's.
   void setEnterBytes(std::string_view bytes);
@@ -37,7 +37,7 @@ class TerminalSession {
   void setRepaint(std::function<void()> repaint) { repaint_ = std::move(repaint); }
 
   // Acts on the signals that came: SIGHUP, SIGTERM and every other signal that would
-  // end the process throw TerminalGone (those read while waiting, see waitReadable), a
+  // end the process throw EndedBySignal (those read while waiting, see waitReadable), a
   // size change or a resume repaints. SIGINT is kept for takeInterrupt().
   void dispatchSignals();
   bool takeInterrupt();
@@ -65,7 +65,7 @@ class TerminalSession {
   static bool canBeResumed();
 
   // Everything written (writeAll). A terminal that went away (EIO) throws
-  // TerminalGone(SIGHUP).
+  // EndedBySignal(SIGHUP).
   void write(std::string_view bytes) const;
 
   int fd() const { return fd_; }

@@ -1,7 +1,7 @@
 // The session's watch on arriving input: keys that come are signalled, so that a break
 // check needs no call while none comes, and the signal goes when the session does,
 // since the terminal's open file is shared with the shell and whatever runs after.
-#include "terminal/terminal_session.h"
+#include "terminal/tty_session.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@
 namespace kelpo {
 namespace {
 
-class TerminalSessionTest : public ::testing::Test {
+class TtySessionTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_EQ(openpty(&master_, &terminal_, nullptr, nullptr, nullptr), 0); }
   void TearDown() override {
@@ -27,7 +27,7 @@ class TerminalSessionTest : public ::testing::Test {
   bool signalsInput() const { return (fcntl(terminal_, F_GETFL) & O_ASYNC) != 0; }
 
   // The signal follows the bytes on the kernel's own time: waited for, not timed.
-  static bool arrivesSoon(TerminalSession& session) {
+  static bool arrivesSoon(TtySession& session) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (std::chrono::steady_clock::now() < until) {
       if (session.takeInputArrived()) return true;
@@ -40,11 +40,11 @@ class TerminalSessionTest : public ::testing::Test {
   int terminal_ = -1;
 };
 
-TEST_F(TerminalSessionTest, ArrivingKeysAreSignalledWhileTheSessionLasts) {
+TEST_F(TtySessionTest, ArrivingKeysAreSignalledWhileTheSessionLasts) {
   struct sigaction before {};
   sigaction(SIGIO, nullptr, &before);
   {
-    TerminalSession session(terminal_, true);
+    TtySession session(terminal_, true);
     EXPECT_TRUE(signalsInput());
     EXPECT_TRUE(session.takeInputArrived())
         << "what was typed before the session is looked at once";
@@ -61,8 +61,8 @@ TEST_F(TerminalSessionTest, ArrivingKeysAreSignalledWhileTheSessionLasts) {
   EXPECT_EQ(after.sa_handler, before.sa_handler);
 }
 
-TEST_F(TerminalSessionTest, KeysReadElsewhereAreNotWatched) {
-  TerminalSession session(terminal_, false);
+TEST_F(TtySessionTest, KeysReadElsewhereAreNotWatched) {
+  TtySession session(terminal_, false);
   EXPECT_FALSE(signalsInput());
   // Without the signal every check has to look.
   EXPECT_TRUE(session.takeInputArrived());

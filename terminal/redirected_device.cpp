@@ -1,4 +1,4 @@
-#include "terminal/redirected_terminal.h"
+#include "terminal/redirected_device.h"
 
 #include <cerrno>
 
@@ -22,10 +22,10 @@ int failureOfWrite(int error) {
 
 }  // namespace
 
-RedirectedTerminal::RedirectedTerminal(int inFd, int outFd, GlyphSet glyphs)
+RedirectedDevice::RedirectedDevice(int inFd, int outFd, GlyphSet glyphs)
     : session_(-1, false), keys_(session_, inFd, glyphs), fd_(outFd), glyphs_(glyphs) {}
 
-void RedirectedTerminal::show(Screen& screen, CursorStyle) {
+void RedirectedDevice::show(Screen& screen, CursorStyle) {
   // A bell is a control byte: it has no place in a file.
   std::ignore = screen.takeBells();
   const std::string text = streamText(screen.takeTranscript(), glyphs_);

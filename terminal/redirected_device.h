@@ -5,23 +5,23 @@
 // the signals; it changes no terminal modes.
 #pragma once
 
-#include "console/terminal.h"
+#include "console/console_device.h"
 #include "console/cp437.h"
 #include "terminal/stream_keys.h"
-#include "terminal/terminal_session.h"
+#include "terminal/tty_session.h"
 
 namespace kelpo {
 
-class RedirectedTerminal final : public Terminal {
+class RedirectedDevice final : public ConsoleDevice {
  public:
-  RedirectedTerminal(int inFd, int outFd, GlyphSet glyphs);
+  RedirectedDevice(int inFd, int outFd, GlyphSet glyphs);
 
   void show(Screen& screen, CursorStyle cursor) override;
   KeySource& keys() override { return keys_; }
   bool interactive() const override { return false; }
 
  private:
-  TerminalSession session_;
+  TtySession session_;
   StreamKeys keys_;
   int fd_;
   GlyphSet glyphs_;

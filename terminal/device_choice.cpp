@@ -1,0 +1,81 @@
+#include "terminal/device_choice.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "console/failure.h"
+#include "terminal/redirected_device.h"
+#include "terminal/terminal_capabilities.h"
+#include "terminal/tty_device.h"
+
+namespace kelpo {
+namespace {
+
+constexpr Milliseconds kCursorReportTimeout{300};
+// No report: the shell's cursor is most likely at the bottom.
+constexpr CursorPosition kUnknownStart{kScreenRows, 1};
+
+DescriptorModes modesOf(int fd) {
+  DescriptorModes answer;
+  termios modes{};
+  if (tcgetattr(fd, &modes) == 0) {
+    answer.modes = modes;
+  } else {
+    answer.hungUp = errno == EIO;
+  }
+  return answer;
+}
+
+// A terminal already hung up: the run ends as at a hang-up, before anything is created
+// for output that nobody reads.
+bool isTerminal(const DescriptorModes& answer) {
+  if (answer.hungUp) throw EndedBySignal(SIGHUP);
+  return answer.modes.has_value();
+}
+
+}  // namespace
+
+CursorPosition startCursorOf(CursorPosition terminalCursor) {
+  return {std::clamp(terminalCursor.row, 1, kScreenRows),
+          std::clamp(terminalCursor.column, 1, kScreenColumns)};
+}
+
+StandardModes readStandardModes() { return {modesOf(STDIN_FILENO), modesOf(STDOUT_FILENO)}; }
+
+ChosenDevice chooseDevice() { return chooseDevice(readStandardModes(), readStartEnvironment()); }
+
+ChosenDevice chooseDevice(const StandardModes& standard, const StartEnvironment& environment) {
+  const GlyphSet glyphs = environment.glyphs;
+  const bool inputIsTerminal = isTerminal(standard.input);
+  if (!isTerminal(standard.output)) {
+    // Even from a keyboard the answers are read as lines: the terminal stays cooked, so
+    // the sysop sees what is typed (the screens go elsewhere) and Ctrl-C is a SIGINT.
+    return {std::make_unique<RedirectedDevice>(STDIN_FILENO, STDOUT_FILENO, glyphs), {1, 1}};
+  }
+  // Only the entry is read: no descriptor, so that the library asks the terminal
+  // nothing (its modes, its size) that the session asks itself.
+  auto caps = loadTerminalCapabilities(nullptr, -1);
+  if (!caps) {
+    throw TerminalRefused("this terminal (TERM=" + environment.term +
+                          ") cannot move its cursor; run kelpocfg in one that can");
+  }
+  if (environment.noColour) {
+    caps->monochrome = true;
+    // Erased cells would take no background of the screen's: blanks are written.
+    caps->backgroundColourErase = false;
+  }
+  TtyDeviceOptions options;
+  options.keysFromTerminal = inputIsTerminal;
+  options.glyphs = glyphs;
+  options.escapeTimeout = environment.escapeTimeout;
+  options.sessionModes = inputIsTerminal ? &*standard.input.modes : &*standard.output.modes;
+  auto terminal = std::make_unique<TtyDevice>(std::move(*caps), options);
+  const auto cursor = terminal->askCursorPosition(kCursorReportTimeout);
+  const CursorPosition start = cursor ? startCursorOf(*cursor) : kUnknownStart;
+  return {std::move(terminal), start};
+}
+
+}  // namespace kelpo
