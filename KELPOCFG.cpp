@@ -18,6 +18,7 @@
 #include "screens/configurator.h"
 #include "storage/editing_lock.h"
 #include "storage/game_directory.h"
+#include "storage/save_temporaries.h"
 #include "terminal/device_choice.h"
 #include "terminal/write_all.h"
 
@@ -89,6 +90,7 @@ int main(int argc, char* argv[]) {
     std::optional<kelpo::EditingLock> lock;
     try {
       lock.emplace(directory);
+      if (lock->held()) kelpo::removeStaleTemporaries(directory);
     } catch (const kelpo::AnotherEditor& refused) {
       kelpo::tellOnStandardError({}, refused.what());
       return kelpo::kExitFailure;
@@ -101,7 +103,7 @@ int main(int argc, char* argv[]) {
       kelpo::tellOnStandardError({}, refused.what());
       return kelpo::kExitFailure;
     }
-    kelpo::Console console(*chosen.device, chosen.start);
+    kelpo::Console console(*chosen.device, chosen.geometry, chosen.start);
     // A report on the screen is seen only when the screen is the terminal.
     kelpo::AsideReport aside;
     if (!outputIsTerminal) aside = kelpo::tellOnStandardError;

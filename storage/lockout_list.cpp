@@ -4,8 +4,8 @@
 #include "storage/dos_names.h"
 #include "storage/field_reader.h"
 #include "storage/field_writer.h"
-#include "storage/file_access.h"
-#include "storage/file_replace.h"
+#include "storage/game_file_load.h"
+#include "storage/game_file_save.h"
 #include "storage/game_directory.h"
 
 namespace kelpo {
@@ -25,19 +25,24 @@ void loadLockoutListFrom(LockoutList& list, const GameDirectory& directory) {
 }
 
 void saveLockoutListTo(const LockoutList& list, const GameDirectory& directory) {
+  const std::string bytes = lockoutFileBytes(list);
+  if (bytes.empty()) {
+    removeGameFile(directory, kLockoutFileName);
+  } else {
+    saveGameFile(directory, dosName(directory, kLockoutFileName), bytes);
+  }
+}
+
+}  // namespace
+
+std::string lockoutFileBytes(const LockoutList& list) {
   std::string bytes;
   for (const std::string& slot : list.slots) {
     if (slot.empty()) break;
     appendTextLine(bytes, slot);
   }
-  if (bytes.empty()) {
-    removeGameFile(directory, kLockoutFileName);
-  } else {
-    replaceFile(directory, dosName(directory, kLockoutFileName), bytes);
-  }
+  return bytes;
 }
-
-}  // namespace
 
 void loadLockoutList(LockoutList& list, const GameDirectory& directory) {
   failuresNameFile(kLockoutFileName, [&] { loadLockoutListFrom(list, directory); });

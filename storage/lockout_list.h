@@ -20,6 +20,10 @@ struct LockoutList {
 // Creates SECURITY.NOT empty when there is none, then reads up to five names.
 void loadLockoutList(LockoutList& list, const GameDirectory& directory);
 
+// The bytes a save writes for the list: a line for each name of the filled prefix.
+// Empty for an empty prefix, whose save leaves no file.
+std::string lockoutFileBytes(const LockoutList& list);
+
 // Writes the filled prefix; an empty prefix leaves no SECURITY.NOT behind.
 void saveLockoutList(const LockoutList& list, const GameDirectory& directory);
 

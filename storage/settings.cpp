@@ -4,8 +4,8 @@
 #include "storage/dos_names.h"
 #include "storage/field_reader.h"
 #include "storage/field_writer.h"
-#include "storage/file_access.h"
-#include "storage/file_replace.h"
+#include "storage/game_file_load.h"
+#include "storage/game_file_save.h"
 #include "storage/game_directory.h"
 
 namespace kelpo {
@@ -40,6 +40,12 @@ void loadSettingsFrom(Settings& settings, const GameDirectory& directory) {
 }
 
 void saveSettingsTo(const Settings& settings, const GameDirectory& directory) {
+  saveGameFile(directory, dosName(directory, kSettingsFileName), settingsFileBytes(settings));
+}
+
+}  // namespace
+
+std::string settingsFileBytes(const Settings& settings) {
   std::string bytes;
   appendTextLine(bytes, settings.sysopName);
   appendTextLine(bytes, settings.bbsName);
@@ -49,10 +55,8 @@ void saveSettingsTo(const Settings& settings, const GameDirectory& directory) {
   appendTextLine(bytes, settings.fastLogonBypass);
   appendTextLine(bytes, settings.afterGameProgram);
   appendNumberLine(bytes, settings.highestNumber);
-  replaceFile(directory, dosName(directory, kSettingsFileName), bytes);
+  return bytes;
 }
-
-}  // namespace
 
 void loadSettings(Settings& settings, const GameDirectory& directory) {
   failuresNameFile(kSettingsFileName, [&] { loadSettingsFrom(settings, directory); });

@@ -31,6 +31,9 @@ struct Settings {
 // defaults. Throws RuntimeFailure for a file that cannot be read as settings.
 void loadSettings(Settings& settings, const GameDirectory& directory);
 
+// The bytes a save writes for the record: its eight lines.
+std::string settingsFileBytes(const Settings& settings);
+
 // Replaces KELPO.CFG with the record's eight lines; on a failure the old file stays.
 void saveSettings(const Settings& settings, const GameDirectory& directory);
 
