@@ -5,6 +5,7 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 
 namespace kelpo {
 
@@ -19,6 +20,14 @@ struct LockoutList {
 
 // Creates SECURITY.NOT empty when there is none, then reads up to five names.
 void loadLockoutList(LockoutList& list, const GameDirectory& directory);
+
+// The list as the load reads it from the file's bytes. Throws RuntimeFailure, naming
+// the file.
+LockoutList lockoutListFromBytes(std::string_view bytes);
+
+// The bytes a save writes for the list: its filled prefix, one line a name (none for an
+// empty list, which the save represents by no file).
+std::string lockoutFileBytes(const LockoutList& list);
 
 // Writes the filled prefix; an empty prefix leaves no SECURITY.NOT behind.
 void saveLockoutList(const LockoutList& list, const GameDirectory& directory);

@@ -11,14 +11,7 @@
 namespace kelpo {
 namespace {
 
-void loadSettingsFrom(Settings& settings, const GameDirectory& directory) {
-  const std::string name = dosName(directory, kSettingsFileName);
-  if (createIfMissing(directory, name) == 0) {
-    settings = Settings{};
-    return;
-  }
-  InputFile file(directory, name);
-  FieldReader reader([&file](char* buffer, std::size_t size) { return file.read(buffer, size); });
+Settings readSettings(FieldReader& reader) {
   Settings loaded;
   loaded.sysopName = reader.readText();
   loaded.bbsName = reader.readText();
@@ -36,10 +29,33 @@ void loadSettingsFrom(Settings& settings, const GameDirectory& directory) {
       loaded.highestNumber = kFallbackHighestNumber;
     }
   }
-  settings = loaded;
+  return loaded;
 }
 
-void saveSettingsTo(const Settings& settings, const GameDirectory& directory) {
+void loadSettingsFrom(Settings& settings, const GameDirectory& directory) {
+  const std::string name = dosName(directory, kSettingsFileName);
+  if (createIfMissing(directory, name) == 0) {
+    settings = Settings{};
+    return;
+  }
+  InputFile file(directory, name);
+  FieldReader reader([&file](char* buffer, std::size_t size) { return file.read(buffer, size); });
+  settings = readSettings(reader);
+}
+
+}  // namespace
+
+Settings settingsFromBytes(std::string_view bytes) {
+  if (bytes.empty()) return Settings{};
+  Settings settings;
+  failuresNameFile(kSettingsFileName, [&] {
+    FieldReader reader(bytes);
+    settings = readSettings(reader);
+  });
+  return settings;
+}
+
+std::string settingsFileBytes(const Settings& settings) {
   std::string bytes;
   appendTextLine(bytes, settings.sysopName);
   appendTextLine(bytes, settings.bbsName);
@@ -49,17 +65,17 @@ void saveSettingsTo(const Settings& settings, const GameDirectory& directory) {
   appendTextLine(bytes, settings.fastLogonBypass);
   appendTextLine(bytes, settings.afterGameProgram);
   appendNumberLine(bytes, settings.highestNumber);
-  replaceFile(directory, dosName(directory, kSettingsFileName), bytes);
+  return bytes;
 }
-
-}  // namespace
 
 void loadSettings(Settings& settings, const GameDirectory& directory) {
   failuresNameFile(kSettingsFileName, [&] { loadSettingsFrom(settings, directory); });
 }
 
 void saveSettings(const Settings& settings, const GameDirectory& directory) {
-  failuresNameFile(kSettingsFileName, [&] { saveSettingsTo(settings, directory); });
+  failuresNameFile(kSettingsFileName, [&] {
+    replaceFile(directory, dosName(directory, kSettingsFileName), settingsFileBytes(settings));
+  });
 }
 
 }  // namespace kelpo
