@@ -18,6 +18,7 @@
 #include "screens/configurator.h"
 #include "storage/editing_lock.h"
 #include "storage/game_directory.h"
+#include "storage/save_temporaries.h"
 #include "terminal/device_choice.h"
 #include "terminal/write_all.h"
 
@@ -89,18 +90,20 @@ int main(int argc, char* argv[]) {
     std::optional<kelpo::EditingLock> lock;
     try {
       lock.emplace(directory);
+      if (lock->held()) kelpo::removeStaleTemporaries(directory);
     } catch (const kelpo::AnotherEditor& refused) {
       kelpo::tellOnStandardError({}, refused.what());
       return kelpo::kExitFailure;
     }
-    kelpo::ChosenDevice process;
+    const kelpo::StartEnvironment environment = kelpo::readStartEnvironment();
+    kelpo::ChosenDevice chosen;
     try {
-      process = kelpo::chooseDevice(standard);
+      chosen = kelpo::chooseDevice(standard, environment);
     } catch (const kelpo::TerminalRefused& refused) {
       kelpo::tellOnStandardError({}, refused.what());
       return kelpo::kExitFailure;
     }
-    kelpo::Console console(*process.terminal, process.start);
+    kelpo::Console console(*chosen.device, chosen.start);
     // A report on the screen is seen only when the screen is the terminal.
     kelpo::AsideReport aside;
     if (!outputIsTerminal) aside = kelpo::tellOnStandardError;

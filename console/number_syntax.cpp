@@ -1,6 +1,5 @@
 #include "console/number_syntax.h"
 
-#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -81,53 +80,63 @@ void scanRadix(Cursor& cursor, ScannedNumber& number) {
   number.radixValue = value;
 }
 
+// Digits and at most one point. Returns whether any was taken, and adds to the exponent
+// the count of digits before the point (less the leading zeros after it).
+bool scanMantissa(Cursor& cursor, ScannedNumber& number, long long& exponent) {
+  bool seenPoint = false;
+  bool seenMantissa = false;
+  while (!cursor.atEnd()) {
+    const char c = cursor.peek();
+    if (c == '.' && !seenPoint) {
+      seenPoint = true;
+      seenMantissa = true;
+      number.pointOrExponent = true;
+      cursor.take();
+      continue;
+    }
+    if (!isDigit(c)) break;
+    seenMantissa = true;
+    cursor.take();
+    if (number.digits.empty() && c == '0') {
+      if (seenPoint) --exponent;  // a leading zero after the point shifts the scale
+      continue;
+    }
+    number.digits.push_back(c);
+    if (!seenPoint && exponent < kCountCeiling) ++exponent;
+  }
+  return seenMantissa;
+}
+
+bool isExponentMarker(char c) { return c == 'E' || c == 'e' || c == 'D' || c == 'd'; }
+
+// E or D, an optional sign and digits: the exponent as written.
+long long scanExponent(Cursor& cursor, ScannedNumber& number) {
+  number.pointOrExponent = true;
+  cursor.take();
+  bool negativeExponent = false;
+  const char exponentSign = cursor.peek();
+  if (!cursor.atEnd() && (exponentSign == '+' || exponentSign == '-')) {
+    negativeExponent = exponentSign == '-';
+    cursor.take();
+  }
+  long long written = 0;
+  while (!cursor.atEnd() && isDigit(cursor.peek())) {
+    if (written < kCountCeiling) written = written * 10 + (cursor.peek() - '0');
+    cursor.take();
+  }
+  return negativeExponent ? -written : written;
+}
+
 void scanDecimal(Cursor& cursor, ScannedNumber& number) {
   const char sign = cursor.peek();
   if (sign == '+' || sign == '-') {
     number.negative = sign == '-';
     cursor.take();
   }
-  bool seenPoint = false;
-  bool seenMantissa = false;
   long long exponent = 0;
-  for (;;) {
-    if (cursor.atEnd()) break;
-    const char c = cursor.peek();
-    if (isDigit(c)) {
-      seenMantissa = true;
-      cursor.take();
-      if (number.digits.empty() && c == '0') {
-        if (seenPoint) --exponent;  // a leading zero after the point shifts the scale
-        continue;
-      }
-      number.digits.push_back(c);
-      if (!seenPoint && exponent < kCountCeiling) ++exponent;
-    } else if (c == '.' && !seenPoint) {
-      seenPoint = true;
-      seenMantissa = true;
-      number.pointOrExponent = true;
-      cursor.take();
-    } else {
-      break;
-    }
-  }
-  const char marker = cursor.peek();
-  if (seenMantissa && !cursor.atEnd() &&
-      (marker == 'E' || marker == 'e' || marker == 'D' || marker == 'd')) {
-    number.pointOrExponent = true;
-    cursor.take();
-    bool negativeExponent = false;
-    const char exponentSign = cursor.peek();
-    if (!cursor.atEnd() && (exponentSign == '+' || exponentSign == '-')) {
-      negativeExponent = exponentSign == '-';
-      cursor.take();
-    }
-    long long written = 0;
-    while (!cursor.atEnd() && isDigit(cursor.peek())) {
-      if (written < kCountCeiling) written = written * 10 + (cursor.peek() - '0');
-      cursor.take();
-    }
-    exponent += negativeExponent ? -written : written;
+  const bool seenMantissa = scanMantissa(cursor, number, exponent);
+  if (seenMantissa && !cursor.atEnd() && isExponentMarker(cursor.peek())) {
+    exponent += scanExponent(cursor, number);
   }
   // Trailing zeros carry no value; dropping them keeps the digit string canonical.
   while (!number.digits.empty() && number.digits.back() == '0') number.digits.pop_back();
@@ -276,7 +285,6 @@ NumberValue<float> toSingle(const ScannedNumber& number) {
   // strtof rounds the decimal text to the nearest single-precision value in one step.
   const std::string text =
       (number.negative ? "-0." : "0.") + number.digits + "e" + std::to_string(number.exponent);
-  errno = 0;
   const float value = std::strtof(text.c_str(), nullptr);
   if (std::isinf(value)) {
     result.fault = NumberFault::kOverflow;

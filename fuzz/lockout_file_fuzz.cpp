@@ -3,12 +3,13 @@
 // typed into any slots, saves its filled prefix: the file loads back as that prefix and
 // saves again to the same bytes, and an empty prefix leaves no file at all.
 #include <cstdint>
-#include <set>
+#include <optional>
 #include <string>
 
 #include "console/failure.h"
 #include "console/input_conversion.h"
 #include "fuzz/fuzz_support.h"
+#include "fuzz/game_file_round_trip.h"
 #include "fuzz/scratch_directory.h"
 #include "storage/field_reader.h"
 #include "storage/game_directory.h"
@@ -23,6 +24,11 @@ std::string describe(const LockoutList& list) {
   std::string text;
   for (const std::string& slot : list.slots) text += "\"" + escaped(slot) + "\" ";
   return text;
+}
+
+// A list holds only texts: no number can fail.
+bool mayFailToLoad(int failure) {
+  return failure == kInputPastEndOfFile || failure == kOutOfStringSpace;
 }
 
 LockoutList filledPrefix(const LockoutList& list) {
@@ -49,20 +55,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   scratch.clear();
   scratch.write(name, file);
   const GameDirectory directory(scratch.path());
+  const GameFile<LockoutList> game{loadLockoutList, saveLockoutList, describe, mayFailToLoad};
 
-  LockoutList list;
-  try {
-    loadLockoutList(list, directory);
-  } catch (const RuntimeFailure& failure) {
-    require(failure.number() == kInputPastEndOfFile || failure.number() == kOutOfStringSpace,
-            "a load failed as no file can make it",
-            [&] { return std::to_string(failure.number()); });
-    require(scratch.read(name) == file, "a failed load changed the file");
-    return 0;
-  }
-  require(scratch.read(name) == file, "a load changed the file");
-  require(scratch.names() == std::set<std::string>{name}, "a load left another entry");
-  for (const std::string& slot : list.slots) {
+  std::optional<LockoutList> list = loadWritten(game, name, file);
+  if (!list) return 0;
+  for (const std::string& slot : list->slots) {
     require(slot.size() <= kMaxTextLength, "a name beyond the longest text");
   }
 
@@ -70,27 +67,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   while (!edits.empty()) {
     const int slot = edits.takeInt(0, kLockoutSlots - 1);
     const Conversion<std::string> typed = convertText(edits.takeTypedLine());
-    if (typed.accepted()) list.slots[slot] = typed.value;
+    if (typed.accepted()) list->slots[slot] = typed.value;
   }
 
-  const LockoutList prefix = filledPrefix(list);
-  saveLockoutList(list, directory);
+  const LockoutList prefix = filledPrefix(*list);
+  saveLockoutList(*list, directory);
   if (prefix.slots[0].empty()) {
     require(scratch.names().empty(), "an empty list left a file behind");
     return 0;
   }
-  require(scratch.names() == std::set<std::string>{name}, "a save left another entry");
-  const std::string saved = scratch.read(name);
-  LockoutList loaded;
-  try {
-    loadLockoutList(loaded, directory);
-  } catch (const RuntimeFailure& failure) {
-    reportFinding("a saved list does not load", std::to_string(failure.number()));
-  }
-  require(loaded == prefix, "a saved list loads back changed", [&] {
-    return describe(prefix) + " became " + describe(loaded) + " through \"" + escaped(saved) + "\"";
-  });
-  saveLockoutList(loaded, directory);
-  require(scratch.read(name) == saved, "the same list saved to other bytes");
+  requireLoadsBack(game, name, prefix);
   return 0;
 }

@@ -3,12 +3,13 @@
 // could change it by typing, saves to a file that loads back as the same record and
 // saves again to the same bytes, with nothing else left in the directory.
 #include <cstdint>
-#include <set>
+#include <optional>
 #include <string>
 
 #include "console/failure.h"
 #include "console/input_conversion.h"
 #include "fuzz/fuzz_support.h"
+#include "fuzz/game_file_round_trip.h"
 #include "fuzz/scratch_directory.h"
 #include "storage/field_reader.h"
 #include "storage/game_directory.h"
@@ -45,16 +46,6 @@ void applyTypedAnswer(Settings& settings, int field, const std::string& line) {
   }
 }
 
-Settings loadOrReport(const GameDirectory& directory, std::string_view what) {
-  Settings settings;
-  try {
-    loadSettings(settings, directory);
-  } catch (const RuntimeFailure& failure) {
-    reportFinding(what, "failure " + std::to_string(failure.number()));
-  }
-  return settings;
-}
-
 }  // namespace
 }  // namespace kelpo::fuzzing
 
@@ -71,40 +62,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   scratch.clear();
   scratch.write(name, file);
   const GameDirectory directory(scratch.path());
+  const GameFile<Settings> game{loadSettings, saveSettings, describe, fileCanCause};
 
-  Settings settings;
-  try {
-    loadSettings(settings, directory);
-  } catch (const RuntimeFailure& failure) {
-    require(fileCanCause(failure.number()), "a load failed as no file can make it",
-            [&] { return std::to_string(failure.number()); });
-    require(scratch.read(name) == file, "a failed load changed the file");
-    return 0;
-  }
-  require(scratch.read(name) == file, "a load changed the file");
-  require(scratch.names() == std::set<std::string>{name}, "a load left another entry");
-  require(!file.empty() || settings == Settings{}, "an empty file did not give the defaults");
-  require(settings.highestNumber != 0 && settings.highestNumber <= 1000,
-          "a highest number the game cannot use", [&] { return describe(settings); });
-  for (const std::string* text : {&settings.sysopName, &settings.bbsName, &settings.fastLogonBypass,
-                                  &settings.afterGameProgram}) {
+  std::optional<Settings> settings = loadWritten(game, name, file);
+  if (!settings) return 0;
+  require(!file.empty() || *settings == Settings{}, "an empty file did not give the defaults");
+  require(settings->highestNumber != 0 && settings->highestNumber <= 1000,
+          "a highest number the game cannot use", [&] { return describe(*settings); });
+  for (const std::string* text : {&settings->sysopName, &settings->bbsName,
+                                  &settings->fastLogonBypass, &settings->afterGameProgram}) {
     require(text->size() <= kMaxTextLength, "a text beyond the longest text");
   }
 
   while (!edits.empty()) {
     const int field = edits.takeInt(0, 6);
-    applyTypedAnswer(settings, field, edits.takeTypedLine());
+    applyTypedAnswer(*settings, field, edits.takeTypedLine());
   }
 
-  saveSettings(settings, directory);
-  const std::string saved = scratch.read(name);
-  require(scratch.names() == std::set<std::string>{name}, "a save left another entry");
-  const Settings loaded = loadOrReport(directory, "a saved file does not load");
-  require(loaded == settings, "a saved record loads back changed", [&] {
-    return describe(settings) + " became " + describe(loaded) + " through \"" + escaped(saved) +
-           "\"";
-  });
-  saveSettings(loaded, directory);
-  require(scratch.read(name) == saved, "the same record saved to other bytes");
+  saveSettings(*settings, directory);
+  requireLoadsBack(game, name, *settings);
   return 0;
 }

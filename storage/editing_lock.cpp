@@ -7,8 +7,7 @@
 #include <filesystem>
 #include <tuple>
 
-#include "storage/file_replace.h"
-#include "storage/file_system.h"
+#include "storage/file_system_seam.h"
 #include "storage/game_directory.h"
 
 namespace kelpo {
@@ -48,7 +47,6 @@ EditingLock::EditingLock(const GameDirectory& directory) : files_(&directory.fil
     return;  // a file system that cannot lock
   }
   fd_ = fd;
-  removeLeftTemporaries(directory);
 }
 
 EditingLock::~EditingLock() {

@@ -2,7 +2,8 @@
 // any game file is touched and held until the process ends, however it ends. The lock
 // is on the directory's own descriptor, so no lock file is needed, and any path to the
 // directory meets it. The descriptor never reaches a child, which could otherwise keep
-// the lock after the program has gone.
+// the lock after the program has gone. Only the holder removes what killed saves left
+// (removeStaleTemporaries).
 #pragma once
 
 #include <stdexcept>
@@ -21,9 +22,8 @@ class AnotherEditor : public std::runtime_error {
 
 class EditingLock {
  public:
-  // Takes the lock without waiting, then removes the temporary files that killed saves
-  // left. Throws AnotherEditor. Where the directory cannot be opened or its file
-  // system cannot lock, the run goes on without the lock (and the cleanup); a
+  // Takes the lock without waiting. Throws AnotherEditor. Where the directory cannot be
+  // opened or its file system cannot lock, the run goes on without the lock; a
   // directory that is not there is reported by the load.
   explicit EditingLock(const GameDirectory& directory);
   EditingLock(const EditingLock&) = delete;

@@ -1,5 +1,6 @@
 #include "storage/field_reader.h"
 
+#include <tuple>
 #include <utility>
 
 #include "console/failure.h"
@@ -68,12 +69,22 @@ void FieldReader::skipLineEnd() {
 // line end; anything else belongs to the next field.
 void FieldReader::skipSeparator() {
   skipBlanks();
+  std::ignore = takeFieldEnd();
+}
+
+// A comma or a line end ends an unquoted field and is taken with it; the end of the
+// bytes ends it too.
+bool FieldReader::takeFieldEnd() {
   const int c = peek();
   if (c == ',') {
     advance();
-  } else if (c == '\r') {
-    skipLineEnd();
+    return true;
   }
+  if (c == '\r') {
+    skipLineEnd();
+    return true;
+  }
+  return c == kEnd;
 }
 
 void FieldReader::startField() {
@@ -104,17 +115,8 @@ std::string FieldReader::readUnquotedText() {
   // Blanks are held back until a later byte shows they are not trailing; they count
   // against the length all the same, so a field of endless blanks is refused too.
   std::size_t heldBlanks = 0;
-  for (;;) {
+  while (!takeFieldEnd()) {
     const int c = peek();
-    if (c == kEnd) break;
-    if (c == ',') {
-      advance();
-      break;
-    }
-    if (c == '\r') {
-      skipLineEnd();
-      break;
-    }
     advance();
     if (c == '\n' || c == '\0') continue;
     if (leading && (c == ' ' || c == '\t')) continue;
@@ -134,19 +136,10 @@ std::string FieldReader::readUnquotedText() {
 std::string FieldReader::readNumberText() {
   startField();
   std::string text;
-  for (;;) {
+  while (!takeFieldEnd()) {
     const int c = peek();
-    if (c == kEnd) break;
     if (c == ' ') {
       skipSeparator();
-      break;
-    }
-    if (c == ',') {
-      advance();
-      break;
-    }
-    if (c == '\r') {
-      skipLineEnd();
       break;
     }
     appendByte(text, static_cast<char>(c));

@@ -42,6 +42,7 @@ class FieldReader {
   void skipBlanks();
   void skipLineEnd();
   void skipSeparator();
+  bool takeFieldEnd();
   void startField();
   std::string readQuotedText();
   std::string readUnquotedText();

@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "storage/file_system.h"
+#include "storage/file_system_seam.h"
 
 namespace kelpo {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "storage/dos_names.h"
-#include "storage/file_access.h"
-#include "storage/file_place.h"
+#include "storage/game_file_lookup.h"
+#include "storage/game_file_load.h"
 #include "storage/game_directory.h"
 
 namespace kelpo {

@@ -4,8 +4,8 @@
 #include "storage/dos_names.h"
 #include "storage/field_reader.h"
 #include "storage/field_writer.h"
-#include "storage/file_access.h"
-#include "storage/file_replace.h"
+#include "storage/game_file_load.h"
+#include "storage/game_file_save.h"
 #include "storage/game_directory.h"
 
 namespace kelpo {
@@ -33,7 +33,7 @@ void saveLockoutListTo(const LockoutList& list, const GameDirectory& directory) 
   if (bytes.empty()) {
     removeGameFile(directory, kLockoutFileName);
   } else {
-    replaceFile(directory, dosName(directory, kLockoutFileName), bytes);
+    saveGameFile(directory, dosName(directory, kLockoutFileName), bytes);
   }
 }
 

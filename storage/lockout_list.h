@@ -25,8 +25,8 @@ void loadLockoutList(LockoutList& list, const GameDirectory& directory);
 // the file.
 LockoutList lockoutListFromBytes(std::string_view bytes);
 
-// The bytes a save writes for the list: its filled prefix, one line a name (none for an
-// empty list, which the save represents by no file).
+// The bytes a save writes for the list: a line for each name of the filled prefix.
+// Empty for an empty prefix, whose save leaves no file.
 std::string lockoutFileBytes(const LockoutList& list);
 
 // Writes the filled prefix; an empty prefix leaves no SECURITY.NOT behind.

@@ -4,8 +4,8 @@
 #include "storage/dos_names.h"
 #include "storage/field_reader.h"
 #include "storage/field_writer.h"
-#include "storage/file_access.h"
-#include "storage/file_replace.h"
+#include "storage/game_file_load.h"
+#include "storage/game_file_save.h"
 #include "storage/game_directory.h"
 
 namespace kelpo {
@@ -43,6 +43,10 @@ void loadSettingsFrom(Settings& settings, const GameDirectory& directory) {
   settings = readSettings(reader);
 }
 
+void saveSettingsTo(const Settings& settings, const GameDirectory& directory) {
+  saveGameFile(directory, dosName(directory, kSettingsFileName), settingsFileBytes(settings));
+}
+
 }  // namespace
 
 Settings settingsFromBytes(std::string_view bytes) {
@@ -73,9 +77,7 @@ void loadSettings(Settings& settings, const GameDirectory& directory) {
 }
 
 void saveSettings(const Settings& settings, const GameDirectory& directory) {
-  failuresNameFile(kSettingsFileName, [&] {
-    replaceFile(directory, dosName(directory, kSettingsFileName), settingsFileBytes(settings));
-  });
+  failuresNameFile(kSettingsFileName, [&] { saveSettingsTo(settings, directory); });
 }
 
 }  // namespace kelpo

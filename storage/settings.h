@@ -36,7 +36,7 @@ void loadSettings(Settings& settings, const GameDirectory& directory);
 // Throws RuntimeFailure, naming the file, as the load does.
 Settings settingsFromBytes(std::string_view bytes);
 
-// The bytes a save writes for the record.
+// The bytes a save writes for the record: its eight lines.
 std::string settingsFileBytes(const Settings& settings);
 
 // Replaces KELPO.CFG with the record's eight lines; on a failure the old file stays.

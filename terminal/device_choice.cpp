@@ -1,15 +1,10 @@
 #include "terminal/device_choice.h"
 
-#include <langinfo.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
-#include <clocale>
-#include <cstdlib>
-#include <string_view>
 
 #include "console/failure.h"
 #include "terminal/redirected_device.h"
@@ -20,17 +15,8 @@ namespace kelpo {
 namespace {
 
 constexpr Milliseconds kCursorReportTimeout{300};
-constexpr Milliseconds kEscapeTimeout{50};
 // No report: the shell's cursor is most likely at the bottom.
 constexpr CursorPosition kUnknownStart{kScreenRows, 1};
-
-bool mentionsUtf8(const char* text) {
-  if (text == nullptr) return false;
-  std::string lower(text);
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return lower.find("utf-8") != std::string::npos || lower.find("utf8") != std::string::npos;
-}
 
 DescriptorModes modesOf(int fd) {
   DescriptorModes answer;
@@ -50,43 +36,7 @@ bool isTerminal(const DescriptorModes& answer) {
   return answer.modes.has_value();
 }
 
-Milliseconds escapeTimeout() {
-  // ESCDELAY, as curses programs take it, in milliseconds.
-  const char* delay = std::getenv("ESCDELAY");
-  if (delay == nullptr) return kEscapeTimeout;
-  const long value = std::strtol(delay, nullptr, 10);
-  return value > 0 && value < 5000 ? Milliseconds(value) : kEscapeTimeout;
-}
-
 }  // namespace
-
-bool namesUtf8(const char* codeset, const char* lcAll, const char* lcCtype, const char* lang) {
-  if (mentionsUtf8(codeset)) return true;
-  for (const char* name : {lcAll, lcCtype, lang}) {
-    if (name != nullptr && *name != '\0') return mentionsUtf8(name);
-  }
-  return false;
-}
-
-bool noColourWanted(const char* noColor) { return noColor != nullptr && *noColor != '\0'; }
-
-GlyphSet glyphSetOfLocale() {
-  const char* lcAll = std::getenv("LC_ALL");
-  const char* lcCtype = std::getenv("LC_CTYPE");
-  const char* lang = std::getenv("LANG");
-  // Names that say UTF-8 decide without the locale's files being read.
-  if (namesUtf8(nullptr, lcAll, lcCtype, lang)) return GlyphSet::kUnicode;
-  const char* previous = std::setlocale(LC_CTYPE, nullptr);
-  const std::string saved = previous != nullptr ? previous : "C";
-  const char* codeset = nullptr;
-  std::string codesetCopy;
-  if (std::setlocale(LC_CTYPE, "") != nullptr) {
-    codesetCopy = nl_langinfo(CODESET);
-    codeset = codesetCopy.c_str();
-  }
-  std::setlocale(LC_CTYPE, saved.c_str());
-  return namesUtf8(codeset, lcAll, lcCtype, lang) ? GlyphSet::kUnicode : GlyphSet::kAscii;
-}
 
 CursorPosition startCursorOf(CursorPosition terminalCursor) {
   return {std::clamp(terminalCursor.row, 1, kScreenRows),
@@ -95,10 +45,10 @@ CursorPosition startCursorOf(CursorPosition terminalCursor) {
 
 StandardModes readStandardModes() { return {modesOf(STDIN_FILENO), modesOf(STDOUT_FILENO)}; }
 
-ChosenDevice chooseDevice() { return chooseDevice(readStandardModes()); }
+ChosenDevice chooseDevice() { return chooseDevice(readStandardModes(), readStartEnvironment()); }
 
-ChosenDevice chooseDevice(const StandardModes& standard) {
-  const GlyphSet glyphs = glyphSetOfLocale();
+ChosenDevice chooseDevice(const StandardModes& standard, const StartEnvironment& environment) {
+  const GlyphSet glyphs = environment.glyphs;
   const bool inputIsTerminal = isTerminal(standard.input);
   if (!isTerminal(standard.output)) {
     // Even from a keyboard the answers are read as lines: the terminal stays cooked, so
@@ -109,11 +59,10 @@ ChosenDevice chooseDevice(const StandardModes& standard) {
   // nothing (its modes, its size) that the session asks itself.
   auto caps = loadTerminalCapabilities(nullptr, -1);
   if (!caps) {
-    const char* term = std::getenv("TERM");
-    throw TerminalRefused(std::string("this terminal (TERM=") + (term != nullptr ? term : "") +
+    throw TerminalRefused("this terminal (TERM=" + environment.term +
                           ") cannot move its cursor; run kelpocfg in one that can");
   }
-  if (noColourWanted(std::getenv("NO_COLOR"))) {
+  if (environment.noColour) {
     caps->monochrome = true;
     // Erased cells would take no background of the screen's: blanks are written.
     caps->backgroundColourErase = false;
@@ -121,7 +70,7 @@ ChosenDevice chooseDevice(const StandardModes& standard) {
   TtyDeviceOptions options;
   options.keysFromTerminal = inputIsTerminal;
   options.glyphs = glyphs;
-  options.escapeTimeout = escapeTimeout();
+  options.escapeTimeout = environment.escapeTimeout;
   options.sessionModes = inputIsTerminal ? &*standard.input.modes : &*standard.output.modes;
   auto terminal = std::make_unique<TtyDevice>(std::move(*caps), options);
   const auto cursor = terminal->askCursorPosition(kCursorReportTimeout);

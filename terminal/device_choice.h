@@ -1,7 +1,8 @@
-// The terminal for this process's standard streams: the real terminal when standard
-// output is one, redirected streams otherwise, each with keys from standard input as a
-// terminal or as a stream. Also where the screen's cursor starts, and whether the
-// terminal takes UTF-8.
+// The device chosen at the start for this process's standard streams: the real
+// terminal when standard output is one, redirected streams otherwise, each with keys
+// from standard input as a terminal or as a stream; and where the screen's cursor
+// starts. Decided from what the standard descriptors are and from the environment read
+// before (start_environment.h).
 #pragma once
 
 #include <termios.h>
@@ -11,9 +12,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "terminal/cp437.h"
 #include "console/screen.h"
 #include "console/console_device.h"
+#include "terminal/start_environment.h"
 
 namespace kelpo {
 
@@ -24,7 +25,7 @@ class TerminalRefused : public std::runtime_error {
 };
 
 struct ChosenDevice {
-  std::unique_ptr<ConsoleDevice> terminal;
+  std::unique_ptr<ConsoleDevice> device;
   CursorPosition start;
 };
 
@@ -42,16 +43,9 @@ StandardModes readStandardModes();
 
 // Throws TerminalRefused, and EndedBySignal(SIGHUP) for a terminal already hung up;
 // touches nothing but the terminal.
-ChosenDevice chooseDevice(const StandardModes& standard);
+ChosenDevice chooseDevice(const StandardModes& standard, const StartEnvironment& environment);
+// Both read here.
 ChosenDevice chooseDevice();
-
-// UTF-8 when the locale's character set says so, or, since the locale named over SSH is
-// often not installed, when the first set of LC_ALL, LC_CTYPE and LANG names UTF-8.
-bool namesUtf8(const char* codeset, const char* lcAll, const char* lcCtype, const char* lang);
-GlyphSet glyphSetOfLocale();
-
-// NO_COLOR set and not empty (no-color.org): the screens are drawn without colours.
-bool noColourWanted(const char* noColor);
 
 // Where the screen's cursor starts for a terminal cursor at (row, column): the same
 // place inside the 80x25 screen, otherwise on its last row.

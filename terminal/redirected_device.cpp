@@ -1,24 +1,14 @@
 #include "terminal/redirected_device.h"
 
-#include <cerrno>
-
 #include "console/failure.h"
 #include "console/screen.h"
+#include "console/write_loop.h"
 #include "terminal/write_all.h"
 
 namespace kelpo {
 namespace {
 
-int failureOfWrite(int error) {
-  switch (error) {
-    case ENOSPC:
-    case EFBIG:
-    case EDQUOT:
-      return kDiskFull;
-    default:
-      return kDeviceFault;
-  }
-}
+int failureOfWrite(int error) { return diskIsFull(error) ? kDiskFull : kDeviceFault; }
 
 }  // namespace
 

@@ -12,6 +12,7 @@
 
 #include "terminal/print_spooler.h"
 #include "terminal/renderer.h"
+#include "terminal/start_environment.h"
 #include "console/console_device.h"
 #include "terminal/terminal_capabilities.h"
 #include "terminal/tty_session.h"
@@ -24,7 +25,7 @@ struct TtyDeviceOptions {
   int outFd = 1;
   bool keysFromTerminal = true;  // false: keys from a redirected inFd
   GlyphSet glyphs = GlyphSet::kUnicode;
-  Milliseconds escapeTimeout{50};
+  Milliseconds escapeTimeout = kDefaultEscapeTimeout;
   // The modes of the session's terminal (inFd with the keys from it, outFd otherwise)
   // when already asked; null: the session asks.
   const termios* sessionModes = nullptr;

@@ -12,6 +12,7 @@
 
 #include "storage/editing_lock.h"
 #include "storage/game_directory.h"
+#include "storage/save_temporaries.h"
 #include "support/storage_fixtures.h"
 
 namespace kelpo {
@@ -80,6 +81,7 @@ TEST(EditingLockTest, TemporaryFilesOfKilledSavesGoAndNothingElse) {
 
   const EditingLock lock{GameDirectory(game)};
   ASSERT_TRUE(lock.held());
+  removeStaleTemporaries(GameDirectory(game));
   for (const std::string& name : left) EXPECT_FALSE(fs::exists(game / name)) << name;
   for (const std::string& name : kept) EXPECT_TRUE(fs::exists(game / name)) << name;
   EXPECT_TRUE(fs::is_directory(game / ".KELPO.CFG.3-3"));

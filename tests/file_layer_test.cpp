@@ -10,7 +10,7 @@
 
 #include "console/failure.h"
 #include "storage/dos_names.h"
-#include "storage/file_errors.h"
+#include "storage/errno_failures.h"
 #include "storage/game_directory.h"
 #include "storage/lockout_list.h"
 #include "storage/settings.h"

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "terminal/device_choice.h"
+#include "terminal/start_environment.h"
 
 namespace kelpo {
 namespace {
@@ -131,6 +132,17 @@ TEST(LocaleTest, Utf8FromTheCharacterSetOrTheNamesOfTheLocale) {
   for (const Case& c : cases) {
     EXPECT_EQ(namesUtf8(c.codeset, c.lcAll, c.lcCtype, c.lang), c.utf8)
         << (c.codeset ? c.codeset : "-") << " " << (c.lang ? c.lang : "-");
+  }
+}
+
+TEST(StartEnvironmentTest, EscDelayInMillisecondsOrTheDefault) {
+  const std::pair<const char*, Milliseconds> cases[] = {
+      {nullptr, kDefaultEscapeTimeout}, {"25", Milliseconds(25)},
+      {"0", kDefaultEscapeTimeout},     {"-5", kDefaultEscapeTimeout},
+      {"soon", kDefaultEscapeTimeout},  {"5000", kDefaultEscapeTimeout},
+  };
+  for (const auto& [value, expected] : cases) {
+    EXPECT_EQ(escapeTimeoutOf(value), expected) << (value ? value : "unset");
   }
 }
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "console/screen.h"
-#include "storage/file_system.h"
+#include "storage/file_system_seam.h"
 #include "support/program_run.h"
 
 namespace kelpo::testing_support {

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "console/failure.h"
-#include "storage/file_system.h"
+#include "storage/file_system_seam.h"
 
 namespace kelpo::testing_support {
 

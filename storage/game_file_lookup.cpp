@@ -1,4 +1,4 @@
-#include "storage/file_place.h"
+#include "storage/game_file_lookup.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -7,8 +7,8 @@
 #include <string>
 
 #include "console/failure.h"
-#include "storage/file_errors.h"
-#include "storage/file_system.h"
+#include "storage/errno_failures.h"
+#include "storage/file_system_seam.h"
 
 namespace kelpo {
 namespace {

@@ -1,8 +1,9 @@
-// Where a game file's name leads. A symbolic link in its place is followed only when
-// the running user or root owns it, as the kernel's protected-symlinks rule reasons:
-// anyone else's link, planted in a directory they may write to, could aim a save run
-// as root at any file on the system. Only a plain file is ever read or written; a
-// directory, a pipe or a device in its place is refused alike.
+// Finding a game file: where its name leads, and which links are trusted. A symbolic
+// link in its place is followed only when the running user or root owns it, as the
+// kernel's protected-symlinks rule reasons: anyone else's link, planted in a directory
+// they may write to, could aim a save run as root at any file on the system. Only a
+// plain file is ever read or written; a directory, a pipe or a device in its place is
+// refused alike.
 #pragma once
 
 #include <sys/stat.h>
@@ -10,7 +11,7 @@
 
 #include <filesystem>
 
-#include "storage/file_access.h"
+#include "storage/file_handle.h"
 
 namespace kelpo {
 

@@ -1,19 +1,16 @@
-#include "storage/file_errors.h"
+#include "storage/errno_failures.h"
 
 #include <array>
 #include <cerrno>
 #include <utility>
 
 #include "console/failure.h"
+#include "console/write_loop.h"
 
 namespace kelpo {
 namespace {
 
-constexpr std::array<std::pair<int, int>, 22> kFailureForErrno{{
-    // The disk cannot take more: no room, a file-size limit, the user's quota.
-    {ENOSPC, kDiskFull},
-    {EFBIG, kDiskFull},
-    {EDQUOT, kDiskFull},
+constexpr std::array<std::pair<int, int>, 19> kFailureForErrno{{
     // The medium is write-protected, or another program holds the file.
     {EROFS, kPermissionDenied},
     {ETXTBSY, kPermissionDenied},
@@ -44,6 +41,7 @@ constexpr std::array<std::pair<int, int>, 22> kFailureForErrno{{
 }  // namespace
 
 int failureForErrno(int error) {
+  if (diskIsFull(error)) return kDiskFull;
   for (const auto& [known, number] : kFailureForErrno) {
     if (known == error) return number;
   }

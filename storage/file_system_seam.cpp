@@ -1,4 +1,4 @@
-#include "storage/file_system.h"
+#include "storage/file_system_seam.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,0 +1,71 @@
+// What the fuzz targets of the two game files check alike: a load fails only as the
+// bytes of a file can make it fail and never changes the file, and a saved record is
+// the only entry left, loads back as itself and saves again to the same bytes.
+#pragma once
+
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "console/failure.h"
+#include "fuzz/fuzz_support.h"
+#include "fuzz/scratch_directory.h"
+#include "storage/game_directory.h"
+
+namespace kelpo::fuzzing {
+
+// One game file: its record's load and save, and how a finding shows a record.
+template <typename Record>
+struct GameFile {
+  void (*load)(Record&, const GameDirectory&);
+  void (*save)(const Record&, const GameDirectory&);
+  std::string (*describe)(const Record&);
+  bool (*loadMayFail)(int failure);
+};
+
+// Loads the file the scratch directory holds under `name` with the bytes `written`:
+// the record, or nothing when the load failed as such bytes may make it fail.
+template <typename Record>
+std::optional<Record> loadWritten(const GameFile<Record>& game, const std::string& name,
+                                  std::string_view written) {
+  const ScratchDirectory& scratch = ScratchDirectory::instance();
+  const GameDirectory directory(scratch.path());
+  Record record;
+  try {
+    game.load(record, directory);
+  } catch (const RuntimeFailure& failure) {
+    require(game.loadMayFail(failure.number()), "a load failed as no file can make it",
+            [&] { return std::to_string(failure.number()); });
+    require(scratch.read(name) == written, "a failed load changed the file");
+    return std::nullopt;
+  }
+  require(scratch.read(name) == written, "a load changed the file");
+  require(scratch.names() == std::set<std::string>{name}, "a load left another entry");
+  return record;
+}
+
+// Just after a save that left a file: it is the only entry, loads back as `expected`,
+// and `expected` saves again to the same bytes.
+template <typename Record>
+void requireLoadsBack(const GameFile<Record>& game, const std::string& name,
+                      const Record& expected) {
+  const ScratchDirectory& scratch = ScratchDirectory::instance();
+  const GameDirectory directory(scratch.path());
+  require(scratch.names() == std::set<std::string>{name}, "a save left another entry");
+  const std::string saved = scratch.read(name);
+  Record loaded;
+  try {
+    game.load(loaded, directory);
+  } catch (const RuntimeFailure& failure) {
+    reportFinding("a saved file does not load", "failure " + std::to_string(failure.number()));
+  }
+  require(loaded == expected, "a saved record loads back changed", [&] {
+    return game.describe(expected) + " became " + game.describe(loaded) + " through \"" +
+           escaped(saved) + "\"";
+  });
+  game.save(loaded, directory);
+  require(scratch.read(name) == saved, "the same record saved to other bytes");
+}
+
+}  // namespace kelpo::fuzzing
