@@ -11,90 +11,82 @@ namespace kelpo {
 namespace {
 
 constexpr char kEsc = '\x1b';
+constexpr std::uint8_t kDelete = 0x7F;  // what most terminals send for Backspace
+
+// CSI parameters are kept to this many digits: a larger number is no key, and no
+// terminal reports a cursor position beyond it.
+constexpr std::size_t kMostParameterDigits = 4;
+constexpr int kLargestParameter = 9999;  // the largest number of kMostParameterDigits digits
 
 KeyEvent keyOf(Key key, std::uint8_t byte = 0) { return {key, byte}; }
 
-// The unmodified key an xterm-style final byte or `~` number stands for.
+// The unmodified keys of xterm-style final bytes: CSI A, or CSI 1 ; m A with modifiers.
+struct FinalKey {
+  char final;
+  Key key;
+};
+constexpr FinalKey kFinalKeys[] = {
+    {'A', Key::kUp},   {'B', Key::kDown}, {'C', Key::kRight},
+    {'D', Key::kLeft}, {'H', Key::kHome}, {'F', Key::kEnd},
+};
+
+// The VT220 numbers of CSI n ~: the editing keys, as all five terminals send them, with
+// Home/End also as tmux, screen and the Linux console (1, 4) and rxvt (7, 8) send them;
+// F1-F12 as 11-15, 17-21, 23, 24 (everyone from F5 on; rxvt and PuTTY for F1-F4 too).
+struct TildeKey {
+  int number;
+  KeyEvent key;
+};
+constexpr TildeKey kTildeKeys[] = {
+    {1, {Key::kHome}},          {2, {Key::kInsert}},        {3, {Key::kDelete}},
+    {4, {Key::kEnd}},           {5, {Key::kPageUp}},        {6, {Key::kPageDown}},
+    {7, {Key::kHome}},          {8, {Key::kEnd}},           {11, {Key::kFunction, 1}},
+    {12, {Key::kFunction, 2}},  {13, {Key::kFunction, 3}},  {14, {Key::kFunction, 4}},
+    {15, {Key::kFunction, 5}},  {17, {Key::kFunction, 6}},  {18, {Key::kFunction, 7}},
+    {19, {Key::kFunction, 8}},  {20, {Key::kFunction, 9}},  {21, {Key::kFunction, 10}},
+    {23, {Key::kFunction, 11}}, {24, {Key::kFunction, 12}},
+};
+
+// Of the keys with xterm's Ctrl modifier only these have an action.
+struct CtrlKey {
+  Key base;
+  Key withCtrl;
+};
+constexpr CtrlKey kCtrlKeys[] = {
+    {Key::kLeft, Key::kCtrlLeft},
+    {Key::kRight, Key::kCtrlRight},
+    {Key::kEnd, Key::kCtrlEnd},
+};
+constexpr int kNoModifier = 1;
+constexpr int kCtrlModifier = 5;  // xterm's m = 1 + Shift + 2 Alt + 4 Ctrl
+
 std::optional<Key> finalKey(char final) {
-  switch (final) {
-    case 'A':
-      return Key::kUp;
-    case 'B':
-      return Key::kDown;
-    case 'C':
-      return Key::kRight;
-    case 'D':
-      return Key::kLeft;
-    case 'H':
-      return Key::kHome;
-    case 'F':
-      return Key::kEnd;
-    default:
-      return std::nullopt;
+  for (const auto& entry : kFinalKeys) {
+    if (entry.final == final) return entry.key;
   }
+  return std::nullopt;
 }
 
-std::optional<Key> tildeKey(int number) {
-  switch (number) {
-    case 1:
-    case 7:
-      return Key::kHome;
-    case 2:
-      return Key::kInsert;
-    case 3:
-      return Key::kDelete;
-    case 4:
-    case 8:
-      return Key::kEnd;
-    case 5:
-      return Key::kPageUp;
-    case 6:
-      return Key::kPageDown;
-    default:
-      return std::nullopt;
+std::optional<KeyEvent> tildeKey(int number) {
+  for (const auto& entry : kTildeKeys) {
+    if (entry.number == number) return entry.key;
   }
+  return std::nullopt;
 }
 
-std::optional<int> tildeFunction(int number) {
-  switch (number) {
-    case 11:
-    case 12:
-    case 13:
-    case 14:
-    case 15:
-      return number - 10;
-    case 17:
-    case 18:
-    case 19:
-    case 20:
-    case 21:
-      return number - 11;
-    case 23:
-    case 24:
-      return number - 12;
-    default:
-      return std::nullopt;
+// xterm's modified keys: CSI 1 ; m X and CSI n ; m ~.
+KeyEvent modifiedKey(std::optional<Key> base, int modifier) {
+  if (!base) return keyOf(Key::kOther);
+  if (modifier == kNoModifier) return keyOf(*base);
+  if (modifier != kCtrlModifier) return keyOf(Key::kOther);
+  for (const auto& entry : kCtrlKeys) {
+    if (entry.base == *base) return keyOf(entry.withCtrl);
   }
-}
-
-KeyEvent controlKey(std::uint8_t byte) {
-  switch (byte) {
-    case 0x03:
-      return keyOf(Key::kBreak);
-    case '\r':
-    case '\n':
-      return keyOf(Key::kEnter);
-    case 0x08:
-    case 0x7F:
-      return keyOf(Key::kBackspace);
-    case '\t':
-      return keyOf(Key::kTab);
-    default:
-      return keyOf(Key::kControl, byte);
-  }
+  return keyOf(Key::kOther);
 }
 
 // Parameters of a CSI sequence split at ';' ("1;5" -> 1, 5); empty ones count as 1.
+// Nothing when a byte other than a digit or ';' is among them.
 std::vector<int> numbers(std::string_view parameters) {
   std::vector<int> result{0};
   bool empty = true;
@@ -104,8 +96,7 @@ std::vector<int> numbers(std::string_view parameters) {
       result.push_back(0);
       empty = true;
     } else if (c >= '0' && c <= '9') {
-      result.back() = result.back() * 10 + (c - '0');
-      if (result.back() > 9999) result.back() = 9999;
+      result.back() = std::min(result.back() * 10 + (c - '0'), kLargestParameter);
       empty = false;
     } else {
       return {};
@@ -115,44 +106,108 @@ std::vector<int> numbers(std::string_view parameters) {
   return result;
 }
 
+// The key of a complete CSI sequence that no binding named.
+KeyEvent controlSequenceKey(std::string_view parameters, bool intermediates, char final) {
+  const std::vector<int> values = intermediates ? std::vector<int>{} : numbers(parameters);
+  if (values.size() != 2) return keyOf(Key::kOther);
+  const auto [number, modifier] = std::pair{values[0], values[1]};
+  if (final == '~') {
+    const std::optional<KeyEvent> key = tildeKey(number);
+    // A function key with any modifier has no action.
+    if (key && key->key == Key::kFunction)
+      return modifier == kNoModifier ? *key : keyOf(Key::kOther);
+    return modifiedKey(key ? std::optional(key->key) : std::nullopt, modifier);
+  }
+  if (number == 1) return modifiedKey(finalKey(final), modifier);
+  return keyOf(Key::kOther);
+}
+
+// A number of a cursor position report: decimal digits only, from 1.
+std::optional<int> reportedNumber(std::string_view digits) {
+  if (digits.empty() || digits.size() > kMostParameterDigits) return std::nullopt;
+  int value = 0;
+  for (const char c : digits) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  if (value < 1) return std::nullopt;
+  return value;
+}
+
 // The cursor position report as terminals send it, ESC [ row ; column R: both numbers
-// there, in decimal, from 1 to kLargestReportedPosition. Anything else is no report.
+// there. Anything else is no report.
 std::optional<CursorPosition> cursorReportOf(std::string_view parameters) {
-  constexpr int kLargestReportedPosition = 9999;
   const auto separator = parameters.find(';');
   if (separator == std::string_view::npos) return std::nullopt;
-  const auto number = [](std::string_view digits) -> std::optional<int> {
-    if (digits.empty() || digits.size() > 4) return std::nullopt;
-    int value = 0;
-    for (const char c : digits) {
-      if (c < '0' || c > '9') return std::nullopt;
-      value = value * 10 + (c - '0');
-    }
-    if (value < 1 || value > kLargestReportedPosition) return std::nullopt;
-    return value;
-  };
-  const auto row = number(parameters.substr(0, separator));
-  const auto column = number(parameters.substr(separator + 1));
+  const auto row = reportedNumber(parameters.substr(0, separator));
+  const auto column = reportedNumber(parameters.substr(separator + 1));
   if (!row || !column) return std::nullopt;
   return CursorPosition{*row, *column};
 }
 
-// xterm's modified keys: CSI 1 ; m X and CSI n ; m ~, with m = 1 + Shift + 2 Alt + 4 Ctrl.
-// Of the modified keys only Ctrl-Left, Ctrl-Right and Ctrl-End have an action.
-KeyEvent modifiedKey(std::optional<Key> base, int modifier) {
-  if (!base) return keyOf(Key::kOther);
-  if (modifier == 1) return keyOf(*base);
-  if (modifier != 5) return keyOf(Key::kOther);
-  switch (*base) {
-    case Key::kLeft:
-      return keyOf(Key::kCtrlLeft);
-    case Key::kRight:
-      return keyOf(Key::kCtrlRight);
-    case Key::kEnd:
-      return keyOf(Key::kCtrlEnd);
-    default:
-      return keyOf(Key::kOther);
+// The CSI grammar: ESC [ parameters (0x30-0x3F) intermediates (0x20-0x2F) final
+// (0x40-0x7E).
+struct ControlSequence {
+  enum class Shape {
+    kIncomplete,  // the bytes end before the final byte
+    kBroken,      // cut short by a control byte or a byte of a character: no sequence
+    kMalformed,   // a parameter byte after an intermediate one (a reply gone wrong)
+    kComplete,
+  };
+  Shape shape = Shape::kIncomplete;
+  std::size_t length = 0;  // through the final byte; kMalformed: through what is skipped
+  bool open = false;       // kMalformed: the bytes end inside it
+  std::string_view parameters;
+  bool intermediates = false;
+  char final = 0;
+};
+
+bool isParameterByte(char c) { return c >= 0x30 && c <= 0x3F; }
+bool isIntermediateByte(char c) { return c >= 0x20 && c <= 0x2F; }
+bool isFinalByte(char c) { return c >= 0x40 && c <= 0x7E; }
+
+ControlSequence parseControlSequence(std::string_view bytes) {
+  using Shape = ControlSequence::Shape;
+  ControlSequence sequence;
+  std::size_t i = 2;
+  while (i < bytes.size() && isParameterByte(bytes[i])) ++i;
+  const std::size_t parametersEnd = i;
+  while (i < bytes.size() && isIntermediateByte(bytes[i])) ++i;
+  if (i == bytes.size()) return sequence;  // kIncomplete
+  const char final = bytes[i];
+  if (isParameterByte(final)) {
+    // Skipped through its final byte; a control byte ends it early.
+    while (i < bytes.size() && (isParameterByte(bytes[i]) || isIntermediateByte(bytes[i]))) ++i;
+    const bool finalByte = i < bytes.size() && isFinalByte(bytes[i]);
+    sequence.shape = Shape::kMalformed;
+    sequence.length = finalByte ? i + 1 : i;
+    sequence.open = i == bytes.size();
+  } else if (isFinalByte(final)) {
+    sequence.shape = Shape::kComplete;
+    sequence.length = i + 1;
+    sequence.parameters = bytes.substr(2, parametersEnd - 2);
+    sequence.intermediates = parametersEnd != i;
+    sequence.final = final;
+  } else {
+    sequence.shape = Shape::kBroken;
   }
+  return sequence;
+}
+
+// The cursor style answer's body, "1$r" Ps " q": Ps from 0 to 6 (0$r: not known).
+std::optional<int> cursorStyleOf(std::string_view body) {
+  if (body.size() == 6 && body.starts_with("1$r") && body.ends_with(" q") && body[3] >= '0' &&
+      body[3] <= '6') {
+    return body[3] - '0';
+  }
+  return std::nullopt;
+}
+
+// Esc and a key together take Alt for the key that follows: printable bytes (0x7F, the
+// Backspace, too), Enter, Tab and Backspace. Ctrl-C and the other control keys keep
+// their meaning.
+bool takesAlt(std::uint8_t byte) {
+  return byte >= 0x20 || byte == '\r' || byte == '\n' || byte == '\t' || byte == 0x08;
 }
 
 }  // namespace
@@ -174,16 +229,6 @@ std::vector<KeyBinding> builtInKeyBindings() {
       {"\x1bOH", keyOf(Key::kHome)},
       {"\x1bOF", keyOf(Key::kEnd)},
       {"\x1bOM", keyOf(Key::kEnter)},
-      // VT220 editing keys (all five terminals); Home/End as tmux, screen and the
-      // Linux console send them, and as rxvt does (7, 8).
-      {"\x1b[1~", keyOf(Key::kHome)},
-      {"\x1b[2~", keyOf(Key::kInsert)},
-      {"\x1b[3~", keyOf(Key::kDelete)},
-      {"\x1b[4~", keyOf(Key::kEnd)},
-      {"\x1b[5~", keyOf(Key::kPageUp)},
-      {"\x1b[6~", keyOf(Key::kPageDown)},
-      {"\x1b[7~", keyOf(Key::kHome)},
-      {"\x1b[8~", keyOf(Key::kEnd)},
       // xterm's Ctrl forms, also passed through by tmux and screen.
       {"\x1b[1;5D", keyOf(Key::kCtrlLeft)},
       {"\x1b[1;5C", keyOf(Key::kCtrlRight)},
@@ -203,14 +248,27 @@ std::vector<KeyBinding> builtInKeyBindings() {
       {"\x1b[[D", keyOf(Key::kFunction, 4)},
       {"\x1b[[E", keyOf(Key::kFunction, 5)},
   };
-  // F1-F12 as VT220 numbers: 11-15, 17-21, 23, 24 (everyone from F5 on).
-  for (int number = 11; number <= 24; ++number) {
-    if (const auto f = tildeFunction(number)) {
-      table.push_back({"\x1b[" + std::to_string(number) + "~",
-                       keyOf(Key::kFunction, static_cast<std::uint8_t>(*f))});
-    }
-  }
+  for (const auto& [number, key] : kTildeKeys)
+    table.push_back({"\x1b[" + std::to_string(number) + "~", key});
   return table;
+}
+
+KeyEvent keyOfControlByte(std::uint8_t byte) {
+  switch (byte) {
+    case 0x03:
+      return keyOf(Key::kBreak);
+    case '\r':
+    case '\n':
+      return keyOf(Key::kEnter);
+    case 0x08:
+      return keyOf(Key::kBackspace);
+    case '\t':
+      return keyOf(Key::kTab);
+    case kEsc:
+      return keyOf(Key::kEscape);
+    default:
+      return keyOf(Key::kControl, byte);
+  }
 }
 
 KeyDecoder::KeyDecoder(const std::vector<KeyBinding>& terminalBindings, bool utf8,
@@ -258,203 +316,157 @@ bool KeyDecoder::isPrefixOfBinding(std::string_view bytes) const {
 std::optional<KeyEvent> KeyDecoder::next(Milliseconds now) {
   const bool timedOut = now - lastFeed_ >= escapeTimeout_;
   while (!buffer_.empty()) {
-    const auto lead = static_cast<std::uint8_t>(buffer_[0]);
-    KeyEvent key;
-    Step step;
-    if (lead == 0x1B) {
-      step = decodeEscape(timedOut, key);
-    } else if (lead < 0x20 || lead == 0x7F) {
-      buffer_.erase(0, 1);
-      return controlKey(lead);
-    } else if (lead < 0x80) {
-      buffer_.erase(0, 1);
-      return keyOf(Key::kCharacter, lead);
-    } else if (utf8_) {
-      step = decodeUtf8Key(timedOut, key);
-    } else {
-      buffer_.erase(0, 1);
-      return keyOf(Key::kOther);
-    }
-    if (step == Step::kKey) return key;
-    if (step == Step::kWait) return std::nullopt;
+    const Step step = decodeFront(timedOut);
+    if (step.waits()) return std::nullopt;
+    buffer_.erase(0, step.length);
+    if (step.isKey()) return step.key;
+    takeReply(step.reply);
   }
   return std::nullopt;
 }
 
-KeyDecoder::Step KeyDecoder::decodeEscape(bool timedOut, KeyEvent& key) {
-  const Sequence sequence = decodeSequence(0, timedOut);
-  if (sequence.step == Step::kWait) return Step::kWait;
-  if (sequence.length > 0) {
-    buffer_.erase(0, sequence.length);
-    takeReply(sequence);
-    key = sequence.key;
-    return sequence.step;
-  }
-  if (buffer_.size() == 1) {
-    if (!timedOut) return Step::kWait;
-    return escapeAlone(key);
-  }
-  // Esc and a key together (in one read, or within the timeout) is that key with Alt,
-  // as most terminals and tmux and screen send it: a key without an action.
-  const auto next = static_cast<std::uint8_t>(buffer_[1]);
-  std::size_t length = 0;
-  if (next == 0x1B) {
-    const Sequence inner = decodeSequence(1, timedOut);
-    if (inner.step == Step::kWait) return Step::kWait;
-    if (inner.step == Step::kKey && inner.length > 0)
-      length = 1 + inner.length;  // Alt-Left: ESC ESC [ D
-  } else if (next >= 0x80 && utf8_) {
-    const Utf8Step character = decodeUtf8(std::string_view(buffer_).substr(1));
-    if (character.status == Utf8Step::kIncomplete && !timedOut) return Step::kWait;
-    length = 1 + (character.status == Utf8Step::kIncomplete ? 1 : character.length);
-  } else if (next >= 0x20 || next == '\r' || next == '\n' || next == '\t' || next == 0x08) {
-    // Printable (0x7F is Backspace too), Enter, Tab, Backspace. Ctrl-C and the other
-    // control keys keep their meaning.
-    length = 2;
-  }
-  if (length == 0) return escapeAlone(key);
-  buffer_.erase(0, length);
-  key = keyOf(Key::kOther);
-  return Step::kKey;
+KeyDecoder::Step KeyDecoder::decodeFront(bool timedOut) const {
+  const auto lead = static_cast<std::uint8_t>(buffer_[0]);
+  if (lead == kEsc) return decodeEscape(timedOut);
+  if (lead == kDelete) return Step::keyOf(1, keyOf(Key::kBackspace));
+  if (lead < 0x20) return Step::keyOf(1, keyOfControlByte(lead));
+  if (lead < 0x80) return Step::keyOf(1, keyOf(Key::kCharacter, lead));
+  if (utf8_) return decodeUtf8Key(timedOut);
+  return Step::keyOf(1, keyOf(Key::kOther));
 }
 
-void KeyDecoder::takeReply(const Sequence& sequence) {
-  switch (sequence.reply) {
-    case Reply::kNone:
+// Esc on its own (or before a control key) is the Esc key; what follows is decoded afresh.
+KeyDecoder::Step KeyDecoder::decodeEscape(bool timedOut) const {
+  if (const std::optional<Step> sequence = decodeSequence(0, timedOut)) return *sequence;
+  if (buffer_.size() == 1 && !timedOut) return Step::wait();
+  if (const std::optional<Step> alt = decodeAltKey(timedOut)) return *alt;
+  return Step::keyOf(1, keyOf(Key::kEscape));
+}
+
+// Esc and a key together (in one read, or within the timeout) is that key with Alt, as
+// most terminals and tmux and screen send it: a key without an action. Nothing when no
+// key that takes Alt follows.
+std::optional<KeyDecoder::Step> KeyDecoder::decodeAltKey(bool timedOut) const {
+  const auto altKey = [](std::size_t length) { return Step::keyOf(length, keyOf(Key::kOther)); };
+  if (buffer_.size() < 2) return std::nullopt;
+  const auto second = static_cast<std::uint8_t>(buffer_[1]);
+  if (second == kEsc) {  // Alt-Left: ESC ESC [ D
+    const std::optional<Step> inner = decodeSequence(1, timedOut);
+    if (!inner || !(inner->waits() || inner->isKey())) return std::nullopt;
+    return inner->waits() ? Step::wait() : altKey(1 + inner->length);
+  }
+  if (second >= 0x80 && utf8_) {
+    const Utf8Step character = decodeUtf8(std::string_view(buffer_).substr(1));
+    if (character.status != Utf8Step::kIncomplete) return altKey(1 + character.length);
+    return timedOut ? altKey(2) : Step::wait();
+  }
+  if (takesAlt(second)) return altKey(2);
+  return std::nullopt;
+}
+
+void KeyDecoder::takeReply(const Reply& reply) {
+  switch (reply.kind) {
+    case Reply::Kind::kNothing:
       break;
-    case Reply::kCursorReport:
+    case Reply::Kind::kCursorReport:
       --reportsExpected_;
-      reports_.push_back(sequence.cursor);
+      reports_.push_back(reply.cursor);
       break;
-    case Reply::kDroppedCursorReport:
+    case Reply::Kind::kDroppedCursorReport:
       --reportsExpected_;
       break;
-    case Reply::kDeviceAttributes:
+    case Reply::Kind::kDeviceAttributes:
       deviceAttributes_ = true;
       // Terminals answer in order: a style answer not come by now is not coming.
       styleReportExpected_ = false;
       break;
-    case Reply::kStatusString:
+    case Reply::Kind::kStyle:
       styleReportExpected_ = false;
-      styleReport_ = sequence.cursorStyle;
+      styleReport_ = reply.cursorStyle;
       break;
   }
 }
 
-// Esc on its own (or before a control key): the Esc key; what follows is decoded afresh.
-KeyDecoder::Step KeyDecoder::escapeAlone(KeyEvent& key) {
-  buffer_.erase(0, 1);
-  key = keyOf(Key::kEscape);
-  return Step::kKey;
+// The decoders in turn: the bindings (terminfo's, then the built-in ones), then the
+// CSI grammar, the cursor style answer while it is awaited, and SS3.
+std::optional<KeyDecoder::Step> KeyDecoder::decodeSequence(std::size_t from, bool timedOut) const {
+  const std::string_view bytes = std::string_view(buffer_).substr(from);
+  if (const std::optional<Step> bound = decodeBinding(bytes, timedOut)) return bound;
+  if (bytes.size() < 2) return std::nullopt;  // a lone ESC: the caller decides
+  if (bytes[1] == '[') return decodeControlSequence(bytes, timedOut);
+  if (bytes[1] == 'P' && styleReportExpected_) return decodeStatusReport(bytes, timedOut);
+  if (bytes[1] != 'O') return std::nullopt;
+  // SS3 and one more byte; those without a binding are keys without an action.
+  if (bytes.size() < 3) return timedOut ? std::nullopt : std::optional(Step::wait());
+  if (bytes[2] < 0x20 || bytes[2] > 0x7E) return std::nullopt;
+  return Step::keyOf(3, keyOf(Key::kOther));
 }
 
-KeyDecoder::Sequence KeyDecoder::decodeSequence(std::size_t from, bool timedOut) const {
-  const std::string_view bytes = std::string_view(buffer_).substr(from);
-  // The longest binding the bytes start with.
+// The longest binding the bytes start with; a wait while they may still become a
+// longer one.
+std::optional<KeyDecoder::Step> KeyDecoder::decodeBinding(std::string_view bytes,
+                                                          bool timedOut) const {
+  const bool mayGrow = !timedOut && isPrefixOfBinding(bytes);
   for (std::size_t length = std::min(bytes.size(), longestBinding_); length >= 2; --length) {
     const auto found = bindings_.find(bytes.substr(0, length));
     if (found == bindings_.end()) continue;
-    if (length == bytes.size() && !timedOut && isPrefixOfBinding(bytes)) return {Step::kWait};
-    return {Step::kKey, length, found->second};
+    if (length == bytes.size() && mayGrow) return Step::wait();
+    return Step::keyOf(length, found->second);
   }
-  if (!timedOut && isPrefixOfBinding(bytes)) return {Step::kWait};
-  if (bytes.size() < 2) return {Step::kKey};  // a lone ESC: the caller decides
-  if (bytes[1] == '[') return decodeControlSequence(bytes, timedOut);
-  if (bytes[1] == 'P' && styleReportExpected_) return decodeStatusReport(bytes, timedOut);
-  if (bytes[1] == 'O') {
-    if (bytes.size() < 3) return {timedOut ? Step::kKey : Step::kWait};
-    // SS3 and one more byte; those without a binding are keys without an action.
-    if (bytes[2] < 0x20 || bytes[2] > 0x7E) return {Step::kKey};
-    return {Step::kKey, 3, keyOf(Key::kOther)};
-  }
-  return {Step::kKey};
+  if (mayGrow) return Step::wait();
+  return std::nullopt;
 }
 
-// ESC [ parameters (0x30-0x3F) intermediates (0x20-0x2F) final (0x40-0x7E). Length 0
-// when the bytes are no such sequence.
-KeyDecoder::Sequence KeyDecoder::decodeControlSequence(std::string_view bytes,
-                                                       bool timedOut) const {
-  std::size_t i = 2;
-  while (i < bytes.size() && bytes[i] >= 0x30 && bytes[i] <= 0x3F) ++i;
-  const std::size_t parametersEnd = i;
-  while (i < bytes.size() && bytes[i] >= 0x20 && bytes[i] <= 0x2F) ++i;
-  if (i == bytes.size()) return {timedOut ? Step::kKey : Step::kWait};
-  const char final = bytes[i];
-  // Cut short by a control byte or a byte of a character: no sequence.
-  if (final < 0x20 || final > 0x7E) return {Step::kKey};
-  if (final < 0x40) {
-    // A parameter byte after an intermediate one: not well formed (a reply gone wrong,
-    // such as ESC [ - 5 ; - 5 R). No key sends that, so it is skipped through its
-    // final byte, never typed; a control byte ends it early and is decoded afresh.
-    while (i < bytes.size() && bytes[i] >= 0x20 && bytes[i] <= 0x3F) ++i;
-    if (i == bytes.size() && !timedOut) return {Step::kWait};
-    const bool finalByte = i < bytes.size() && bytes[i] >= 0x40 && bytes[i] <= 0x7E;
-    return {Step::kConsumed, finalByte ? i + 1 : i};
+std::optional<KeyDecoder::Step> KeyDecoder::decodeControlSequence(std::string_view bytes,
+                                                                  bool timedOut) const {
+  using Shape = ControlSequence::Shape;
+  const ControlSequence sequence = parseControlSequence(bytes);
+  switch (sequence.shape) {
+    case Shape::kIncomplete:
+      return timedOut ? std::nullopt : std::optional(Step::wait());
+    case Shape::kBroken:
+      return std::nullopt;
+    case Shape::kMalformed:
+      // No key sends that, so it is skipped, never typed.
+      if (sequence.open && !timedOut) return Step::wait();
+      return Step::replyOf(sequence.length);
+    case Shape::kComplete:
+      break;
   }
-  const std::string_view parameters = bytes.substr(2, parametersEnd - 2);
-  const bool intermediates = parametersEnd != i;
-  const std::size_t length = i + 1;
-
-  if (final == 'R' && !intermediates && reportsExpected_ > 0) {
+  if (sequence.final == 'R' && !sequence.intermediates && reportsExpected_ > 0) {
     // Whatever comes as the report is not typed: taken when it is exact, else dropped.
-    const auto report = cursorReportOf(parameters);
-    return {Step::kConsumed,
-            length,
-            {},
-            report ? Reply::kCursorReport : Reply::kDroppedCursorReport,
-            report.value_or(CursorPosition{})};
+    const auto report = cursorReportOf(sequence.parameters);
+    if (!report) return Step::replyOf(sequence.length, {Reply::Kind::kDroppedCursorReport});
+    return Step::replyOf(sequence.length, {Reply::Kind::kCursorReport, *report});
   }
-
-  if (!parameters.empty() && parameters[0] == '?') {
-    return {Step::kConsumed, length, {}, final == 'c' ? Reply::kDeviceAttributes : Reply::kNone};
+  if (sequence.parameters.starts_with('?')) {
+    const auto kind = sequence.final == 'c' ? Reply::Kind::kDeviceAttributes
+                                            : Reply::Kind::kNothing;
+    return Step::replyOf(sequence.length, {kind});
   }
-  const std::vector<int> values = intermediates ? std::vector<int>{} : numbers(parameters);
-  KeyEvent key = keyOf(Key::kOther);
-  if (values.size() == 2 && final == '~') {
-    if (const auto f = tildeFunction(values[0])) {
-      key = values[1] == 1 ? keyOf(Key::kFunction, static_cast<std::uint8_t>(*f))
-                           : keyOf(Key::kOther);
-    } else {
-      key = modifiedKey(tildeKey(values[0]), values[1]);
-    }
-  } else if (values.size() == 2 && values[0] == 1) {
-    key = modifiedKey(finalKey(final), values[1]);
-  }
-  return {Step::kKey, length, key};
+  return Step::keyOf(sequence.length, controlSequenceKey(sequence.parameters,
+                                                         sequence.intermediates, sequence.final));
 }
 
-// The answer to the cursor style question: DCS 1 $ r Ps SP q ST (0 $ r: not known).
-// Only looked for while it is awaited, since ESC P is also Alt-Shift-P.
-KeyDecoder::Sequence KeyDecoder::decodeStatusReport(std::string_view bytes, bool timedOut) const {
+// The answer to the cursor style question: DCS 1 $ r Ps SP q ST. Only looked for while
+// it is awaited, since ESC P is also Alt-Shift-P.
+KeyDecoder::Step KeyDecoder::decodeStatusReport(std::string_view bytes, bool timedOut) const {
   const std::size_t end = bytes.find("\x1b\\", 2);
   if (end == std::string_view::npos) {
     // What came of it is dropped at the timeout: a reply never becomes typed text.
-    return {timedOut ? Step::kConsumed : Step::kWait, bytes.size(), {}, Reply::kStatusString};
+    return timedOut ? Step::replyOf(bytes.size(), {Reply::Kind::kStyle}) : Step::wait();
   }
-  Sequence reply{Step::kConsumed, end + 2, {}, Reply::kStatusString};
-  const std::string_view body = bytes.substr(2, end - 2);
-  if (body.size() == 6 && body.starts_with("1$r") && body.ends_with(" q") && body[3] >= '0' &&
-      body[3] <= '6') {
-    reply.cursorStyle = body[3] - '0';
-  }
-  return reply;
+  return Step::replyOf(end + 2, {Reply::Kind::kStyle, {}, cursorStyleOf(bytes.substr(2, end - 2))});
 }
 
-KeyDecoder::Step KeyDecoder::decodeUtf8Key(bool timedOut, KeyEvent& key) {
+KeyDecoder::Step KeyDecoder::decodeUtf8Key(bool timedOut) const {
   const Utf8Step step = decodeUtf8(buffer_);
   if (step.status == Utf8Step::kIncomplete) {
-    if (!timedOut) return Step::kWait;
-    buffer_.erase(0, 1);
-    key = keyOf(Key::kOther);
-    return Step::kKey;
+    return timedOut ? Step::keyOf(1, keyOf(Key::kOther)) : Step::wait();
   }
-  buffer_.erase(0, step.length);
-  key = keyOf(Key::kOther);
-  if (step.status == Utf8Step::kComplete) {
-    // A character code page 437 lacks is a key without an action: the editor beeps.
-    if (const auto byte = byteOfGlyph(step.character)) key = keyOf(Key::kCharacter, *byte);
-  }
-  return Step::kKey;
+  // A character code page 437 lacks is a key without an action: the editor beeps.
+  const auto byte = step.status == Utf8Step::kComplete ? byteOfGlyph(step.character) : std::nullopt;
+  return Step::keyOf(step.length, byte ? keyOf(Key::kCharacter, *byte) : keyOf(Key::kOther));
 }
 
 }  // namespace kelpo

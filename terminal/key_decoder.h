@@ -28,6 +28,10 @@ struct KeyBinding {
 // The sequences terminals commonly send whatever their terminfo entry says.
 std::vector<KeyBinding> builtInKeyBindings();
 
+// The key a control byte (below 0x20) stands for when typed: Ctrl-C is the break, CR and
+// LF Enter, BS Backspace, HT Tab, ESC Escape; the others are control keys of their own.
+KeyEvent keyOfControlByte(std::uint8_t byte);
+
 class KeyDecoder {
  public:
   // terminalBindings (from terminfo) win over the built-in ones; typed UTF-8 is
@@ -60,25 +64,42 @@ class KeyDecoder {
   void clear() { buffer_.clear(); }
 
  private:
-  enum class Step { kKey, kConsumed, kWait };
-  enum class Reply { kNone, kCursorReport, kDroppedCursorReport, kDeviceAttributes, kStatusString };
-  // An escape sequence at the front of some bytes: a key or a reply (kConsumed), its
-  // length (0: no sequence starts there), or kWait while more bytes may complete it.
-  struct Sequence {
-    Step step = Step::kKey;
+  // A reply of the terminal's, never typed: what it tells, if anything.
+  struct Reply {
+    enum class Kind { kNothing, kCursorReport, kDroppedCursorReport, kDeviceAttributes, kStyle };
+    Kind kind = Kind::kNothing;
+    CursorPosition cursor{};           // kCursorReport
+    std::optional<int> cursorStyle{};  // kStyle: the DECSCUSR number, when the answer gave one
+  };
+  // What one decoding step found at the front of the bytes: a key, a reply, each of so
+  // many bytes, or the bytes so far may still become one (wait).
+  struct Step {
+    enum class Kind { kWait, kKey, kReply };
+    Kind kind = Kind::kWait;
     std::size_t length = 0;
     KeyEvent key{};
-    Reply reply = Reply::kNone;
-    CursorPosition cursor{};
-    std::optional<int> cursorStyle{};
+    Reply reply{};
+
+    static Step wait() { return {}; }
+    static Step keyOf(std::size_t length, KeyEvent key) { return {Kind::kKey, length, key, {}}; }
+    static Step replyOf(std::size_t length, Reply reply) {
+      return {Kind::kReply, length, {}, reply};
+    }
+    static Step replyOf(std::size_t length) { return replyOf(length, Reply{}); }
+    bool waits() const { return kind == Kind::kWait; }
+    bool isKey() const { return kind == Kind::kKey; }
   };
-  Step decodeEscape(bool timedOut, KeyEvent& key);
-  Step escapeAlone(KeyEvent& key);
-  Sequence decodeSequence(std::size_t from, bool timedOut) const;
-  Sequence decodeControlSequence(std::string_view bytes, bool timedOut) const;
-  Sequence decodeStatusReport(std::string_view bytes, bool timedOut) const;
-  void takeReply(const Sequence& sequence);
-  Step decodeUtf8Key(bool timedOut, KeyEvent& key);
+
+  Step decodeFront(bool timedOut) const;
+  Step decodeEscape(bool timedOut) const;
+  std::optional<Step> decodeAltKey(bool timedOut) const;
+  // The sequence the bytes from `from` on start with; nothing when none starts there.
+  std::optional<Step> decodeSequence(std::size_t from, bool timedOut) const;
+  std::optional<Step> decodeBinding(std::string_view bytes, bool timedOut) const;
+  std::optional<Step> decodeControlSequence(std::string_view bytes, bool timedOut) const;
+  Step decodeStatusReport(std::string_view bytes, bool timedOut) const;
+  Step decodeUtf8Key(bool timedOut) const;
+  void takeReply(const Reply& reply);
   bool isPrefixOfBinding(std::string_view bytes) const;
 
   std::map<std::string, KeyEvent, std::less<>> bindings_;

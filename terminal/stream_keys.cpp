@@ -6,32 +6,9 @@
 #include <utility>
 
 #include "console/failure.h"
+#include "terminal/key_decoder.h"
 
 namespace kelpo {
-namespace {
-
-KeyEvent keyOfByte(std::uint8_t byte) {
-  switch (byte) {
-    case '\r':
-    case '\n':
-      return {Key::kEnter};
-    case '\t':
-      return {Key::kTab};
-    case 0x08:
-      return {Key::kBackspace};
-    case 0x03:
-      return {Key::kBreak};
-    case 0x1B:
-      return {Key::kEscape};
-    default:
-      break;
-  }
-  if (byte < 0x20) return {Key::kControl, byte};
-  return {Key::kCharacter, byte};
-}
-
-}  // namespace
-
 StreamKeys::StreamKeys(TtySession& session, int fd, GlyphSet glyphs)
     : session_(session), fd_(fd), glyphs_(glyphs) {}
 
@@ -89,7 +66,9 @@ KeyEvent StreamKeys::nextKey() {
       // Not UTF-8: the byte is taken as it is, a code page byte.
     }
     ++next_;
-    return keyOfByte(byte);
+    // DEL is code page 437's house glyph here, not the Backspace a terminal sends.
+    if (byte < 0x20) return keyOfControlByte(byte);
+    return {Key::kCharacter, byte};
   }
 }
 
