@@ -103,7 +103,7 @@ int main(int argc, char* argv[]) {
       kelpo::tellOnStandardError({}, refused.what());
       return kelpo::kExitFailure;
     }
-    kelpo::Console console(*chosen.device, chosen.start);
+    kelpo::Console console(*chosen.device, chosen.geometry, chosen.start);
     // A report on the screen is seen only when the screen is the terminal.
     kelpo::AsideReport aside;
     if (!outputIsTerminal) aside = kelpo::tellOnStandardError;

@@ -67,7 +67,8 @@ T ask(Console& console, std::string_view prompt, PromptStyle style,
 
 }  // namespace
 
-Console::Console(ConsoleDevice& device, CursorPosition start) : device_(device), screen_(start) {}
+Console::Console(ConsoleDevice& device, ScreenGeometry geometry, CursorPosition start)
+    : device_(device), screen_(geometry, start) {}
 
 void Console::checkBreak() {
   if (device_.keys().breakRequested()) throw Break();

@@ -19,7 +19,10 @@ enum class PromptStyle {
 
 class Console {
  public:
-  Console(ConsoleDevice& device, CursorPosition start);
+  // The screen in the given text mode, or the usual 80x25 one; the cursor starts at
+  // start (see Screen).
+  Console(ConsoleDevice& device, ScreenGeometry geometry, CursorPosition start);
+  Console(ConsoleDevice& device, CursorPosition start) : Console(device, kUsualGeometry, start) {}
 
   void clearScreen();
   void setColour(int foreground, int background);

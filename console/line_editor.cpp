@@ -19,15 +19,18 @@ bool isWordCharacter(char c) {
 
 // How many characters a line starting here can hold. The last row never scrolls, so
 // a line typed there keeps to the rest of that row, leaving a cell for the cursor.
-std::size_t capacityFrom(CursorPosition start) {
-  if (start.row < kScreenRows) return LineEditor::kMaxLength;
-  return static_cast<std::size_t>(kScreenColumns - start.column);
+std::size_t capacityFrom(CursorPosition start, ScreenGeometry geometry) {
+  if (start.row < geometry.rows) return LineEditor::kMaxLength;
+  return static_cast<std::size_t>(geometry.columns - start.column);
 }
 
 }  // namespace
 
 LineEditor::LineEditor(Screen& screen)
-    : screen_(screen), start_(screen.typingStart()), capacity_(capacityFrom(start_)) {}
+    : screen_(screen),
+      columns_(screen.geometry().columns),
+      start_(screen.typingStart()),
+      capacity_(capacityFrom(start_, screen.geometry())) {}
 
 EditResult LineEditor::feed(KeyEvent key) {
   switch (key.key) {
@@ -129,9 +132,10 @@ EditResult LineEditor::feed(KeyEvent key) {
 
 void LineEditor::moveToEnd() {
   const std::size_t end = text_.size();
-  const bool endsInLastColumn = end > 0 && (start_.column - 1 + end) % kScreenColumns == 0;
+  const bool endsInLastColumn = end > 0 &&
+                                (start_.column - 1 + end) % static_cast<std::size_t>(columns_) == 0;
   if (endsInLastColumn) {
-    screen_.placeCursor({positionOf(end - 1).row, kScreenColumns}, true);
+    screen_.placeCursor({positionOf(end - 1).row, columns_}, true);
   } else {
     screen_.placeCursor(positionOf(end));
   }
@@ -170,7 +174,8 @@ void LineEditor::moveTo(std::size_t index) {
 // scrolling area the area scrolls and the line's start moves up with it.
 void LineEditor::redraw() {
   const std::size_t lowest = std::max(cursor_, text_.empty() ? 0 : text_.size() - 1);
-  while (positionOf(lowest).row > kScrollingRows && start_.row <= kScrollingRows) {
+  const int lastScrolling = screen_.geometry().scrollingRows();
+  while (positionOf(lowest).row > lastScrolling && start_.row <= lastScrolling) {
     screen_.scrollUp();
     --start_.row;
   }
@@ -185,8 +190,8 @@ void LineEditor::redraw() {
 
 CursorPosition LineEditor::positionOf(std::size_t index) const {
   const std::size_t offset = static_cast<std::size_t>(start_.column - 1) + index;
-  return {start_.row + static_cast<int>(offset / kScreenColumns),
-          static_cast<int>(offset % kScreenColumns) + 1};
+  const auto columns = static_cast<std::size_t>(columns_);
+  return {start_.row + static_cast<int>(offset / columns), static_cast<int>(offset % columns) + 1};
 }
 
 }  // namespace kelpo

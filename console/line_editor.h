@@ -34,12 +34,13 @@ class LineEditor {
     return insert_ ? CursorStyle::kBlock : CursorStyle::kUnderline;
   }
 
-  // Puts the screen's cursor just after the text; when the text ends in column 80 the
+  // Puts the screen's cursor just after the text; when the text ends in the last column the
   // cursor stays there with a wrap pending, so a line end adds no empty row.
   void moveToEnd();
 
  private:
   Screen& screen_;
+  int columns_;
   CursorPosition start_;
   std::size_t capacity_;
   std::string text_;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <stdexcept>
 #include <string>
 #include <utility>
 
@@ -16,9 +17,23 @@ namespace {
 constexpr std::uint8_t kBlank = ' ';
 constexpr std::string_view kLineEnd = "\r\n";
 
-// Bell, tab, line feed, home, form feed, carriage return and the four cursor moves.
+// The bytes that act when printed instead of showing their glyphs.
+constexpr std::uint8_t kBell = 0x07;
+constexpr std::uint8_t kTab = 0x09;
+constexpr std::uint8_t kLineFeed = 0x0A;
+constexpr std::uint8_t kHome = 0x0B;
+constexpr std::uint8_t kFormFeed = 0x0C;
+constexpr std::uint8_t kCarriageReturn = 0x0D;
+constexpr std::uint8_t kCursorRight = 0x1C;
+constexpr std::uint8_t kCursorLeft = 0x1D;
+constexpr std::uint8_t kCursorUp = 0x1E;
+constexpr std::uint8_t kCursorDown = 0x1F;
+
+constexpr int kTabWidth = 8;
+
 bool isControl(std::uint8_t byte) {
-  return byte == 7 || (byte >= 9 && byte <= 13) || (byte >= 28 && byte <= 31);
+  return byte == kBell || (byte >= kTab && byte <= kCarriageReturn) ||
+         (byte >= kCursorRight && byte <= kCursorDown);
 }
 
 // A blank in the number's sign position for 0 and more, a minus sign below; the digits;
@@ -39,16 +54,35 @@ std::uint8_t attributeOf(int foreground, int background) {
   return static_cast<std::uint8_t>(attribute);
 }
 
-// A start outside the 80x25 screen (a larger terminal) is taken to its nearest cell.
-Screen::Screen(CursorPosition start) {
-  cursor_.row = std::clamp(start.row, 1, kScreenRows);
-  cursor_.column = std::clamp(start.column, 1, kScreenColumns);
-  if (cursor_.row == kScreenRows) {
+// A start outside the screen (a larger terminal) is taken to its nearest cell.
+Screen::Screen(ScreenGeometry geometry, CursorPosition start)
+    : geometry_(geometry),
+      cells_(static_cast<std::size_t>(std::max(geometry.rows, 0)) *
+             static_cast<std::size_t>(std::max(geometry.columns, 0))) {
+  if (geometry_.rows < 2 || geometry_.columns < 1) {
+    throw std::invalid_argument("a screen needs a scrolling area and a row below it");
+  }
+  cursor_.row = std::clamp(start.row, 1, geometry_.rows);
+  cursor_.column = std::clamp(start.column, 1, geometry_.columns);
+  if (cursor_.row == geometry_.rows) {
     // The last row is outside the scrolling area: output starting there would have
     // nowhere to go, so the area makes room above it once output begins.
-    cursor_.row = kScrollingRows;
+    cursor_.row = geometry_.scrollingRows();
     startScrollPending_ = true;
   }
+}
+
+std::size_t Screen::indexOf(int row, int column) const {
+  return static_cast<std::size_t>(row - 1) * static_cast<std::size_t>(geometry_.columns) +
+         static_cast<std::size_t>(column - 1);
+}
+
+Cell& Screen::at(int row, int column) { return cells_[indexOf(row, column)]; }
+
+void Screen::blankRows(int first, int last) {
+  std::fill(cells_.begin() + static_cast<std::ptrdiff_t>(indexOf(first, 1)),
+            cells_.begin() + static_cast<std::ptrdiff_t>(indexOf(last + 1, 1)),
+            Cell{kBlank, attribute_});
 }
 
 void Screen::beginOperation() {
@@ -59,7 +93,7 @@ void Screen::beginOperation() {
 
 void Screen::clearScreen() {
   beginOperation();
-  for (auto& row : cells_) row.fill(Cell{kBlank, attribute_});
+  blankRows(1, geometry_.rows);
   moves_ = {true, 0};
   cursor_ = {1, 1};
   wrapPending_ = false;
@@ -75,7 +109,7 @@ void Screen::setColour(int foreground, int background) {
 
 void Screen::locate(int row, int column) {
   beginOperation();
-  if (row < 1 || row > kScreenRows || column < 1 || column > kScreenColumns) {
+  if (row < 1 || row > geometry_.rows || column < 1 || column > geometry_.columns) {
     throw RuntimeFailure(kIllegalFunctionCall);
   }
   cursor_ = {row, column};
@@ -86,7 +120,7 @@ void Screen::printText(std::string_view text) {
   beginOperation();
   // The fit rule: an item that does not fit in the rest of the row starts on the next
   // one, unless it starts a row already. With a wrap pending nothing fits.
-  const int rest = wrapPending_ ? 0 : kScreenColumns - cursor_.column + 1;
+  const int rest = wrapPending_ ? 0 : geometry_.columns - cursor_.column + 1;
   if (cursor_.column != 1 && static_cast<int>(text.size()) > rest) newLine();
   for (const char c : text) {
     const auto byte = static_cast<std::uint8_t>(c);
@@ -124,7 +158,7 @@ void Screen::consoleWrite(std::string_view bytes) {
         wrapPending_ = false;
         break;
       case '\n':
-        lineFeed(wrapPending_ ? kScreenColumns : cursor_.column);
+        lineFeed(wrapPending_ ? geometry_.columns : cursor_.column);
         break;
       case '\a':
         ++bells_;
@@ -143,8 +177,8 @@ CursorPosition Screen::typingStart() {
   return cursor_;
 }
 
-void Screen::putCell(CursorPosition at, std::uint8_t byte) {
-  cells_[at.row - 1][at.column - 1] = Cell{byte, attribute_};
+void Screen::putCell(CursorPosition where, std::uint8_t byte) {
+  at(where.row, where.column) = Cell{byte, attribute_};
 }
 
 void Screen::placeCursor(CursorPosition at, bool wrapPending) {
@@ -153,16 +187,24 @@ void Screen::placeCursor(CursorPosition at, bool wrapPending) {
 }
 
 void Screen::scrollUp() {
-  moves_.scrolls = std::min(moves_.scrolls + 1, kScrollingRows);
-  std::move(cells_.begin() + 1, cells_.begin() + kScrollingRows, cells_.begin());
-  cells_[kScrollingRows - 1].fill(Cell{kBlank, attribute_});
+  const int last = geometry_.scrollingRows();
+  moves_.scrolls = std::min(moves_.scrolls + 1, last);
+  std::move(cells_.begin() + static_cast<std::ptrdiff_t>(indexOf(2, 1)),
+            cells_.begin() + static_cast<std::ptrdiff_t>(indexOf(last + 1, 1)), cells_.begin());
+  blankRows(last, last);
 }
 
-const Cell& Screen::cell(int row, int column) const { return cells_.at(row - 1).at(column - 1); }
+const Cell& Screen::cell(int row, int column) const {
+  if (row < 1 || row > geometry_.rows || column < 1 || column > geometry_.columns) {
+    throw std::out_of_range("Screen::cell outside the screen");
+  }
+  return cells_[indexOf(row, column)];
+}
 
 std::string Screen::rowText(int row) const {
   std::string text;
-  for (const Cell& c : cells_.at(row - 1)) text += static_cast<char>(c.byte);
+  for (int column = 1; column <= geometry_.columns; ++column)
+    text += static_cast<char>(cell(row, column).byte);
   return text;
 }
 
@@ -172,14 +214,14 @@ std::string Screen::takeTranscript() { return std::exchange(transcript_, {}); }
 
 RowMoves Screen::takeRowMoves() { return std::exchange(moves_, {}); }
 
-// The cursor moves past column 80 only in thought: it stays on the cell written last
+// The cursor moves past the last column only in thought: it stays on the cell written last
 // until the next character, which first goes to the start of the next row.
 void Screen::writeGlyph(std::uint8_t byte, bool keepAttribute) {
   wrapIfPending();
-  Cell& target = cells_[cursor_.row - 1][cursor_.column - 1];
+  Cell& target = at(cursor_.row, cursor_.column);
   target.byte = byte;
   if (!keepAttribute) target.attribute = attribute_;
-  if (cursor_.column == kScreenColumns) {
+  if (cursor_.column == geometry_.columns) {
     wrapPending_ = true;
   } else {
     ++cursor_.column;
@@ -187,40 +229,42 @@ void Screen::writeGlyph(std::uint8_t byte, bool keepAttribute) {
 }
 
 void Screen::writeControl(std::uint8_t byte) {
+  const int lastScrolling = geometry_.scrollingRows();
   switch (byte) {
-    case 7:
+    case kBell:
       ++bells_;
       break;
-    case 9:
-      // Blanks up to the next tab stop (columns 9, 17, ..., 81); a pending wrap stands
-      // at column 81, so a tab there fills the next row's first stop.
+    case kTab:
+      // Blanks up to the next tab stop (columns 9, 17, ... and the one past the last
+      // column); a pending wrap stands past the last column, so a tab there fills the
+      // next row's first stop.
       do {
         writeGlyph(kBlank, false);
         transcript_ += ' ';
-      } while (!wrapPending_ && (cursor_.column - 1) % 8 != 0);
+      } while (!wrapPending_ && (cursor_.column - 1) % kTabWidth != 0);
       break;
-    case 10:
-    case 13:
+    case kLineFeed:
+    case kCarriageReturn:
       newLine();
       break;
-    case 11:
+    case kHome:
       placeCursor({1, 1});
       break;
-    case 12:
+    case kFormFeed:
       clearScreen();
       break;
-    case 28:
-      placeCursor({cursor_.row, std::min(cursor_.column + 1, kScreenColumns)});
+    case kCursorRight:
+      placeCursor({cursor_.row, std::min(cursor_.column + 1, geometry_.columns)});
       break;
-    case 29:
+    case kCursorLeft:
       placeCursor({cursor_.row, std::max(cursor_.column - 1, 1)});
       break;
-    case 30:
-      placeCursor({std::clamp(cursor_.row - 1, 1, kScrollingRows), cursor_.column});
+    case kCursorUp:
+      placeCursor({std::clamp(cursor_.row - 1, 1, lastScrolling), cursor_.column});
       break;
-    case 31:
+    case kCursorDown:
       // Down stops at the last row of the scrolling area, and below it stays put.
-      placeCursor({cursor_.row < kScrollingRows ? cursor_.row + 1 : cursor_.row, cursor_.column});
+      placeCursor({cursor_.row < lastScrolling ? cursor_.row + 1 : cursor_.row, cursor_.column});
       break;
     default:
       break;
@@ -236,9 +280,9 @@ void Screen::wrapIfPending() {
 // row below it) the area scrolls instead and the cursor lands on its last row.
 void Screen::lineFeed(int column) {
   wrapPending_ = false;
-  if (cursor_.row >= kScrollingRows) {
+  if (cursor_.row >= geometry_.scrollingRows()) {
     scrollUp();
-    cursor_ = {kScrollingRows, column};
+    cursor_ = {geometry_.scrollingRows(), column};
   } else {
     cursor_ = {cursor_.row + 1, column};
   }

@@ -1,18 +1,22 @@
-// The PC text screen as memory: 80x25 cells of (byte, attribute), the cursor with its
-// pending-wrap state, the scrolling area (rows 1-24; row 25 never scrolls) and the
-// current colour. No I/O: a terminal shows it, tests look at its cells.
+// The PC text screen as memory: the cells of (byte, attribute) of its text mode (80x25
+// as a rule), the cursor with its pending-wrap state, the scrolling area (every row but
+// the last, which never scrolls) and the current colour. No I/O: a terminal shows it,
+// tests look at its cells.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "console/screen_geometry.h"
 
 namespace kelpo {
 
-inline constexpr int kScreenRows = 25;
-inline constexpr int kScreenColumns = 80;
-inline constexpr int kScrollingRows = 24;  // rows 1..24 scroll; the last row does not
+// The usual screen's size, for the terminal code that does not yet take a screen's own.
+inline constexpr int kScreenRows = kUsualGeometry.rows;
+inline constexpr int kScreenColumns = kUsualGeometry.columns;
+inline constexpr int kScrollingRows = kUsualGeometry.rows - 1;
 
 struct Cell {
   std::uint8_t byte = ' ';
@@ -25,13 +29,14 @@ struct Cell {
 std::uint8_t attributeOf(int foreground, int background);
 
 struct CursorPosition {
-  int row = 1;     // 1..25
-  int column = 1;  // 1..80
+  int row = 1;     // 1..rows
+  int column = 1;  // 1..columns
   bool operator==(const CursorPosition&) const = default;
 };
 
-// How the rows moved since the terminal last looked: cleared, and how often rows 1-24
-// moved up by one after that (at most kScrollingRows: beyond it nothing of them stays).
+// How the rows moved since the terminal last looked: cleared, and how often the
+// scrolling area moved up by one after that (at most its height: beyond it nothing of
+// its rows stays).
 struct RowMoves {
   bool cleared = false;
   int scrolls = 0;
@@ -39,13 +44,15 @@ struct RowMoves {
 
 class Screen {
  public:
-  // The cursor starts where the terminal's cursor was; a start on row 25 becomes row 24,
-  // with the scrolling area moved up one row at the first screen operation.
-  explicit Screen(CursorPosition start = {});
+  // The cursor starts where the terminal's cursor was, taken to the nearest cell of the
+  // screen; a start on the last row moves up one row, with the scrolling area moved up
+  // one row at the first screen operation.
+  explicit Screen(CursorPosition start = {}) : Screen(kUsualGeometry, start) {}
+  Screen(ScreenGeometry geometry, CursorPosition start);
 
   void clearScreen();
   void setColour(int foreground, int background);  // failure 5 outside 0..31 / 0..15
-  void locate(int row, int column);                // failure 5 outside 1..25 / 1..80
+  void locate(int row, int column);                // failure 5 outside the screen
   void printText(std::string_view text);           // one item: the fit rule, then the bytes
   void printLine(std::string_view text);           // printText, then newLine
   void printNumber(std::int32_t number);           // display form as one item, then newLine
@@ -62,12 +69,13 @@ class Screen {
   CursorPosition typingStart();
   void putCell(CursorPosition at, std::uint8_t byte);  // the byte in the current colour
   void placeCursor(CursorPosition at, bool wrapPending = false);
-  void scrollUp();  // rows 1..24 up by one, a blank row 24 in the current colour
+  void scrollUp();  // the scrolling area up by one, its last row blank in the current colour
   void ringBell() { ++bells_; }
   void record(std::string_view bytes) { transcript_ += bytes; }
 
+  ScreenGeometry geometry() const { return geometry_; }
   const Cell& cell(int row, int column) const;  // 1-based
-  std::string rowText(int row) const;           // the row's 80 bytes
+  std::string rowText(int row) const;           // the row's bytes, one a column
   CursorPosition cursor() const { return cursor_; }
   bool wrapPending() const { return wrapPending_; }
   std::uint8_t attribute() const { return attribute_; }
@@ -79,7 +87,8 @@ class Screen {
   RowMoves takeRowMoves();
 
  private:
-  std::array<std::array<Cell, kScreenColumns>, kScreenRows> cells_{};
+  ScreenGeometry geometry_;
+  std::vector<Cell> cells_;  // row by row
   CursorPosition cursor_;
   bool wrapPending_ = false;
   bool startScrollPending_ = false;
@@ -93,6 +102,9 @@ class Screen {
   void writeControl(std::uint8_t byte);
   void wrapIfPending();
   void lineFeed(int column);
+  std::size_t indexOf(int row, int column) const;
+  Cell& at(int row, int column);
+  void blankRows(int first, int last);
 };
 
 }  // namespace kelpo

@@ -41,7 +41,8 @@ bool moves(Key key) {
 
 void requireCursorOnScreen(const Screen& screen, std::string_view after) {
   const CursorPosition at = screen.cursor();
-  require(at.row >= 1 && at.row <= kScreenRows && at.column >= 1 && at.column <= kScreenColumns,
+  const ScreenGeometry geometry = screen.geometry();
+  require(at.row >= 1 && at.row <= geometry.rows && at.column >= 1 && at.column <= geometry.columns,
           "the cursor left the screen", [&] {
             return std::string(after) + ": " + std::to_string(at.row) + "," +
                    std::to_string(at.column);
@@ -51,15 +52,17 @@ void requireCursorOnScreen(const Screen& screen, std::string_view after) {
 // The screen's cursor sits on the line's cursor, so the line's start is that many cells
 // before it; from there the cells hold the text.
 void requireLineShown(const Screen& screen, const LineEditor& editor) {
-  const long cursorCell = (screen.cursor().row - 1L) * kScreenColumns + screen.cursor().column - 1;
+  const int columns = screen.geometry().columns;
+  const long cursorCell = (screen.cursor().row - 1L) * columns + screen.cursor().column - 1;
   const long start = cursorCell - static_cast<long>(editor.cursor());
   require(start >= 0, "the line starts above the screen");
   const std::string& text = editor.text();
   for (std::size_t i = 0; i < text.size(); ++i) {
     const long cell = start + static_cast<long>(i);
-    require(cell < kScreenRows * kScreenColumns, "the line runs below the screen");
-    const int row = static_cast<int>(cell / kScreenColumns) + 1;
-    const int column = static_cast<int>(cell % kScreenColumns) + 1;
+    require(cell < static_cast<long>(screen.geometry().rows) * columns,
+            "the line runs below the screen");
+    const int row = static_cast<int>(cell / columns) + 1;
+    const int column = static_cast<int>(cell % columns) + 1;
     require(screen.cell(row, column).byte == static_cast<std::uint8_t>(text[i]),
             "the screen does not show the line", [&] { return escaped(text); });
   }
@@ -72,8 +75,8 @@ void printSomething(Screen& screen, FuzzInput& input) {
       screen.printText(input.takeRun(300));
       break;
     case 1: {
-      const int row = input.takeInt(1, kScreenRows);
-      screen.locate(row, input.takeInt(1, kScreenColumns));
+      const int row = input.takeInt(1, screen.geometry().rows);
+      screen.locate(row, input.takeInt(1, screen.geometry().columns));
       break;
     }
     case 2:
@@ -100,8 +103,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace kelpo;
   using namespace kelpo::fuzzing;
   FuzzInput input(data, size);
-  const int startRow = input.takeInt(1, kScreenRows);
-  Screen screen({startRow, input.takeInt(1, kScreenColumns)});
+  // Each text mode a terminal can get, from terminal sizes around their limits.
+  const int terminalRows = input.takeInt(24, 51);
+  const ScreenGeometry geometry = textModeFor(terminalRows, input.takeInt(39, 81));
+  const int startRow = input.takeInt(1, geometry.rows);
+  Screen screen(geometry, {startRow, input.takeInt(1, geometry.columns)});
   for (int outputs = input.takeInt(0, 7); outputs > 0; --outputs) {
     printSomething(screen, input);
     requireCursorOnScreen(screen, "output");
@@ -111,8 +117,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   requireCursorOnScreen(screen, "the line's start");
   // On the last row, which never scrolls, the line keeps to the rest of the row.
   const CursorPosition start = screen.cursor();
-  const std::size_t capacity = start.row == kScreenRows
-                                   ? static_cast<std::size_t>(kScreenColumns - start.column)
+  const std::size_t capacity = start.row == geometry.rows
+                                   ? static_cast<std::size_t>(geometry.columns - start.column)
                                    : LineEditor::kMaxLength;
   while (!input.empty()) {
     const KeyEvent key = takeKey(input);

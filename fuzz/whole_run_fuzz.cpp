@@ -106,7 +106,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The keys ran out with the program still asking: a run cut short, like a hang-up.
   }
   const CursorPosition at = console.screen().cursor();
-  require(at.row >= 1 && at.row <= kScreenRows && at.column >= 1 && at.column <= kScreenColumns,
+  const ScreenGeometry geometry = console.screen().geometry();
+  require(at.row >= 1 && at.row <= geometry.rows && at.column >= 1 && at.column <= geometry.columns,
           "the cursor left the screen");
   require(status == -1 || status == kExitNormal || status == kExitFailure || status == kExitBreak,
           "an exit status no end gives", [&] { return std::to_string(status); });
@@ -115,7 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const int failure : kFileFailures) {
       const std::string report =
           std::string(failureText(failure)) + " in line No line number in module KELPOCFG";
-      for (int row = 1; row <= kScreenRows; ++row) {
+      for (int row = 1; row <= geometry.rows; ++row) {
         explained = explained || console.screen().rowText(row).starts_with(report);
       }
     }

@@ -3,7 +3,6 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 
 #include "console/failure.h"
@@ -15,8 +14,6 @@ namespace kelpo {
 namespace {
 
 constexpr Milliseconds kCursorReportTimeout{300};
-// No report: the shell's cursor is most likely at the bottom.
-constexpr CursorPosition kUnknownStart{kScreenRows, 1};
 
 DescriptorModes modesOf(int fd) {
   DescriptorModes answer;
@@ -38,11 +35,6 @@ bool isTerminal(const DescriptorModes& answer) {
 
 }  // namespace
 
-CursorPosition startCursorOf(CursorPosition terminalCursor) {
-  return {std::clamp(terminalCursor.row, 1, kScreenRows),
-          std::clamp(terminalCursor.column, 1, kScreenColumns)};
-}
-
 StandardModes readStandardModes() { return {modesOf(STDIN_FILENO), modesOf(STDOUT_FILENO)}; }
 
 ChosenDevice chooseDevice() { return chooseDevice(readStandardModes(), readStartEnvironment()); }
@@ -53,7 +45,9 @@ ChosenDevice chooseDevice(const StandardModes& standard, const StartEnvironment&
   if (!isTerminal(standard.output)) {
     // Even from a keyboard the answers are read as lines: the terminal stays cooked, so
     // the sysop sees what is typed (the screens go elsewhere) and Ctrl-C is a SIGINT.
-    return {std::make_unique<RedirectedDevice>(STDIN_FILENO, STDOUT_FILENO, glyphs), {1, 1}};
+    return {std::make_unique<RedirectedDevice>(STDIN_FILENO, STDOUT_FILENO, glyphs),
+            kUsualGeometry,
+            {1, 1}};
   }
   // Only the entry is read: no descriptor, so that the library asks the terminal
   // nothing (its modes, its size) that the session asks itself.
@@ -73,9 +67,11 @@ ChosenDevice chooseDevice(const StandardModes& standard, const StartEnvironment&
   options.escapeTimeout = environment.escapeTimeout;
   options.sessionModes = inputIsTerminal ? &*standard.input.modes : &*standard.output.modes;
   auto terminal = std::make_unique<TtyDevice>(std::move(*caps), options);
+  const ScreenGeometry geometry = kUsualGeometry;
   const auto cursor = terminal->askCursorPosition(kCursorReportTimeout);
-  const CursorPosition start = cursor ? startCursorOf(*cursor) : kUnknownStart;
-  return {std::move(terminal), start};
+  // No report: the shell's cursor is most likely at the bottom.
+  const CursorPosition start = cursor.value_or(CursorPosition{geometry.rows, 1});
+  return {std::move(terminal), geometry, start};
 }
 
 }  // namespace kelpo

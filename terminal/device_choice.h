@@ -1,8 +1,8 @@
 // The device chosen at the start for this process's standard streams: the real
 // terminal when standard output is one, redirected streams otherwise, each with keys
-// from standard input as a terminal or as a stream; and where the screen's cursor
-// starts. Decided from what the standard descriptors are and from the environment read
-// before (start_environment.h).
+// from standard input as a terminal or as a stream; and the screen's text mode and
+// where its cursor starts. Decided from what the standard descriptors are and from the environment
+// read before (start_environment.h).
 #pragma once
 
 #include <termios.h>
@@ -24,8 +24,11 @@ class TerminalRefused : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The screen's text mode and where its cursor starts: the terminal's cursor, which the
+// screen takes to its nearest cell.
 struct ChosenDevice {
   std::unique_ptr<ConsoleDevice> device;
+  ScreenGeometry geometry = kUsualGeometry;
   CursorPosition start;
 };
 
@@ -46,9 +49,5 @@ StandardModes readStandardModes();
 ChosenDevice chooseDevice(const StandardModes& standard, const StartEnvironment& environment);
 // Both read here.
 ChosenDevice chooseDevice();
-
-// Where the screen's cursor starts for a terminal cursor at (row, column): the same
-// place inside the 80x25 screen, otherwise on its last row.
-CursorPosition startCursorOf(CursorPosition terminalCursor);
 
 }  // namespace kelpo

@@ -142,7 +142,7 @@ TEST_F(ConfiguratorTest, TypicalRunChangesTheTurnsSavesAndRestoresTheScreen) {
 )"}));
 
   EXPECT_EQ(result.status, 0);
-  for (int row = 1; row <= kScreenRows; ++row) {
+  for (int row = 1; row <= result.end.geometry().rows; ++row) {
     EXPECT_EQ(attributeRuns(result.end, row), "07x80") << "row " << row;
   }
   EXPECT_TRUE(shows(result.end, {"\n", "\n"}));

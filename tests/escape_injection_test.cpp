@@ -116,8 +116,8 @@ class StateRecorder {
 // stands where the screen has it.
 ::testing::AssertionResult showsScreen(const testing_support::VtermModel& vt, const Screen& screen,
                                        GlyphSet glyphs) {
-  for (int row = 0; row < kScreenRows; ++row) {
-    for (int column = 0; column < kScreenColumns; ++column) {
+  for (int row = 0; row < screen.geometry().rows; ++row) {
+    for (int column = 0; column < screen.geometry().columns; ++column) {
       const Cell& want = screen.cell(row + 1, column + 1);
       const testing_support::ShownCell shown = vt.cell(row, column);
       const char32_t wantedGlyph = glyphs == GlyphSet::kUnicode
@@ -166,7 +166,7 @@ TerminalRun runAtTerminal(const fs::path& directory, const testing_support::Prog
   PtySession run(options);
   const auto showing = [&](const std::string& text) {
     return run.waitUntil([&] {
-      for (int row = 0; row < kScreenRows; ++row) {
+      for (int row = 0; row < run.screen().rows(); ++row) {
         if (run.screen().rowText(row).find(text) != std::string::npos) return true;
       }
       return false;

@@ -229,5 +229,29 @@ TEST(LineEditorTest, OnTheLastRowTheLineKeepsToTheRestOfTheRow) {
   EXPECT_EQ(screen.cursor(), (CursorPosition{25, 80}));
 }
 
+// In 40 columns the echo wraps at column 40, the end of a full row is a pending wrap,
+// and on the last row the line keeps to the rest of that row.
+TEST(LineEditorTest, InFortyColumnsTheLineWrapsAndEndsAtColumnForty) {
+  Screen screen({25, 40}, {3, 35});
+  LineEditor editor(screen);
+  feedAll(editor, "abcdefghij");
+  EXPECT_TRUE(showsRows(screen, 3, {std::string(34, ' ') + "abcdef", "ghij"}));
+  EXPECT_EQ(screen.cursor(), (CursorPosition{4, 5}));
+
+  Screen exact({25, 40}, {1, 1});
+  LineEditor filled(exact);
+  feedAll(filled, std::string(40, 'x'));
+  filled.moveToEnd();
+  EXPECT_EQ(exact.cursor(), (CursorPosition{1, 40}));
+  EXPECT_TRUE(exact.wrapPending());
+
+  Screen bottom({25, 40}, {1, 1});
+  bottom.locate(25, 36);
+  LineEditor last(bottom);
+  feedAll(last, "abcdef");
+  EXPECT_EQ(last.text(), "abcd");
+  EXPECT_EQ(bottom.takeBells(), 2);
+}
+
 }  // namespace
 }  // namespace kelpo

@@ -33,8 +33,8 @@ constexpr int kPcToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 // rows the program has not touched keep what the terminal had.
 ::testing::AssertionResult showsScreen(const testing_support::VtermModel& vt,
                                        const Screen& screen) {
-  for (int row = 0; row < std::min(vt.rows(), kScreenRows); ++row) {
-    for (int column = 0; column < std::min(vt.columns(), kScreenColumns); ++column) {
+  for (int row = 0; row < std::min(vt.rows(), screen.geometry().rows); ++row) {
+    for (int column = 0; column < std::min(vt.columns(), screen.geometry().columns); ++column) {
       const Cell& want = screen.cell(row + 1, column + 1);
       const testing_support::ShownCell shown = vt.cell(row, column);
       const char32_t glyph = shown.character == 0 ? U' ' : shown.character;
@@ -93,8 +93,8 @@ TEST(PseudoTerminalTest, NoColorDrawsWithoutColoursKeepingTheStructure) {
   ASSERT_TRUE(run.waitForText(19, "Name? "));
   run.settle();
   const Screen want = patternScreen();
-  for (int row = 0; row < kScreenRows; ++row) {
-    for (int column = 0; column < kScreenColumns; ++column) {
+  for (int row = 0; row < want.geometry().rows; ++row) {
+    for (int column = 0; column < want.geometry().columns; ++column) {
       SCOPED_TRACE("cell " + std::to_string(row + 1) + "," + std::to_string(column + 1));
       const Cell& cell = want.cell(row + 1, column + 1);
       const testing_support::ShownCell shown = run.screen().cell(row, column);

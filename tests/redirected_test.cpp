@@ -146,12 +146,5 @@ TEST(StartEnvironmentTest, EscDelayInMillisecondsOrTheDefault) {
   }
 }
 
-TEST(StartCursorTest, InsideTheScreenOrOnItsLastRow) {
-  EXPECT_EQ(startCursorOf({7, 12}), (CursorPosition{7, 12}));
-  EXPECT_EQ(startCursorOf({25, 1}), (CursorPosition{25, 1}));
-  EXPECT_EQ(startCursorOf({40, 3}), (CursorPosition{25, 3}));
-  EXPECT_EQ(startCursorOf({3, 120}), (CursorPosition{3, 80}));
-}
-
 }  // namespace
 }  // namespace kelpo

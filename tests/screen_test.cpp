@@ -15,9 +15,9 @@ using testing_support::attributeRuns;
 using testing_support::showsRows;
 using testing_support::showsScreen;
 
-// Fills rows 1..24 with their own numbers, so that scrolling shows.
+// Fills the scrolling area's rows with their own numbers, so that scrolling shows.
 void numberRows(Screen& screen) {
-  for (int row = 1; row <= kScrollingRows; ++row) {
+  for (int row = 1; row <= screen.geometry().scrollingRows(); ++row) {
     screen.locate(row, 1);
     screen.printText("row " + std::to_string(row));
   }
@@ -292,6 +292,135 @@ TEST(ScreenTest, TranscriptHoldsPrintedBytesAndALineEndForEveryNewLine) {
   EXPECT_EQ(screen.takeTranscript(),
             "Name?\r\n ok     tab\r\n" + std::string(85, 'w') + "-7 \r\n\r\nmsg\r\n");
   EXPECT_EQ(screen.takeTranscript(), "");
+}
+
+// The text modes other than the usual one; each rule that names the last row or column
+// is checked on all of them.
+const std::vector<ScreenGeometry> kEveryTextMode{kUsualGeometry, {43, 80}, {50, 80}, {25, 40}};
+
+std::string nameOf(ScreenGeometry geometry) {
+  return std::to_string(geometry.columns) + "x" + std::to_string(geometry.rows);
+}
+
+TEST(ScreenGeometryTest, ATerminalGetsTheLargestTextModeItHolds) {
+  struct Case {
+    int rows, columns;
+    ScreenGeometry mode;
+  };
+  for (const Case& c : std::vector<Case>{{25, 80, {25, 80}},
+                                         {24, 80, {25, 80}},  // shows the rows around the cursor
+                                         {42, 120, {25, 80}},
+                                         {43, 80, {43, 80}},
+                                         {49, 80, {43, 80}},
+                                         {50, 80, {50, 80}},
+                                         {60, 200, {50, 80}},
+                                         {25, 79, {25, 40}},
+                                         {25, 40, {25, 40}},
+                                         {20, 30, {25, 40}},
+                                         {50, 60, {50, 40}}}) {
+    EXPECT_EQ(textModeFor(c.rows, c.columns), c.mode) << c.columns << "x" << c.rows;
+  }
+}
+
+TEST(ScreenGeometryTest, LocateClearAndTheStartReachEveryCellAndNoMore) {
+  for (const ScreenGeometry mode : kEveryTextMode) {
+    const int last = mode.rows;
+    const int columns = mode.columns;
+    Screen screen(mode, {1, 1});
+    for (const auto& [row, column] :
+         std::vector<std::pair<int, int>>{{0, 1}, {last + 1, 1}, {1, 0}, {1, columns + 1}}) {
+      try {
+        screen.locate(row, column);
+        ADD_FAILURE() << nameOf(mode) << ": locate(" << row << ", " << column << ") accepted";
+      } catch (const RuntimeFailure& failure) {
+        EXPECT_EQ(failure.number(), 5) << nameOf(mode);
+      }
+    }
+    screen.locate(last, columns);
+    EXPECT_EQ(screen.cursor(), (CursorPosition{last, columns})) << nameOf(mode);
+
+    screen.setColour(15, 4);
+    screen.clearScreen();
+    EXPECT_EQ(attributeRuns(screen, last), "4Fx" + std::to_string(columns)) << nameOf(mode);
+
+    // A terminal cursor beyond the screen is taken to its nearest cell; the last row
+    // starts one row up.
+    EXPECT_EQ(Screen(mode, {7, 12}).cursor(), (CursorPosition{7, 12})) << nameOf(mode);
+    EXPECT_EQ(Screen(mode, {last, 3}).cursor(), (CursorPosition{last - 1, 3})) << nameOf(mode);
+    EXPECT_EQ(Screen(mode, {last + 9, columns + 40}).cursor(), (CursorPosition{last - 1, columns}))
+        << nameOf(mode);
+    EXPECT_EQ(Screen(mode, {0, 0}).cursor(), (CursorPosition{1, 1})) << nameOf(mode);
+  }
+}
+
+TEST(ScreenGeometryTest, TheAreaAboveTheLastRowScrollsAndTheLastRowStays) {
+  for (const ScreenGeometry mode : kEveryTextMode) {
+    const int last = mode.rows;
+    const int scrolling = mode.scrollingRows();
+    Screen screen(mode, {1, 1});
+    numberRows(screen);
+    screen.locate(last, 1);
+    screen.printText("status");
+
+    screen.locate(scrolling, 10);
+    screen.newLine();
+    EXPECT_EQ(screen.cursor(), (CursorPosition{scrolling, 1})) << nameOf(mode);
+    EXPECT_TRUE(showsRows(screen, 1, {"row 2"})) << nameOf(mode);
+    EXPECT_TRUE(
+        showsRows(screen, scrolling - 1, {"row " + std::to_string(scrolling), "", "status"}))
+        << nameOf(mode);
+
+    screen.locate(last, 7);  // from the last row too
+    screen.newLine();
+    screen.printText("\x1f\x1f");  // down stops at the area's last row
+    EXPECT_EQ(screen.cursor(), (CursorPosition{scrolling, 1})) << nameOf(mode);
+    EXPECT_TRUE(showsRows(screen, 1, {"row 3"})) << nameOf(mode);
+    EXPECT_TRUE(showsRows(screen, last, {"status"})) << nameOf(mode);
+    EXPECT_EQ(screen.takeRowMoves().scrolls, 2) << nameOf(mode);
+
+    // The start on the last row makes room above it once, at the first operation.
+    Screen started(mode, {last, 1});
+    started.putCell({scrolling, 1}, 'S');
+    started.printText("x");
+    EXPECT_TRUE(showsRows(started, scrolling - 1, {"S", "x", ""})) << nameOf(mode);
+  }
+}
+
+TEST(ScreenGeometryTest, TextWrapsAndItemsFitAtTheLastColumn) {
+  for (const ScreenGeometry mode : kEveryTextMode) {
+    const int columns = mode.columns;
+    Screen screen(mode, {1, 1});
+    const std::string row(static_cast<std::size_t>(columns), 'x');
+    screen.printText(row);
+    EXPECT_EQ(screen.cursor(), (CursorPosition{1, columns})) << nameOf(mode);
+    EXPECT_TRUE(screen.wrapPending()) << nameOf(mode);
+    screen.newLine();
+    screen.printText(row + "yy");
+    EXPECT_TRUE(showsRows(screen, 1, {row, row, "yy"})) << nameOf(mode);
+
+    // The rest of the row takes an item exactly as long; one longer starts the next row.
+    screen.locate(5, columns - 9);
+    screen.printText(std::string(10, 'a'));
+    screen.locate(6, columns - 9);
+    screen.printText(std::string(11, 'b'));
+    EXPECT_TRUE(
+        showsRows(screen, 5,
+                  {std::string(static_cast<std::size_t>(columns) - 10, ' ') + std::string(10, 'a'),
+                   "", std::string(11, 'b')}))
+        << nameOf(mode);
+
+    // The tab stop past the last column leaves a wrap pending, as printing there does.
+    screen.locate(10, columns - 5);
+    screen.printText("\t");
+    EXPECT_EQ(screen.cursor(), (CursorPosition{10, columns})) << nameOf(mode);
+    EXPECT_TRUE(screen.wrapPending()) << nameOf(mode);
+
+    // The console service wraps the same way; a line feed in a pending wrap keeps the
+    // last column.
+    screen.locate(12, 1);
+    screen.consoleWrite(row + "\n");
+    EXPECT_EQ(screen.cursor(), (CursorPosition{13, columns})) << nameOf(mode);
+  }
 }
 
 }  // namespace

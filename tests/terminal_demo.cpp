@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
   } catch (const kelpo::TerminalRefused& refused) {
     return kelpo::kExitFailure;
   }
-  kelpo::Console console(*process.device, process.start);
+  kelpo::Console console(*process.device, process.geometry, process.start);
   const std::string mode = argc > 1 ? argv[1] : "pattern";
   return kelpo::runProgram(console, [&] {
     if (mode == "pattern") {

@@ -35,7 +35,7 @@ namespace {
 
 std::vector<std::string> rowsOf(const Screen& screen) {
   std::vector<std::string> rows;
-  for (int row = 1; row <= kScreenRows; ++row) rows.push_back(screen.rowText(row));
+  for (int row = 1; row <= screen.geometry().rows; ++row) rows.push_back(screen.rowText(row));
   return rows;
 }
 

@@ -16,9 +16,9 @@ namespace {
 template <typename CellShown>
 std::string picture(const Screen& screen, CellShown shown) {
   std::vector<std::string> rows;
-  for (int row = 1; row <= kScreenRows; ++row) {
+  for (int row = 1; row <= screen.geometry().rows; ++row) {
     std::string text;
-    for (int column = 1; column <= kScreenColumns; ++column) {
+    for (int column = 1; column <= screen.geometry().columns; ++column) {
       text += shown(screen.cell(row, column));
     }
     text.erase(text.find_last_not_of(' ') + 1);

@@ -39,7 +39,7 @@ std::string listing(const std::vector<std::string>& rows, int firstRow) {
 ::testing::AssertionResult compare(const Screen& screen, int firstRow,
                                    const std::vector<std::string>& wanted) {
   const int lastRow = firstRow + static_cast<int>(wanted.size()) - 1;
-  if (firstRow < 1 || lastRow > kScreenRows) {
+  if (firstRow < 1 || lastRow > screen.geometry().rows) {
     return ::testing::AssertionFailure() << "picture reaches past the screen";
   }
   const auto shown = screenRows(screen, firstRow, lastRow);
@@ -54,6 +54,7 @@ std::string listing(const std::vector<std::string>& rows, int firstRow) {
 }  // namespace
 
 std::vector<std::string> screenRows(const Screen& screen, int firstRow, int lastRow) {
+  if (lastRow == 0) lastRow = screen.geometry().rows;
   std::vector<std::string> rows;
   for (int row = firstRow; row <= lastRow; ++row) {
     rows.push_back(trimmed(screen.rowText(row)));
@@ -68,21 +69,23 @@ std::vector<std::string> screenRows(const Screen& screen, int firstRow, int last
 
 ::testing::AssertionResult showsScreen(const Screen& screen,
                                        const std::vector<std::string>& picture) {
-  if (picture.size() > kScreenRows) {
+  const auto rows = static_cast<std::size_t>(screen.geometry().rows);
+  if (picture.size() > rows) {
     return ::testing::AssertionFailure() << "picture reaches past the screen";
   }
   std::vector<std::string> whole = picture;
-  whole.resize(kScreenRows);
+  whole.resize(rows);
   return compare(screen, 1, whole);
 }
 
 std::string attributeRuns(const Screen& screen, int row) {
   std::string runs;
+  const int columns = screen.geometry().columns;
   int column = 1;
-  while (column <= kScreenColumns) {
+  while (column <= columns) {
     const std::uint8_t attribute = screen.cell(row, column).attribute;
     int count = 0;
-    while (column <= kScreenColumns && screen.cell(row, column).attribute == attribute) {
+    while (column <= columns && screen.cell(row, column).attribute == attribute) {
       ++count;
       ++column;
     }

@@ -17,9 +17,8 @@
 
 namespace kelpo::testing_support {
 
-// The rows firstRow..lastRow, each without its trailing blanks.
-std::vector<std::string> screenRows(const Screen& screen, int firstRow = 1,
-                                    int lastRow = kScreenRows);
+// The rows firstRow..lastRow (0: the screen's last), each without its trailing blanks.
+std::vector<std::string> screenRows(const Screen& screen, int firstRow = 1, int lastRow = 0);
 
 // The picture's rows, from firstRow down, are what the screen shows there.
 ::testing::AssertionResult showsRows(const Screen& screen, int firstRow,
