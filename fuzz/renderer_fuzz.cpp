@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "terminal/cp437.h"
+#include "console/cp437.h"
 #include "terminal/renderer.h"
 #include "terminal/terminal_capabilities.h"
 #include "fuzz/fuzz_support.h"

@@ -11,17 +11,21 @@
 namespace kelpo {
 namespace {
 
-void loadLockoutListFrom(LockoutList& list, const GameDirectory& directory) {
-  const std::string name = dosName(directory, kLockoutFileName);
-  createIfMissing(directory, name);
-  InputFile file(directory, name);
-  FieldReader reader([&file](char* buffer, std::size_t size) { return file.read(buffer, size); });
+LockoutList readLockoutList(FieldReader& reader) {
   LockoutList loaded;
   for (std::string& slot : loaded.slots) {
     if (reader.atEnd()) break;
     slot = reader.readText();
   }
-  list = loaded;
+  return loaded;
+}
+
+void loadLockoutListFrom(LockoutList& list, const GameDirectory& directory) {
+  const std::string name = dosName(directory, kLockoutFileName);
+  createIfMissing(directory, name);
+  InputFile file(directory, name);
+  FieldReader reader([&file](char* buffer, std::size_t size) { return file.read(buffer, size); });
+  list = readLockoutList(reader);
 }
 
 void saveLockoutListTo(const LockoutList& list, const GameDirectory& directory) {
@@ -34,6 +38,15 @@ void saveLockoutListTo(const LockoutList& list, const GameDirectory& directory) 
 }
 
 }  // namespace
+
+LockoutList lockoutListFromBytes(std::string_view bytes) {
+  LockoutList list;
+  failuresNameFile(kLockoutFileName, [&] {
+    FieldReader reader(bytes);
+    list = readLockoutList(reader);
+  });
+  return list;
+}
 
 std::string lockoutFileBytes(const LockoutList& list) {
   std::string bytes;

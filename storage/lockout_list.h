@@ -5,6 +5,7 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 
 namespace kelpo {
 
@@ -19,6 +20,10 @@ struct LockoutList {
 
 // Creates SECURITY.NOT empty when there is none, then reads up to five names.
 void loadLockoutList(LockoutList& list, const GameDirectory& directory);
+
+// The list as the load reads it from the file's bytes. Throws RuntimeFailure, naming
+// the file.
+LockoutList lockoutListFromBytes(std::string_view bytes);
 
 // The bytes a save writes for the list: a line for each name of the filled prefix.
 // Empty for an empty prefix, whose save leaves no file.

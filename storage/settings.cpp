@@ -11,14 +11,7 @@
 namespace kelpo {
 namespace {
 
-void loadSettingsFrom(Settings& settings, const GameDirectory& directory) {
-  const std::string name = dosName(directory, kSettingsFileName);
-  if (createIfMissing(directory, name) == 0) {
-    settings = Settings{};
-    return;
-  }
-  InputFile file(directory, name);
-  FieldReader reader([&file](char* buffer, std::size_t size) { return file.read(buffer, size); });
+Settings readSettings(FieldReader& reader) {
   Settings loaded;
   loaded.sysopName = reader.readText();
   loaded.bbsName = reader.readText();
@@ -36,7 +29,18 @@ void loadSettingsFrom(Settings& settings, const GameDirectory& directory) {
       loaded.highestNumber = kFallbackHighestNumber;
     }
   }
-  settings = loaded;
+  return loaded;
+}
+
+void loadSettingsFrom(Settings& settings, const GameDirectory& directory) {
+  const std::string name = dosName(directory, kSettingsFileName);
+  if (createIfMissing(directory, name) == 0) {
+    settings = Settings{};
+    return;
+  }
+  InputFile file(directory, name);
+  FieldReader reader([&file](char* buffer, std::size_t size) { return file.read(buffer, size); });
+  settings = readSettings(reader);
 }
 
 void saveSettingsTo(const Settings& settings, const GameDirectory& directory) {
@@ -44,6 +48,16 @@ void saveSettingsTo(const Settings& settings, const GameDirectory& directory) {
 }
 
 }  // namespace
+
+Settings settingsFromBytes(std::string_view bytes) {
+  if (bytes.empty()) return Settings{};
+  Settings settings;
+  failuresNameFile(kSettingsFileName, [&] {
+    FieldReader reader(bytes);
+    settings = readSettings(reader);
+  });
+  return settings;
+}
 
 std::string settingsFileBytes(const Settings& settings) {
   std::string bytes;

@@ -1,47 +1,5 @@
-// Code page 437 at the terminal boundary: every screen byte as the glyph a PC shows
-// for it (control bytes included, 0x00 as a blank), as Unicode or as the nearest
-// printable ASCII stand-in, and typed Unicode back to the byte. Nothing here decides
-// which of the two a terminal gets; that is the locale's business.
+// The glyph tables moved down to the console layer; this name stays until the renderer
+// and the key decoder include them from there.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
-#include <optional>
-#include <string>
-#include <string_view>
-
-namespace kelpo {
-
-enum class GlyphSet {
-  kUnicode,  // the terminal takes UTF-8
-  kAscii,    // printable ASCII as itself, every other byte as a stand-in
-};
-
-// The Unicode character a PC shows for the byte.
-char32_t glyphOf(std::uint8_t byte);
-
-// A printable ASCII character (0x20..0x7E) that looks nearest to the byte's glyph.
-char asciiStandIn(std::uint8_t byte);
-
-// The byte whose glyph is the character, for typed text: only bytes that are
-// characters on the screen (0x20..0xFF), so a typed glyph never becomes a control.
-std::optional<std::uint8_t> byteOfGlyph(char32_t character);
-
-void appendUtf8(std::string& out, char32_t character);
-
-// Appends the byte's glyph in the given set.
-void appendGlyph(std::string& out, std::uint8_t byte, GlyphSet glyphs);
-
-// Bytes of an output stream (text with CR LF line ends) made safe for a device that is
-// not a screen: CR and LF pass, every other byte is written as its glyph.
-std::string streamText(std::string_view bytes, GlyphSet glyphs);
-
-// One UTF-8 sequence at the start of the bytes.
-struct Utf8Step {
-  enum Status { kComplete, kIncomplete, kInvalid } status = kInvalid;
-  char32_t character = 0;
-  std::size_t length = 1;  // bytes used (kComplete) or bytes to drop (kInvalid)
-};
-Utf8Step decodeUtf8(std::string_view bytes);
-
-}  // namespace kelpo
+#include "console/cp437.h"

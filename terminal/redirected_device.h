@@ -6,7 +6,7 @@
 #pragma once
 
 #include "console/console_device.h"
-#include "terminal/cp437.h"
+#include "console/cp437.h"
 #include "terminal/stream_keys.h"
 #include "terminal/tty_session.h"
 

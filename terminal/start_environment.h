@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "terminal/cp437.h"
+#include "console/cp437.h"
 #include "terminal/key_decoder.h"
 
 namespace kelpo {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "console/console_device.h"
-#include "terminal/cp437.h"
+#include "console/cp437.h"
 #include "terminal/tty_session.h"
 
 namespace kelpo {

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "console/failure.h"
+#include "terminal/process_group.h"
 #include "terminal/stream_keys.h"
 #include "console/screen.h"
 
@@ -112,7 +113,7 @@ void TtyDevice::repaint() {
 
 void TtyDevice::suspend() {
   // A stop that nothing would undo is a key without an action.
-  if (!TtySession::canBeResumed()) {
+  if (!stopCanBeResumed()) {
     session_.write(renderer_.bells(1));
     return;
   }

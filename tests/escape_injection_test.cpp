@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "terminal/cp437.h"
+#include "console/cp437.h"
 #include "console/screen.h"
 #include "support/pty_session.h"
 #include "support/storage_fixtures.h"

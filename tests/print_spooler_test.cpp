@@ -63,7 +63,7 @@ class PrintSpoolerTest : public ::testing::Test {
 TEST_F(PrintSpoolerTest, TheCopyGoesToTheSpoolerWhichStartsWithDefaultSignals) {
   installSpooler();
   usePath();
-  // As the terminal session has them while the program runs.
+  // As the session (TtySession) has them while the program runs.
   struct sigaction ignore {
   }, oldPipe{}, oldSize{};
   ignore.sa_handler = SIG_IGN;

@@ -13,7 +13,7 @@
 #include <set>
 #include <string>
 
-#include "terminal/cp437.h"
+#include "console/cp437.h"
 #include "console/screen.h"
 #include "support/demo_pattern.h"
 #include "support/pty_session.h"

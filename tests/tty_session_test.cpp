@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <stdexcept>
 #include <thread>
 
 namespace kelpo {
@@ -67,6 +68,17 @@ TEST_F(TtySessionTest, KeysReadElsewhereAreNotWatched) {
   // Without the signal every check has to look.
   EXPECT_TRUE(session.takeInputArrived());
   EXPECT_TRUE(session.takeInputArrived());
+}
+
+// Its handlers and the terminal's modes are the process's: a second session would take
+// them over and, leaving first, put back what the first still needs.
+TEST_F(TtySessionTest, ASecondSessionIsRefusedWhileTheFirstLasts) {
+  {
+    const TtySession first(terminal_, true);
+    EXPECT_THROW(TtySession(-1, false), std::logic_error);
+    EXPECT_TRUE(signalsInput()) << "the refused one undid nothing of the first";
+  }
+  EXPECT_NO_THROW(TtySession(-1, false));
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The glyph tables of code page 437. The upper half is the standard mapping; the
 // control bytes get the symbols the PC's character generator draws for them.
-#include "terminal/cp437.h"
+#include "console/cp437.h"
 
 #include <algorithm>
 #include <array>
