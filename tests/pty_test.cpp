@@ -477,6 +477,36 @@ TEST(PseudoTerminalTest, DumbTerminalIsRefusedBeforeAnyFileIsTouched) {
   std::filesystem::remove_all(directory);
 }
 
+// `kelpocfg </dev/tty`: the keys' descriptor is the terminal opened for reading only;
+// the screen goes to standard output. A screen that cannot be written is refused with
+// the reason, before anything is drawn.
+TEST(PseudoTerminalTest, ATerminalOpenedForReadingOnly) {
+  const auto directory =
+      std::filesystem::temp_directory_path() / ("kelpo-ro-" + std::to_string(getpid()));
+  std::filesystem::create_directories(directory);
+  PtyOptions options;
+  options.argv = {KELPOCFG};
+  options.directory = directory.string();
+  options.readOnlyTerminal = {STDIN_FILENO};
+  {
+    PtySession run(options);
+    ASSERT_TRUE(run.waitForText(17, "Which Option would you like to edit [0-8]? "));
+    EXPECT_TRUE(run.terminalInRawMode());
+    ASSERT_TRUE(run.quitFromTheMenu());
+    EXPECT_EQ(run.waitForExit(), 0);
+    EXPECT_FALSE(run.terminalInRawMode());
+  }
+  options.readOnlyTerminal = {STDOUT_FILENO};
+  PtySession run(options);
+  EXPECT_EQ(run.waitForExit(), 1);
+  EXPECT_NE(run.output().find(
+                "kelpocfg: cannot draw on the terminal: standard output is open for reading only"),
+            std::string::npos)
+      << run.output();
+  EXPECT_FALSE(run.terminalInRawMode());
+  std::filesystem::remove_all(directory);
+}
+
 // Two sysops in one game directory: the second is told so in one line and nothing
 // else reaches its terminal (no colour, no clearing, no raw mode), and nothing is
 // created or changed; the first edits and saves as if alone.
