@@ -62,7 +62,7 @@ struct ProcessWideState {
 };
 ProcessWideState processWide;
 
-constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP};
 constexpr int kFlagSignals[] = {SIGINT, SIGWINCH};
 // Every other signal whose default action ends the process (the real-time ones too):
 // the run ends as for SIGTERM, the terminal put back on the way out, with the
