@@ -13,7 +13,7 @@ int failureOfWrite(int error) { return diskIsFull(error) ? kDiskFull : kDeviceFa
 }  // namespace
 
 RedirectedDevice::RedirectedDevice(int inFd, int outFd, GlyphSet glyphs)
-    : session_(-1, false), keys_(session_, inFd, glyphs), fd_(outFd), glyphs_(glyphs) {}
+    : session_(-1, -1, false), keys_(session_, inFd, glyphs), fd_(outFd), glyphs_(glyphs) {}
 
 void RedirectedDevice::show(Screen& screen, CursorStyle) {
   // A bell is a control byte: it has no place in a file.

@@ -93,7 +93,7 @@ TEST_F(PrintSpoolerTest, TheSpoolerStartsWithNoneOfTheSessionsBlockedSignals) {
   installMaskRecordingSpooler();
   usePath();
   {
-    const TtySession session(-1, false);
+    const TtySession session(-1, -1, false);
     PrintSpooler printer;
     ASSERT_TRUE(printer.toggle());
     printer.write("Number of turns\r\n");

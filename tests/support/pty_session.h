@@ -25,6 +25,8 @@ struct PtyOptions {
   std::string outputFile;            // standard output there instead of the terminal
   bool answersStatusStrings = true;  // false: libvterm's DECRQSS answers are held back
   std::vector<int> ignoredSignals;   // ignored from the start, as nohup leaves SIGHUP
+  // The terminal opened again for reading only on these descriptors (`</dev/tty`).
+  std::vector<int> readOnlyTerminal;
 };
 
 class PtySession {
