@@ -53,7 +53,8 @@ struct Painter {
         const int ansiFg = kPcToAnsi[fg & 7] + (fg >= 8 && !eightColours ? 8 : 0);
         ASSERT_EQ(shown.background, kPcToAnsi[(want.attribute >> 4) & 7])
             << "at " << row << "," << column;
-        if (want.byte != ' ') {
+        // NUL, the blank and 0xFF look blank: a blank shows only its background.
+        if (want.byte != ' ' && want.byte != 0x00 && want.byte != 0xFF) {
           ASSERT_EQ(shown.foreground, ansiFg) << "at " << row << "," << column;
           ASSERT_EQ(shown.bold, eightColours && fg >= 8) << "at " << row << "," << column;
           ASSERT_EQ(shown.blink, (want.attribute & 0x80) != 0) << "at " << row << "," << column;
@@ -163,8 +164,11 @@ TEST(RendererTest, CursorHiddenWhilePaintingShownInItsStyle) {
     } else {
       EXPECT_EQ(typing.find(" q"), std::string::npos);  // no DECSCUSR where Ss is missing
     }
-    // A paint elsewhere while the line is typed hides the cursor first.
+    // A few cells elsewhere while the line is typed: too short to flicker, the cursor
+    // stays up. A paint of several rows hides it first.
     p.fill(21, 1, "x", 0x07);
+    EXPECT_EQ(p.show(CursorStyle::kBlock).find(p.caps.hideCursor), std::string::npos);
+    for (int row = 20; row <= 24; ++row) p.fill(row, 1, "A row of text long enough", 0x0E);
     const std::string elsewhere = p.show(CursorStyle::kBlock);
     EXPECT_EQ(elsewhere.find(p.caps.hideCursor), 0u);
     EXPECT_TRUE(p.vt.cursorVisible());
