@@ -125,9 +125,9 @@ std::size_t boundBytes(const TerminalCapabilities& caps, const Picture& from, co
   std::map<int, int> backgrounds;
   for (const ShownCell& cell : to) ++backgrounds[cell.background];
   const int background =
-      std::max_element(backgrounds.begin(), backgrounds.end(),
-                       [](const auto& a, const auto& b) { return a.second < b.second; })
-          ->first;
+      std::max_element(backgrounds.begin(), backgrounds.end(), [](const auto& a, const auto& b) {
+        return a.second < b.second;
+      })->first;
   Pen cleared = pen;
   ShownCell blank;
   blank.character = U' ';
@@ -139,19 +139,29 @@ std::size_t boundBytes(const TerminalCapabilities& caps, const Picture& from, co
 }
 
 struct Step {
-  std::string name;     // empty: not measured (back at the menu)
-  std::string typed;    // typed first, its echo not counted
-  std::string key;      // the key that brings the screen
-  bool ends = false;    // the program ends with it
+  std::string name;   // empty: not measured (back at the menu)
+  std::string typed;  // typed first, its echo not counted
+  std::string key;    // the key that brings the screen
+  bool ends = false;  // the program ends with it
 };
 
 const std::vector<Step> kEditors = {
-    {"1 sysop name", "1", "\r"}, {"", "", "\r"},       {"2 BBS name", "2", "\r"},
-    {"", "", "\r"},              {"3 turns", "3", "\r"}, {"", "", "\r"},
-    {"4 minutes", "4", "\r"},    {"", "", "\r"},       {"6 fast logon", "6", "\r"},
-    {"", "", "\r"},              {"7 after-game program", "7", "\r"}, {"", "", "\r"},
-    {"8 highest number", "8", "\r"}, {"", "", "\r"},
-    {"0 confirm question", "0", "\r"}, {"save question", "Y", "\r"},
+    {"1 sysop name", "1", "\r"},
+    {"", "", "\r"},
+    {"2 BBS name", "2", "\r"},
+    {"", "", "\r"},
+    {"3 turns", "3", "\r"},
+    {"", "", "\r"},
+    {"4 minutes", "4", "\r"},
+    {"", "", "\r"},
+    {"6 fast logon", "6", "\r"},
+    {"", "", "\r"},
+    {"7 after-game program", "7", "\r"},
+    {"", "", "\r"},
+    {"8 highest number", "8", "\r"},
+    {"", "", "\r"},
+    {"0 confirm question", "0", "\r"},
+    {"save question", "Y", "\r"},
 };
 
 // Runs the steps after the menu; true when the program did not stop early.
