@@ -550,6 +550,43 @@ TEST(PseudoTerminalTest, ATerminalOpenedForReadingOnly) {
   std::filesystem::remove_all(directory);
 }
 
+// Entries anyone can point TERMINFO at: a string that would have the expansion take a
+// number for text, or read numbers it was not given, counts as missing. Without its own
+// cursor addressing the terminal is refused; with the plain colours instead of its own
+// the run goes on.
+TEST(PseudoTerminalTest, CraftedTerminfoStringsCountAsMissing) {
+  const auto base =
+      std::filesystem::temp_directory_path() / ("kelpo-terminfo-" + std::to_string(getpid()));
+  std::filesystem::create_directories(base / "game");
+  std::ofstream(base / "crafted.src")
+      << "kcup|crafted cup,\n\tuse=xterm, cup=%p1%s%p2%s,\n"
+         "kp9|crafted cup p9,\n\tuse=xterm, cup=\\E[%i%p1%d;%p2%d%p9%sH,\n"
+         "kaf|crafted setaf,\n\tuse=xterm, setaf=%p1%s,\n";
+  const std::string compile = "tic -x -o '" + (base / "terminfo").string() + "' '" +
+                              (base / "crafted.src").string() + "' 2>/dev/null";
+  if (std::system(compile.c_str()) != 0) {
+    std::filesystem::remove_all(base);
+    GTEST_SKIP() << "tic (ncurses-bin) cannot compile the crafted entries here";
+  }
+  PtyOptions options;
+  options.argv = {KELPOCFG};
+  options.directory = (base / "game").string();
+  for (const char* term : {"kcup", "kp9"}) {
+    SCOPED_TRACE(term);
+    options.environment = {"TERMINFO=" + (base / "terminfo").string(), std::string("TERM=") + term};
+    PtySession run(options);
+    EXPECT_EQ(run.waitForExit(), 1);
+    EXPECT_NE(run.output().find("cannot move its cursor"), std::string::npos) << run.output();
+  }
+  options.environment = {"TERMINFO=" + (base / "terminfo").string(), "TERM=kaf"};
+  PtySession run(options);
+  ASSERT_TRUE(run.waitForText(17, "Which Option would you like to edit [0-8]? "));
+  ASSERT_TRUE(run.quitFromTheMenu());
+  EXPECT_EQ(run.waitForExit(), 0);
+  EXPECT_NE(run.output().find("\x1b[37m"), std::string::npos) << "the plain colours";
+  std::filesystem::remove_all(base);
+}
+
 // Two sysops in one game directory: the second is told so in one line and nothing
 // else reaches its terminal (no colour, no clearing, no raw mode), and nothing is
 // created or changed; the first edits and saves as if alone.
