@@ -74,8 +74,9 @@ void Frame::copyFrom(const Screen& screen) {
   cursor = screen.cursor();
 }
 
-Renderer::Renderer(const TerminalCapabilities& capabilities, GlyphSet glyphs, int rows, int columns)
-    : caps_(capabilities), glyphs_(glyphs) {
+Renderer::Renderer(const TerminalCapabilities& capabilities, CharacterSet glyphs, int rows,
+                   int columns)
+    : caps_(capabilities), glyphs_(std::move(glyphs)) {
   rowState_.fill(RowState::kForeign);
   setSize(rows, columns);
   body_.reserve(kFrameBytesReserve);
@@ -401,7 +402,7 @@ bool Renderer::rewriteGap(int row, int column, const Frame* frame, std::size_t a
     // A blank looks the same in any foreground: it can be rewritten in the current one.
     const Cell written{want.byte, static_cast<std::uint8_t>(attribute_)};
     if (!looksSame(shown, want) || !looksSame(written, want)) return false;
-    appendGlyph(gap, want.byte, glyphs_);
+    glyphs_.appendGlyph(gap, want.byte);
   }
   if (gap.size() >= addressBytes) return false;
   for (int c = column_; c < column; ++c) {
@@ -473,7 +474,7 @@ void Renderer::setAttribute(std::uint8_t attribute) {
 void Renderer::putCell(const Frame& frame, int row, int column, const Cell& cell) {
   moveTo(row, column, &frame);
   setAttribute(cell.attribute);
-  appendGlyph(body_, cell.byte, glyphs_);
+  glyphs_.appendGlyph(body_, cell.byte);
   shown_.at(row, column) = cell;
   column_ = column + 1;
   if (column_ > columns_) row_ = column_ = kUnknown;  // a wrap may be pending: cup next time
