@@ -111,7 +111,7 @@ int main(int argc, char* argv[]) {
         console, [&] { kelpo::runConfigurator(console, directory); }, aside);
   } catch (const std::bad_alloc&) {
     return endOutOfMemory(outputIsTerminal);
-  } catch (const kelpo::EndedBySignal& gone) {
-    return 128 + gone.signal();
+  } catch (const kelpo::EndedBySignal& ended) {
+    return ended.exitStatus();
   }
 }

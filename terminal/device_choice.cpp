@@ -1,5 +1,6 @@
 #include "terminal/device_choice.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -20,6 +21,8 @@ DescriptorModes modesOf(int fd) {
   termios modes{};
   if (tcgetattr(fd, &modes) == 0) {
     answer.modes = modes;
+    const int flags = fcntl(fd, F_GETFL);
+    answer.writable = flags >= 0 && (flags & O_ACCMODE) != O_RDONLY;
   } else {
     answer.hungUp = errno == EIO;
   }
@@ -47,6 +50,11 @@ ChosenDevice chooseDevice(const StandardModes& standard, const StartEnvironment&
     return {std::make_unique<RedirectedDevice>(STDIN_FILENO, STDOUT_FILENO, environment.characters),
             kUsualGeometry,
             {1, 1}};
+  }
+  // The screen is written to standard output (the keys' descriptor may be the terminal
+  // opened for reading only, as `kelpocfg </dev/tty` gives).
+  if (!standard.output.writable) {
+    throw TerminalRefused("cannot draw on the terminal: standard output is open for reading only");
   }
   // Only the entry is read: no descriptor, so that the library asks the terminal
   // nothing (its modes, its size) that the session asks itself.

@@ -13,7 +13,7 @@ int failureOfWrite(int error) { return diskIsFull(error) ? kDiskFull : kDeviceFa
 }  // namespace
 
 RedirectedDevice::RedirectedDevice(int inFd, int outFd, CharacterSet characters)
-    : session_(-1, false),
+    : session_(-1, -1, false),
       keys_(session_, inFd, characters),
       fd_(outFd),
       characters_(std::move(characters)) {}

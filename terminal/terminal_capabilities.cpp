@@ -22,6 +22,19 @@ constexpr int kSgrReverse = 7;
 constexpr int kSgrForeground = 30;
 constexpr int kSgrBrightForeground = 90;
 constexpr int kSgrBackground = 40;
+constexpr int kSgrBrightBackground = 100;
+constexpr int kBrightHalf = 8;  // ANSI colours 8..15 are the bright half of 0..7
+
+// The SGR numbers of an ANSI colour (0..15) as foreground and as background.
+int sgrForeground(int colour) {
+  return colour < kBrightHalf ? kSgrForeground + colour
+                              : kSgrBrightForeground + colour - kBrightHalf;
+}
+int sgrBackground(int colour) {
+  return colour < kBrightHalf ? kSgrBackground + colour
+                              : kSgrBrightBackground + colour - kBrightHalf;
+}
+std::string sgr(std::string_view parameters) { return "\x1b[" + std::string(parameters) + "m"; }
 
 // The Linux console's own cursor shapes (CSI ? n c): underline and lower half.
 constexpr const char* kLinuxUnderlineCursor = "\x1b[?2c";
@@ -100,11 +113,11 @@ bool setupFor(const char* name, int fd) {
 // Whether colour changes are plain SGR (3n/4n, 9n/10n for the bright half), so that
 // several can go in one sequence.
 bool plainSgrColours(const TerminalCapabilities& caps) {
-  for (int colour = 0; colour < std::min(caps.colours, 16); ++colour) {
-    const int base = colour < 8 ? colour : colour - 8;
-    const std::string fg = "\x1b[" + std::to_string((colour < 8 ? 30 : 90) + base) + "m";
-    const std::string bg = "\x1b[" + std::to_string((colour < 8 ? 40 : 100) + base) + "m";
-    if (caps.foreground(colour) != fg || caps.background(colour) != bg) return false;
+  for (int colour = 0; colour < std::min(caps.colours, 2 * kBrightHalf); ++colour) {
+    if (caps.foreground(colour) != sgr(std::to_string(sgrForeground(colour))) ||
+        caps.background(colour) != sgr(std::to_string(sgrBackground(colour)))) {
+      return false;
+    }
   }
   return caps.resetAttributes.find("\x1b[m") != std::string::npos ||
          caps.resetAttributes.find("\x1b[0m") != std::string::npos;
@@ -127,6 +140,39 @@ void setShapesFrom(TerminalCapabilities& caps, std::string_view cursorStyle) {
   caps.cursorStyle = cursorStyle;
   caps.underlineCursor = filled(caps.cursorStyle, kSsUnderline);
   caps.halfBlockCursor = filled(caps.cursorStyle, kSsBlock);
+}
+
+// The change in the entry's own strings, one after another.
+std::string separateAttributes(const TerminalCapabilities& caps, const AttributeChange& change) {
+  std::string out;
+  if (change.reset || !change.known) out += caps.resetAttributes;
+  if (change.bold) out += caps.bold;
+  if (change.blink) out += caps.blink;
+  if (change.reverse) out += caps.reverse;
+  if (change.foreground >= 0) out += caps.foreground(change.foreground);
+  if (change.background >= 0) out += caps.background(change.background);
+  return out;
+}
+
+// The change in one SGR, where the entry's colours are plain SGR.
+std::string combinedAttributes(const TerminalCapabilities& caps, const AttributeChange& change) {
+  std::string parameters;
+  auto add = [&](bool wanted, int value) {
+    if (!wanted) return;
+    if (!parameters.empty()) parameters += ';';
+    parameters += std::to_string(value);
+  };
+  add(change.known && change.reset, kSgrReset);
+  add(change.bold, kSgrBold);
+  add(change.blink, kSgrBlink);
+  add(change.reverse, kSgrReverse);
+  add(change.foreground >= 0, sgrForeground(change.foreground));
+  add(change.background >= 0, kSgrBackground + change.background);
+  // Not known: sgr0 in full, since it may do more than SGR 0 (xterm's resets the
+  // character set too).
+  std::string out = change.known ? "" : caps.resetAttributes;
+  if (!parameters.empty()) out += sgr(parameters);
+  return out;
 }
 
 }  // namespace
@@ -154,35 +200,7 @@ std::string TerminalCapabilities::background(int colour) const {
 }
 
 std::string TerminalCapabilities::attributes(const AttributeChange& change) const {
-  std::string out;
-  if (!ansiColours) {
-    if (change.reset || !change.known) out += resetAttributes;
-    if (change.bold) out += bold;
-    if (change.blink) out += blink;
-    if (change.reverse) out += reverse;
-    if (change.foreground >= 0) out += foreground(change.foreground);
-    if (change.background >= 0) out += background(change.background);
-    return out;
-  }
-  // Not known: sgr0 in full, since it may do more than SGR 0 (xterm's resets the
-  // character set too).
-  if (!change.known) out += resetAttributes;
-  std::string parameters;
-  auto add = [&](int value) {
-    if (!parameters.empty()) parameters += ';';
-    parameters += std::to_string(value);
-  };
-  if (change.known && change.reset) add(kSgrReset);
-  if (change.bold) add(kSgrBold);
-  if (change.blink) add(kSgrBlink);
-  if (change.reverse) add(kSgrReverse);
-  if (change.foreground >= 0) {
-    add(change.foreground < 8 ? kSgrForeground + change.foreground
-                              : kSgrBrightForeground + change.foreground - 8);
-  }
-  if (change.background >= 0) add(kSgrBackground + change.background);
-  if (!parameters.empty()) out += "\x1b[" + parameters + "m";
-  return out;
+  return ansiColours ? combinedAttributes(*this, change) : separateAttributes(*this, change);
 }
 
 std::optional<TerminalCapabilities> loadTerminalCapabilities(const char* name, int fd) {

@@ -36,8 +36,8 @@ TtyDevice::TtyDevice(TerminalCapabilities capabilities, TtyDeviceOptions options
 TtyDevice::TtyDevice(TerminalCapabilities capabilities, TtyDeviceOptions options, winsize size)
     : caps_(std::move(capabilities)),
       options_(options),
-      session_(options.keysFromTerminal ? options.inFd : options.outFd, options.keysFromTerminal,
-               options.sessionModes),
+      session_(options.keysFromTerminal ? options.inFd : options.outFd, options.outFd,
+               options.keysFromTerminal, options.sessionModes),
       renderer_(caps_, options.characters, size.ws_row, size.ws_col) {
   if (options.keysFromTerminal) {
     auto keyboard = std::make_unique<TtyKeyboard>(

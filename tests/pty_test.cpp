@@ -3,10 +3,13 @@
 // and the signals that end a run.
 #include <gtest/gtest.h>
 
+#include <pty.h>
+
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -266,6 +269,46 @@ TEST(PseudoTerminalTest, EveryEndingSignalRestoresTheTerminalAsTerminationDoes) 
   }
 }
 
+// Each signal alone, whatever it does (ends the run, crashes it, stops it, or nothing),
+// leaves the terminal in the modes it had. Left out: SIGKILL and SIGSTOP, which no
+// program can catch, and the two real-time signals the C library keeps for itself.
+TEST(PseudoTerminalTest, EverySignalAloneLeavesTheTerminalAsItWas) {
+  int master = -1;
+  int terminal = -1;
+  ASSERT_EQ(openpty(&master, &terminal, nullptr, nullptr, nullptr), 0);
+  termios before{};
+  ASSERT_EQ(tcgetattr(terminal, &before), 0);
+  close(master);
+  close(terminal);
+  // Ignored, or stops that the kernel discards for a group no shell could continue.
+  const std::set<int> withoutEffect = {SIGPIPE,  SIGXFSZ, SIGCHLD, SIGCONT, SIGURG,
+                                       SIGWINCH, SIGTSTP, SIGTTIN, SIGTTOU};
+  for (int signal = 1; signal <= 64; ++signal) {
+    if (signal == SIGKILL || signal == SIGSTOP || signal == 32 || signal == 33) continue;
+    const char* name = sigabbrev_np(signal);  // none for the real-time ones
+    SCOPED_TRACE(std::to_string(signal) + " " + (name != nullptr ? name : "RT"));
+    PtySession run(demo("pattern"));
+    ASSERT_TRUE(run.waitForText(19, "Name? "));
+    kill(run.programPid(), signal);
+    if (signal == SIGINT) {
+      ASSERT_TRUE(run.waitForText(20, "Hit any key to return to system"));
+      EXPECT_TRUE(run.pressKeysUntilExit());
+      EXPECT_EQ(run.waitForExit(), 130);
+    } else if (withoutEffect.contains(signal)) {
+      run.send("quit\r");
+      EXPECT_EQ(run.waitForExit(), 0);
+    } else {
+      EXPECT_EQ(run.waitForExit(), 128 + signal);
+    }
+    const termios after = run.terminalModes();
+    EXPECT_EQ(after.c_iflag, before.c_iflag);
+    EXPECT_EQ(after.c_oflag, before.c_oflag);
+    EXPECT_EQ(after.c_cflag, before.c_cflag);
+    EXPECT_EQ(after.c_lflag, before.c_lflag);
+    EXPECT_TRUE(run.screen().cursorVisible());
+  }
+}
+
 // A signal ignored by whoever started the program (nohup) stays without effect.
 TEST(PseudoTerminalTest, ASignalIgnoredAtTheStartStaysIgnored) {
   PtyOptions options = demo("pattern");
@@ -490,6 +533,36 @@ TEST(PseudoTerminalTest, DumbTerminalIsRefusedBeforeAnyFileIsTouched) {
   EXPECT_EQ(run.waitForExit(), 1);
   EXPECT_NE(run.output().find("cannot move its cursor"), std::string::npos);
   EXPECT_TRUE(std::filesystem::is_empty(directory));
+  std::filesystem::remove_all(directory);
+}
+
+// `kelpocfg </dev/tty`: the keys' descriptor is the terminal opened for reading only;
+// the screen goes to standard output. A screen that cannot be written is refused with
+// the reason, before anything is drawn.
+TEST(PseudoTerminalTest, ATerminalOpenedForReadingOnly) {
+  const auto directory =
+      std::filesystem::temp_directory_path() / ("kelpo-ro-" + std::to_string(getpid()));
+  std::filesystem::create_directories(directory);
+  PtyOptions options;
+  options.argv = {KELPOCFG};
+  options.directory = directory.string();
+  options.readOnlyTerminal = {STDIN_FILENO};
+  {
+    PtySession run(options);
+    ASSERT_TRUE(run.waitForText(17, "Which Option would you like to edit [0-8]? "));
+    EXPECT_TRUE(run.terminalInRawMode());
+    ASSERT_TRUE(run.quitFromTheMenu());
+    EXPECT_EQ(run.waitForExit(), 0);
+    EXPECT_FALSE(run.terminalInRawMode());
+  }
+  options.readOnlyTerminal = {STDOUT_FILENO};
+  PtySession run(options);
+  EXPECT_EQ(run.waitForExit(), 1);
+  EXPECT_NE(run.output().find(
+                "kelpocfg: cannot draw on the terminal: standard output is open for reading only"),
+            std::string::npos)
+      << run.output();
+  EXPECT_FALSE(run.terminalInRawMode());
   std::filesystem::remove_all(directory);
 }
 

@@ -20,7 +20,7 @@ TEST(TtyKeyboardTest, TheAnyKeyPauseThrowsAwayAKeyThatComesAsItBegins) {
   int pipeFds[2];
   ASSERT_EQ(::pipe(pipeFds), 0);
   const int keysIn = pipeFds[1];
-  TtySession session(-1, false);
+  TtySession session(-1, -1, false);
   bool written = false;
   KeyboardHooks hooks;
   hooks.togglePrinter = [&] {

@@ -33,6 +33,11 @@ using Clock = std::chrono::steady_clock;
     if (out < 0 || dup2(out, STDOUT_FILENO) < 0) _exit(126);
     close(out);
   }
+  for (const int fd : options.readOnlyTerminal) {
+    const int terminal = open("/dev/tty", O_RDONLY);
+    if (terminal < 0 || dup2(terminal, fd) < 0) _exit(126);
+    close(terminal);
+  }
   // Every signal as a login shell leaves it, whatever the test runner ignores or blocks.
   for (int number = 1; number < NSIG; ++number) std::signal(number, SIG_DFL);
   for (const int number : options.ignoredSignals) std::signal(number, SIG_IGN);
