@@ -19,6 +19,7 @@
 #include "console/cp437.h"
 #include "console/screen.h"
 #include "support/demo_pattern.h"
+#include "support/made_locale.h"
 #include "support/pty_session.h"
 #include "support/program_run.h"
 #include "support/storage_fixtures.h"
@@ -155,6 +156,21 @@ TEST(PseudoTerminalTest, TypingAndEditingALine) {
   run.settle();
   EXPECT_EQ(run.screen().cell(20, 0).background, 4);  // Got in 14 on 1
   EXPECT_EQ(run.screen().cell(20, 0).foreground, 11);
+  run.send("quit\r");
+  EXPECT_EQ(run.waitForExit(), 0);
+}
+
+// xterm in an ISO-8859-1 locale sends one byte for ü; ¤ has no code page byte.
+TEST(PseudoTerminalTest, TypingInALatin1Locale) {
+  const auto made = testing_support::makeLocale("en_US", "ISO-8859-1");
+  if (!made.made()) GTEST_SKIP() << made.whyNot;
+  PtyOptions options = demo("pattern");
+  options.environment = {"TERM=xterm", "LANG=" + made.name, "LOCPATH=" + made.locpath};
+  options.latin1 = true;
+  PtySession run(options);
+  ASSERT_TRUE(run.waitForText(19, "Name? "));
+  run.send("M\xfc\xa4ller\r");
+  ASSERT_TRUE(run.waitForText(20, "Got M\u00fcller"));
   run.send("quit\r");
   EXPECT_EQ(run.waitForExit(), 0);
 }
