@@ -73,8 +73,9 @@ void Frame::copyFrom(const Screen& screen) {
   cursor = screen.cursor();
 }
 
-Renderer::Renderer(const TerminalCapabilities& capabilities, GlyphSet glyphs, int rows, int columns)
-    : caps_(capabilities), glyphs_(glyphs) {
+Renderer::Renderer(const TerminalCapabilities& capabilities, CharacterSet glyphs, int rows,
+                   int columns)
+    : caps_(capabilities), glyphs_(std::move(glyphs)) {
   rowState_.fill(RowState::kForeign);
   setSize(rows, columns);
   body_.reserve(kFrameBytesReserve);
@@ -405,7 +406,7 @@ std::optional<std::string> Renderer::planRewrite(int row, int column, const Fram
     // A blank looks the same in any foreground: it can be rewritten in the current one.
     const Cell written{want.byte, *attribute_};
     if (!looksSame(shown, want) || !looksSame(written, want)) return std::nullopt;
-    appendGlyph(gap, want.byte, glyphs_);
+    glyphs_.appendGlyph(gap, want.byte);
   }
   return gap;
 }
@@ -497,7 +498,7 @@ void Renderer::resetAttributes() {
 void Renderer::putCell(const Frame& frame, int row, int column, const Cell& cell) {
   moveTo(row, column, &frame);
   setAttribute(cell.attribute);
-  appendGlyph(body_, cell.byte, glyphs_);
+  glyphs_.appendGlyph(body_, cell.byte);
   shown_.at(row, column) = cell;
   cursor_ = CursorPosition{row, column + 1};
   if (column + 1 > columns_) cursor_.reset();  // a wrap may be pending: cup next time

@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "terminal/cp437.h"
+#include "console/character_set.h"
 #include "console/screen.h"
 #include "console/console_device.h"
 #include "terminal/terminal_capabilities.h"
@@ -35,7 +35,7 @@ struct Frame {
 
 class Renderer {
  public:
-  Renderer(const TerminalCapabilities& capabilities, GlyphSet glyphs, int rows, int columns);
+  Renderer(const TerminalCapabilities& capabilities, CharacterSet glyphs, int rows, int columns);
 
   // The terminal's size changed: everything is painted afresh at the next frame.
   void resize(int rows, int columns);
@@ -117,7 +117,7 @@ class Renderer {
   const BlankTail& tail(int row) const { return tails_[row - 1]; }
 
   const TerminalCapabilities& caps_;
-  GlyphSet glyphs_;
+  CharacterSet glyphs_;
   int rows_ = 24;
   int columns_ = 80;
   int visibleRows_ = 24;

@@ -2,6 +2,8 @@
 // (lines, columns, bell, ...), so it is included here and nowhere else.
 #include "terminal/terminal_capabilities.h"
 
+#include "terminal/capability_scan.h"
+
 #include <curses.h>  // use_env
 #include <term.h>
 
@@ -63,6 +65,18 @@ std::string withoutPadding(std::string text) {
 
 std::string capabilityOr(const char* capability, std::string_view fallback) {
   std::string value = withoutPadding(stringCapability(capability));
+  return value.empty() ? std::string(fallback) : value;
+}
+
+// A string the library is to expand with that many numbers. One that could make the
+// expansion crash (capability_scan.h) counts as missing.
+std::string parametrisedCapability(const char* capability, int numbers) {
+  std::string value = stringCapability(capability);
+  return expandsSafely(value, numbers) ? value : std::string{};
+}
+
+std::string parametrisedOr(const char* capability, int numbers, std::string_view fallback) {
+  std::string value = withoutPadding(parametrisedCapability(capability, numbers));
   return value.empty() ? std::string(fallback) : value;
 }
 
@@ -212,7 +226,7 @@ std::optional<TerminalCapabilities> loadTerminalCapabilities(const char* name, i
     if (!setupFor(usedName.c_str(), fd)) return std::nullopt;
   }
   TerminalCapabilities caps;
-  caps.cursorAddress = stringCapability("cup");
+  caps.cursorAddress = parametrisedCapability("cup", 2);
   if (caps.cursorAddress.empty()) {
     del_curterm(cur_term);
     return std::nullopt;
@@ -223,14 +237,14 @@ std::optional<TerminalCapabilities> loadTerminalCapabilities(const char* name, i
   caps.autoMargins = flagCapability("am");
   caps.newlineGlitch = flagCapability("xenl");
   caps.linuxConsole = caps.name.starts_with("linux");
-  caps.scrollRegion = stringCapability("csr");
-  caps.setForeground = capabilityOr("setaf", "\x1b[3%p1%dm");
-  caps.setBackground = capabilityOr("setab", "\x1b[4%p1%dm");
-  caps.cursorStyle = stringCapability("Ss");
+  caps.scrollRegion = parametrisedCapability("csr", 2);
+  caps.setForeground = parametrisedOr("setaf", 1, "\x1b[3%p1%dm");
+  caps.setBackground = parametrisedOr("setab", 1, "\x1b[4%p1%dm");
+  caps.cursorStyle = parametrisedCapability("Ss", 1);
   if (caps.cursorStyle.empty() && takesDecscusrUnnamed(caps.name)) caps.cursorStyle = kDecscusr;
   caps.asksCursorStyle = mayAskCursorStyle(caps.name);
   caps.clearToLineEnd = capabilityOr("el", "\x1b[K");
-  caps.eraseCharacter = stringCapability("ech");
+  caps.eraseCharacter = parametrisedCapability("ech", 1);
   caps.clearToScreenEnd = capabilityOr("ed", "\x1b[J");
   caps.resetAttributes = capabilityOr("sgr0", "\x1b[m");
   caps.bold = capabilityOr("bold", "\x1b[1m");

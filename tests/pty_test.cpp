@@ -19,6 +19,7 @@
 #include "console/cp437.h"
 #include "console/screen.h"
 #include "support/demo_pattern.h"
+#include "support/made_locale.h"
 #include "support/pty_session.h"
 #include "support/program_run.h"
 #include "support/storage_fixtures.h"
@@ -155,6 +156,21 @@ TEST(PseudoTerminalTest, TypingAndEditingALine) {
   run.settle();
   EXPECT_EQ(run.screen().cell(20, 0).background, 4);  // Got in 14 on 1
   EXPECT_EQ(run.screen().cell(20, 0).foreground, 11);
+  run.send("quit\r");
+  EXPECT_EQ(run.waitForExit(), 0);
+}
+
+// xterm in an ISO-8859-1 locale sends one byte for ü; ¤ has no code page byte.
+TEST(PseudoTerminalTest, TypingInALatin1Locale) {
+  const auto made = testing_support::makeLocale("en_US", "ISO-8859-1");
+  if (!made.made()) GTEST_SKIP() << made.whyNot;
+  PtyOptions options = demo("pattern");
+  options.environment = {"TERM=xterm", "LANG=" + made.name, "LOCPATH=" + made.locpath};
+  options.latin1 = true;
+  PtySession run(options);
+  ASSERT_TRUE(run.waitForText(19, "Name? "));
+  run.send("M\xfc\xa4ller\r");
+  ASSERT_TRUE(run.waitForText(20, "Got M\u00fcller"));
   run.send("quit\r");
   EXPECT_EQ(run.waitForExit(), 0);
 }
@@ -548,6 +564,43 @@ TEST(PseudoTerminalTest, ATerminalOpenedForReadingOnly) {
       << run.output();
   EXPECT_FALSE(run.terminalInRawMode());
   std::filesystem::remove_all(directory);
+}
+
+// Entries anyone can point TERMINFO at: a string that would have the expansion take a
+// number for text, or read numbers it was not given, counts as missing. Without its own
+// cursor addressing the terminal is refused; with the plain colours instead of its own
+// the run goes on.
+TEST(PseudoTerminalTest, CraftedTerminfoStringsCountAsMissing) {
+  const auto base =
+      std::filesystem::temp_directory_path() / ("kelpo-terminfo-" + std::to_string(getpid()));
+  std::filesystem::create_directories(base / "game");
+  std::ofstream(base / "crafted.src")
+      << "kcup|crafted cup,\n\tuse=xterm, cup=%p1%s%p2%s,\n"
+         "kp9|crafted cup p9,\n\tuse=xterm, cup=\\E[%i%p1%d;%p2%d%p9%sH,\n"
+         "kaf|crafted setaf,\n\tuse=xterm, setaf=%p1%s,\n";
+  const std::string compile = "tic -x -o '" + (base / "terminfo").string() + "' '" +
+                              (base / "crafted.src").string() + "' 2>/dev/null";
+  if (std::system(compile.c_str()) != 0) {
+    std::filesystem::remove_all(base);
+    GTEST_SKIP() << "tic (ncurses-bin) cannot compile the crafted entries here";
+  }
+  PtyOptions options;
+  options.argv = {KELPOCFG};
+  options.directory = (base / "game").string();
+  for (const char* term : {"kcup", "kp9"}) {
+    SCOPED_TRACE(term);
+    options.environment = {"TERMINFO=" + (base / "terminfo").string(), std::string("TERM=") + term};
+    PtySession run(options);
+    EXPECT_EQ(run.waitForExit(), 1);
+    EXPECT_NE(run.output().find("cannot move its cursor"), std::string::npos) << run.output();
+  }
+  options.environment = {"TERMINFO=" + (base / "terminfo").string(), "TERM=kaf"};
+  PtySession run(options);
+  ASSERT_TRUE(run.waitForText(17, "Which Option would you like to edit [0-8]? "));
+  ASSERT_TRUE(run.quitFromTheMenu());
+  EXPECT_EQ(run.waitForExit(), 0);
+  EXPECT_NE(run.output().find("\x1b[37m"), std::string::npos) << "the plain colours";
+  std::filesystem::remove_all(base);
 }
 
 // Two sysops in one game directory: the second is told so in one line and nothing
