@@ -36,22 +36,21 @@ TtyDevice::TtyDevice(TerminalCapabilities capabilities, TtyDeviceOptions options
 TtyDevice::TtyDevice(TerminalCapabilities capabilities, TtyDeviceOptions options, winsize size)
     : caps_(std::move(capabilities)),
       options_(options),
-      session_(options.keysFromTerminal ? options.inFd : options.outFd, options.keysFromTerminal,
-               options.sessionModes),
-      renderer_(caps_, options.glyphs, size.ws_row, size.ws_col) {
+      session_(options.keysFromTerminal ? options.inFd : options.outFd, options.outFd,
+               options.keysFromTerminal, options.sessionModes),
+      renderer_(caps_, options.characters, size.ws_row, size.ws_col) {
   if (!options.keysFromTerminal) {
     // Pastes and Alt matter only to whoever reads the terminal's keys: not this run.
     caps_.pasteOn = caps_.pasteOff = caps_.metaOn = caps_.metaOff = "";
   }
   if (options.keysFromTerminal) {
     auto keyboard = std::make_unique<TtyKeyboard>(
-        session_, options.inFd,
-        KeyDecoder(caps_.keys, options.glyphs == GlyphSet::kUnicode, options.escapeTimeout),
+        session_, options.inFd, KeyDecoder(caps_.keys, options.characters, options.escapeTimeout),
         KeyboardHooks{[this] { suspend(); }, [this] { togglePrinter(); }});
     keyboard_ = keyboard.get();
     keys_ = std::move(keyboard);
   } else {
-    keys_ = std::make_unique<StreamKeys>(session_, options.inFd, options.glyphs);
+    keys_ = std::make_unique<StreamKeys>(session_, options.inFd, options.characters);
   }
   session_.setRepaint([this] { repaint(); });
   session_.setLeaveBytes(renderer_.leaveBlind());
@@ -98,7 +97,7 @@ void TtyDevice::show(Screen& screen, CursorStyle cursor) {
   frameShown_ = true;
   const int bells = screen.takeBells();
   const std::string transcript = screen.takeTranscript();
-  if (printer_.on()) printer_.write(streamText(transcript, options_.glyphs));
+  if (printer_.on()) printer_.write(options_.characters.streamText(transcript));
   std::string out = renderer_.render(frame_, cursor_, screen.takeRowMoves());
   out += renderer_.bells(bells);
   if (!out.empty()) session_.write(out);

@@ -31,7 +31,8 @@ struct ProcessWideState {
   bool claimed = false;  // a session exists: a second is refused
   bool atExitRegistered = false;
   std::terminate_handler previousTerminate = nullptr;
-  int fd = -1;
+  int fd = -1;        // the terminal whose modes the session sets
+  int screenFd = -1;  // where the screen goes: the same terminal, perhaps another descriptor
   bool hasTermios = false;
   termios original{};
   termios raw{};
@@ -61,7 +62,7 @@ struct ProcessWideState {
 };
 ProcessWideState processWide;
 
-constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP};
 constexpr int kFlagSignals[] = {SIGINT, SIGWINCH};
 // Every other signal whose default action ends the process (the real-time ones too):
 // the run ends as for SIGTERM, the terminal put back on the way out, with the
@@ -71,7 +72,7 @@ constexpr int kEndingSignals[] = {SIGHUP,  SIGTERM, SIGQUIT, SIGUSR1, SIGUSR2, S
 
 void writeRaw(const char* bytes, std::size_t length) {
   // A terminal that is gone (EIO) leaves nothing more to do.
-  if (processWide.fd >= 0) writeAll(processWide.fd, std::string_view(bytes, length));
+  if (processWide.screenFd >= 0) writeAll(processWide.screenFd, std::string_view(bytes, length));
 }
 
 void wake() {
@@ -209,7 +210,8 @@ void copyInto(char* target, std::size_t capacity, std::size_t& length, std::stri
 
 }  // namespace
 
-TtySession::TtySession(int fd, bool readsKeys, const termios* modes) : fd_(fd) {
+TtySession::TtySession(int fd, int screenFd, bool readsKeys, const termios* modes)
+    : fd_(fd), screenFd_(screenFd) {
   if (std::exchange(processWide.claimed, true)) {
     throw std::logic_error("a terminal session already holds this process's signals");
   }
@@ -230,6 +232,7 @@ TtySession::TtySession(int fd, bool readsKeys, const termios* modes) : fd_(fd) {
 
 void TtySession::enterRawModes(const termios* modes, bool readsKeys) {
   processWide.fd = fd_;
+  processWide.screenFd = screenFd_;
   if (modes != nullptr) processWide.original = *modes;
   if (fd_ < 0 || (modes == nullptr && tcgetattr(fd_, &processWide.original) != 0)) return;
   processWide.hasTermios = true;
@@ -281,6 +284,7 @@ void TtySession::undoAll() {
     undo_.pop_back();
   }
   processWide.fd = -1;
+  processWide.screenFd = -1;
   processWide.hasTermios = false;
   processWide.claimed = false;
 }
@@ -462,7 +466,7 @@ void TtySession::suspend() {
 }
 
 void TtySession::write(std::string_view bytes) const {
-  if (writeAll(fd_, bytes) != 0) throw EndedBySignal(SIGHUP);
+  if (writeAll(screenFd_, bytes) != 0) throw EndedBySignal(SIGHUP);
 }
 
 bool TtySession::waitReadable(int fd, int timeoutMs) {

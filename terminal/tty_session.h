@@ -25,7 +25,9 @@ class TtySession {
   // readsKeys: keys are read from fd, so Ctrl-C, Ctrl-Z, Ctrl-S and Ctrl-Q arrive as
   // bytes; otherwise the terminal keeps its own signal keys and flow control. modes:
   // fd's modes when the caller has already asked (null: asked here).
-  TtySession(int fd, bool readsKeys, const termios* modes = nullptr);
+  // screenFd: where the screen is written, the same terminal as fd but perhaps another
+  // descriptor of it (keys from a terminal opened only for reading).
+  TtySession(int fd, int screenFd, bool readsKeys, const termios* modes = nullptr);
   ~TtySession();
   TtySession(const TtySession&) = delete;
   TtySession& operator=(const TtySession&) = delete;
@@ -64,8 +66,6 @@ class TtySession {
   // EndedBySignal(SIGHUP).
   void write(std::string_view bytes) const;
 
-  int fd() const { return fd_; }
-
   // The signal mask a child is to start with: the one the process had before a
   // session blocked the ending signals.
   static void childSignalMask(sigset_t& mask);
@@ -90,6 +90,7 @@ class TtySession {
   void watchInput(int fd);
 
   int fd_;
+  int screenFd_;
   int wakeRead_ = -1;
   int endingFd_ = -1;
   std::vector<std::function<void()>> undo_;

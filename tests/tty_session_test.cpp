@@ -45,7 +45,7 @@ TEST_F(TtySessionTest, ArrivingKeysAreSignalledWhileTheSessionLasts) {
   struct sigaction before {};
   sigaction(SIGIO, nullptr, &before);
   {
-    TtySession session(terminal_, true);
+    TtySession session(terminal_, terminal_, true);
     EXPECT_TRUE(signalsInput());
     EXPECT_TRUE(session.takeInputArrived())
         << "what was typed before the session is looked at once";
@@ -63,7 +63,7 @@ TEST_F(TtySessionTest, ArrivingKeysAreSignalledWhileTheSessionLasts) {
 }
 
 TEST_F(TtySessionTest, KeysReadElsewhereAreNotWatched) {
-  TtySession session(terminal_, false);
+  TtySession session(terminal_, terminal_, false);
   EXPECT_FALSE(signalsInput());
   // Without the signal every check has to look.
   EXPECT_TRUE(session.takeInputArrived());
@@ -74,11 +74,11 @@ TEST_F(TtySessionTest, KeysReadElsewhereAreNotWatched) {
 // them over and, leaving first, put back what the first still needs.
 TEST_F(TtySessionTest, ASecondSessionIsRefusedWhileTheFirstLasts) {
   {
-    const TtySession first(terminal_, true);
-    EXPECT_THROW(TtySession(-1, false), std::logic_error);
+    const TtySession first(terminal_, terminal_, true);
+    EXPECT_THROW(TtySession(-1, -1, false), std::logic_error);
     EXPECT_TRUE(signalsInput()) << "the refused one undid nothing of the first";
   }
-  EXPECT_NO_THROW(TtySession(-1, false));
+  EXPECT_NO_THROW(TtySession(-1, -1, false));
 }
 
 }  // namespace

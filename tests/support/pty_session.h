@@ -26,6 +26,11 @@ struct PtyOptions {
   bool answersStatusStrings = true;  // false: libvterm's DECRQSS answers are held back
   bool tellsCursorColour = true;     // false: OSC 12 ; ? goes unanswered (urxvt, mlterm)
   std::vector<int> ignoredSignals;   // ignored from the start, as nohup leaves SIGHUP
+  // The terminal opened again for reading only on these descriptors (`</dev/tty`).
+  std::vector<int> readOnlyTerminal;
+  // The terminal speaks ISO-8859-1, as xterm does in such a locale: each byte the
+  // program sends is the character of that number (libvterm is given it as UTF-8).
+  bool latin1 = false;
 };
 
 class PtySession {
@@ -74,6 +79,7 @@ class PtySession {
   std::string output_;
   int status_ = -1;
   bool answersStatusStrings_;
+  bool latin1_;
 };
 
 // Whether the DEC private mode is set after the output, from its state before: set (h),
