@@ -143,8 +143,14 @@ std::optional<ReadField> FileCheck::readField(bool number, std::string_view name
   try {
     read();
   } catch (const RuntimeFailure& failure) {
-    report(field.line, "the load fails with \"" + std::string(failure.text()) + "\" reading " +
-                           std::string(name));
+    const std::string fails = "the load fails with \"" + std::string(failure.text()) +
+                              "\" reading " + std::string(name);
+    if (field.first < bytes_.size()) {
+      report(field.line, fails);
+    } else {
+      // Nothing was left to read: the failure belongs to the file's last line.
+      report(lineOf(bytes_.size() - 1), "the file ends here, and " + fails);
+    }
     return std::nullopt;
   }
   field.end = reader_.consumed();
