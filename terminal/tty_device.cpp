@@ -38,7 +38,8 @@ TtyDevice::TtyDevice(TerminalCapabilities capabilities, TtyDeviceOptions options
       options_(options),
       session_(options.keysFromTerminal ? options.inFd : options.outFd, options.outFd,
                options.keysFromTerminal, options.sessionModes),
-      renderer_(caps_, options.characters, size.ws_row, size.ws_col) {
+      renderer_(caps_, options.characters, size.ws_row, size.ws_col),
+      printer_(session_) {
   if (options.keysFromTerminal) {
     auto keyboard = std::make_unique<TtyKeyboard>(
         session_, options.inFd, KeyDecoder(caps_.keys, options.characters, options.escapeTimeout),
