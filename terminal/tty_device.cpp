@@ -38,7 +38,9 @@ TtyDevice::TtyDevice(TerminalCapabilities capabilities, TtyDeviceOptions options
       options_(options),
       session_(options.keysFromTerminal ? options.inFd : options.outFd, options.outFd,
                options.keysFromTerminal, options.sessionModes),
-      renderer_(caps_, options.glyphs, size.ws_row, size.ws_col) {
+      geometry_(textModeFor(size.ws_row, size.ws_col)),
+      renderer_(caps_, options.glyphs, geometry_, size.ws_row, size.ws_col),
+      frame_(geometry_) {
   if (options.keysFromTerminal) {
     auto keyboard = std::make_unique<TtyKeyboard>(
         session_, options.inFd,
