@@ -105,7 +105,7 @@ int minimumBytes(const TerminalCapabilities& caps, const Frame& frame) {
 }
 
 double bytesPerTypedCharacter(const TerminalCapabilities& caps) {
-  Renderer renderer(caps, GlyphSet::kUnicode, kUsualGeometry, 25, 80);
+  Renderer renderer(caps, CharacterSet::utf8(), kUsualGeometry, 25, 80);
   renderer.forget();
   Frame frame;
   std::ranges::fill(frame.cells, Cell{' ', 0x0A});
@@ -153,7 +153,7 @@ int main(int argc, char** argv) {
   fs::create_directories(directory);
 
   const Frame menu = menuOfNewInstallation(directory);
-  Renderer renderer(*caps, GlyphSet::kUnicode, kUsualGeometry, 25, 80);
+  Renderer renderer(*caps, CharacterSet::utf8(), kUsualGeometry, 25, 80);
   renderer.forget();
   Frame cleared;
   std::ranges::fill(cleared.cells,

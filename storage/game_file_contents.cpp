@@ -3,17 +3,24 @@
 #include <algorithm>
 
 #include "storage/dos_names.h"
-#include "storage/game_file_lookup.h"
-#include "storage/game_file_load.h"
 #include "storage/game_directory.h"
+#include "storage/game_file_load.h"
+#include "storage/game_file_lookup.h"
 
 namespace kelpo {
 
+std::optional<off_t> gameFileLength(const GameDirectory& directory,
+                                    std::string_view upperCaseName) {
+  const std::string name = dosName(directory, upperCaseName);
+  const FilePlace place = locateGameFile(directory.files(), directory.pathOf(name));
+  if (!place.exists) return std::nullopt;
+  return place.status.st_size;
+}
+
 std::optional<std::string> readGameFile(const GameDirectory& directory,
                                         std::string_view upperCaseName, std::size_t limit) {
-  const std::string name = dosName(directory, upperCaseName);
-  if (!locateGameFile(directory.files(), directory.pathOf(name)).exists) return std::nullopt;
-  InputFile file(directory, name);
+  if (!gameFileLength(directory, upperCaseName)) return std::nullopt;
+  InputFile file(directory, dosName(directory, upperCaseName));
   std::string bytes;
   char block[4096];
   while (bytes.size() < limit) {

@@ -4,6 +4,7 @@
 #include "storage/dos_names.h"
 #include "storage/field_reader.h"
 #include "storage/field_writer.h"
+#include "storage/game_file_contents.h"
 #include "storage/game_file_load.h"
 #include "storage/game_file_save.h"
 #include "storage/game_directory.h"
@@ -38,6 +39,17 @@ void saveLockoutListTo(const LockoutList& list, const GameDirectory& directory) 
 }
 
 }  // namespace
+
+std::optional<LockoutList> readLockoutListIfPresent(const GameDirectory& directory) {
+  std::optional<LockoutList> list;
+  failuresNameFile(kLockoutFileName, [&] {
+    if (!gameFileLength(directory, kLockoutFileName)) return;
+    InputFile file(directory, dosName(directory, kLockoutFileName));
+    FieldReader reader([&file](char* buffer, std::size_t size) { return file.read(buffer, size); });
+    list = readLockoutList(reader);
+  });
+  return list;
+}
 
 LockoutList lockoutListFromBytes(std::string_view bytes) {
   LockoutList list;

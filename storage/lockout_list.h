@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,10 @@ struct LockoutList {
 
 // Creates SECURITY.NOT empty when there is none, then reads up to five names.
 void loadLockoutList(LockoutList& list, const GameDirectory& directory);
+
+// The list as the load reads it, without creating a missing file: nothing when there is
+// no SECURITY.NOT. Throws RuntimeFailure as the load does.
+std::optional<LockoutList> readLockoutListIfPresent(const GameDirectory& directory);
 
 // The list as the load reads it from the file's bytes. Throws RuntimeFailure, naming
 // the file.

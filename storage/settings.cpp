@@ -4,6 +4,7 @@
 #include "storage/dos_names.h"
 #include "storage/field_reader.h"
 #include "storage/field_writer.h"
+#include "storage/game_file_contents.h"
 #include "storage/game_file_load.h"
 #include "storage/game_file_save.h"
 #include "storage/game_directory.h"
@@ -48,6 +49,22 @@ void saveSettingsTo(const Settings& settings, const GameDirectory& directory) {
 }
 
 }  // namespace
+
+std::optional<Settings> readSettingsIfPresent(const GameDirectory& directory) {
+  std::optional<Settings> settings;
+  failuresNameFile(kSettingsFileName, [&] {
+    const auto length = gameFileLength(directory, kSettingsFileName);
+    if (!length) return;
+    if (*length == 0) {
+      settings.emplace();
+      return;
+    }
+    InputFile file(directory, dosName(directory, kSettingsFileName));
+    FieldReader reader([&file](char* buffer, std::size_t size) { return file.read(buffer, size); });
+    settings = readSettings(reader);
+  });
+  return settings;
+}
 
 Settings settingsFromBytes(std::string_view bytes) {
   if (bytes.empty()) return Settings{};

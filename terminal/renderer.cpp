@@ -76,10 +76,10 @@ void Frame::copyFrom(const Screen& screen) {
   cursor = screen.cursor();
 }
 
-Renderer::Renderer(const TerminalCapabilities& capabilities, GlyphSet glyphs,
+Renderer::Renderer(const TerminalCapabilities& capabilities, CharacterSet glyphs,
                    ScreenGeometry geometry, int rows, int columns)
     : caps_(capabilities),
-      glyphs_(glyphs),
+      glyphs_(std::move(glyphs)),
       geometry_(geometry),
       shown_(geometry),
       rowState_(static_cast<std::size_t>(geometry.rows), RowState::kForeign),
@@ -413,7 +413,7 @@ std::optional<std::string> Renderer::planRewrite(int row, int column, const Fram
     // A blank looks the same in any foreground: it can be rewritten in the current one.
     const Cell written{want.byte, *attribute_};
     if (!looksSame(shown, want) || !looksSame(written, want)) return std::nullopt;
-    appendGlyph(gap, want.byte, glyphs_);
+    glyphs_.appendGlyph(gap, want.byte);
   }
   return gap;
 }
@@ -505,7 +505,7 @@ void Renderer::resetAttributes() {
 void Renderer::putCell(const Frame& frame, int row, int column, const Cell& cell) {
   moveTo(row, column, &frame);
   setAttribute(cell.attribute);
-  appendGlyph(body_, cell.byte, glyphs_);
+  glyphs_.appendGlyph(body_, cell.byte);
   shown_.at(row, column) = cell;
   cursor_ = CursorPosition{row, column + 1};
   if (column + 1 > columns_) cursor_.reset();  // a wrap may be pending: cup next time
@@ -524,7 +524,7 @@ std::string Renderer::bells(int count) const {
   return out;
 }
 
-std::string Renderer::enter() const { return caps_.keypadOn; }
+std::string Renderer::enter() const { return caps_.modesOn(); }
 
 std::string Renderer::leave(const Frame& frame) {
   int lowest = top_ - 1;
@@ -533,7 +533,7 @@ std::string Renderer::leave(const Frame& frame) {
   }
   const int target = terminalRow(std::max(lowest + 1, std::min(frame.cursor.row, lastRow() + 1)));
   std::string out =
-      caps_.resetAttributes + caps_.resetCursorStyle + caps_.showCursor + caps_.keypadOff;
+      caps_.resetAttributes + caps_.resetCursorStyle + caps_.showCursor + caps_.modesOff();
   out += target > visibleRows_ ? caps_.moveTo(visibleRows_, 1) + "\r\n"
                                : caps_.moveTo(std::max(target, 1), 1);
   forget();
@@ -541,7 +541,7 @@ std::string Renderer::leave(const Frame& frame) {
 }
 
 std::string Renderer::leaveBlind() const {
-  return caps_.resetAttributes + caps_.resetCursorStyle + caps_.showCursor + caps_.keypadOff +
+  return caps_.resetAttributes + caps_.resetCursorStyle + caps_.showCursor + caps_.modesOff() +
          caps_.moveTo(visibleRows_, 1) + "\r\n";
 }
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "terminal/cp437.h"
+#include "console/character_set.h"
 #include "console/screen.h"
 #include "console/console_device.h"
 #include "terminal/terminal_capabilities.h"
@@ -43,7 +43,7 @@ struct Frame {
 class Renderer {
  public:
   // Frames of the given geometry on a terminal of rows x columns.
-  Renderer(const TerminalCapabilities& capabilities, GlyphSet glyphs, ScreenGeometry geometry,
+  Renderer(const TerminalCapabilities& capabilities, CharacterSet glyphs, ScreenGeometry geometry,
            int rows, int columns);
 
   // The terminal's size changed: everything is painted afresh at the next frame.
@@ -60,10 +60,12 @@ class Renderer {
   // The screen row on the terminal's first row: 1 unless the terminal has fewer rows
   // than the screen and the cursor went below them.
   int topRow() const { return top_; }
-  // Keypad mode on: what the terminal needs before keys are read.
+  // The input modes on (keypad, bracketed paste, Alt, cursor colour): what the terminal
+  // needs before keys are read.
   std::string enter() const;
-  // Back to the terminal's own state: attributes, cursor shape and visibility, keypad,
-  // and the cursor at column 1 below what the frame shows. Forgets the terminal state.
+  // Back to the terminal's own state: attributes, cursor shape, colour and visibility,
+  // the input modes, and the cursor at column 1 below what the frame shows. Forgets the terminal
+  // state.
   std::string leave(const Frame& frame);
   // The same, for the emergency path, without a frame: the cursor below the screen.
   std::string leaveBlind() const;
@@ -126,7 +128,7 @@ class Renderer {
   const BlankTail& tail(int row) const { return tails_[row - 1]; }
 
   const TerminalCapabilities& caps_;
-  GlyphSet glyphs_;
+  CharacterSet glyphs_;
   ScreenGeometry geometry_;
   int rows_ = 24;
   int columns_ = 80;

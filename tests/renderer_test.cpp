@@ -24,7 +24,7 @@ TerminalCapabilities capabilitiesOf(const char* name) {
 
 struct Painter {
   explicit Painter(const char* name, int rows = 25, int columns = 80,
-                   GlyphSet glyphs = GlyphSet::kUnicode, bool ownTerminal = true,
+                   CharacterSet glyphs = CharacterSet::utf8(), bool ownTerminal = true,
                    ScreenGeometry geometry = kUsualGeometry)
       : caps(capabilitiesOf(name)),
         renderer(caps, glyphs, geometry, rows, columns),
@@ -95,7 +95,7 @@ TEST(RendererTest, EveryByteAndEveryAttributeOnEachTerminal) {
 }
 
 TEST(RendererTest, AsciiTerminalGetsStandInsAndNothingElse) {
-  Painter p("xterm-256color", 25, 80, GlyphSet::kAscii);
+  Painter p("xterm-256color", 25, 80, CharacterSet::asciiPictures());
   p.clear(0x07);
   for (int i = 0; i < 256; ++i)
     p.frame.at(1 + i / 80, 1 + i % 80) = {static_cast<std::uint8_t>(i), 0x07};
@@ -222,7 +222,7 @@ TEST(RendererTest, ScrollingAtTheBottomScrollsTheTerminal) {
 }
 
 TEST(RendererTest, RowsTheProgramHasNotTouchedKeepTheShellsText) {
-  Painter p("xterm-256color", 25, 80, GlyphSet::kUnicode, false);
+  Painter p("xterm-256color", 25, 80, CharacterSet::utf8(), false);
   p.vt.write("$ ls\r\nKELPO.CFG\r\n$ kelpocfg\r\n");
   p.fill(4, 1, "Disk full in module KELPOCFG", 0x07);
   p.show();
@@ -304,8 +304,8 @@ TEST(RendererTest, EachTextModeIsPaintedScrolledAndKeptWithinItsSize) {
     for (const int extra : {0, 7}) {
       SCOPED_TRACE(std::to_string(mode.columns) + "x" + std::to_string(mode.rows) + " + " +
                    std::to_string(extra));
-      Painter p("xterm-256color", mode.rows + extra, mode.columns + extra, GlyphSet::kUnicode, true,
-                mode);
+      Painter p("xterm-256color", mode.rows + extra, mode.columns + extra, CharacterSet::utf8(),
+                true, mode);
       const int last = mode.rows;
       p.clear(0x17);
       for (int row = 1; row < last; ++row) p.fill(row, 1, "line " + std::to_string(row), 0x1E);
