@@ -234,6 +234,19 @@ std::string CharacterSet::glyphs(std::string_view bytes) const {
   return out;
 }
 
+std::string CharacterSet::streamText(std::string_view bytes) const {
+  std::string out;
+  out.reserve(bytes.size());
+  for (const char c : bytes) {
+    if (c == '\r' || c == '\n') {
+      out += c;
+    } else {
+      appendGlyph(out, static_cast<std::uint8_t>(c));
+    }
+  }
+  return out;
+}
+
 CharacterSet::Typed CharacterSet::decode(std::string_view bytes) const {
   if (bytes.empty()) return {Typed::kIncomplete, std::nullopt, 0};
   const auto lead = static_cast<std::uint8_t>(bytes[0]);

@@ -59,6 +59,9 @@ class CharacterSet {
   // The byte's glyph, or its ASCII stand-in when the set lacks it.
   void appendGlyph(std::string& out, std::uint8_t byte) const;
   std::string glyphs(std::string_view bytes) const;
+  // Bytes of an output stream (text with CR LF line ends) made safe for a device that
+  // is not a screen: CR and LF pass, every other byte is written as its glyph.
+  std::string streamText(std::string_view bytes) const;
 
   // One character of typed text in this set, at the start of the bytes.
   struct Typed {

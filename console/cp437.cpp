@@ -108,29 +108,6 @@ void appendUtf8(std::string& out, char32_t c) {
   }
 }
 
-void appendGlyph(std::string& out, std::uint8_t byte, GlyphSet glyphs) {
-  if (byte >= 0x20 && byte < 0x7F) {
-    out += static_cast<char>(byte);
-  } else if (glyphs == GlyphSet::kUnicode) {
-    appendUtf8(out, glyphOf(byte));
-  } else {
-    out += asciiStandIn(byte);
-  }
-}
-
-std::string streamText(std::string_view bytes, GlyphSet glyphs) {
-  std::string out;
-  out.reserve(bytes.size());
-  for (const char c : bytes) {
-    if (c == '\r' || c == '\n') {
-      out += c;
-    } else {
-      appendGlyph(out, static_cast<std::uint8_t>(c), glyphs);
-    }
-  }
-  return out;
-}
-
 Utf8Step decodeUtf8(std::string_view bytes) {
   if (bytes.empty()) return {Utf8Step::kIncomplete, 0, 0};
   const auto lead = static_cast<std::uint8_t>(bytes[0]);

@@ -12,11 +12,6 @@
 
 namespace kelpo {
 
-enum class GlyphSet {
-  kUnicode,  // the terminal takes UTF-8
-  kAscii,    // printable ASCII as itself, every other byte as a stand-in
-};
-
 // The Unicode character a PC shows for the byte.
 char32_t glyphOf(std::uint8_t byte);
 
@@ -28,13 +23,6 @@ char asciiStandIn(std::uint8_t byte);
 std::optional<std::uint8_t> byteOfGlyph(char32_t character);
 
 void appendUtf8(std::string& out, char32_t character);
-
-// Appends the byte's glyph in the given set.
-void appendGlyph(std::string& out, std::uint8_t byte, GlyphSet glyphs);
-
-// Bytes of an output stream (text with CR LF line ends) made safe for a device that is
-// not a screen: CR and LF pass, every other byte is written as its glyph.
-std::string streamText(std::string_view bytes, GlyphSet glyphs);
 
 // One UTF-8 sequence at the start of the bytes.
 struct Utf8Step {

@@ -43,12 +43,11 @@ StandardModes readStandardModes() { return {modesOf(STDIN_FILENO), modesOf(STDOU
 ChosenDevice chooseDevice() { return chooseDevice(readStandardModes(), readStartEnvironment()); }
 
 ChosenDevice chooseDevice(const StandardModes& standard, const StartEnvironment& environment) {
-  const GlyphSet glyphs = environment.glyphs;
   const bool inputIsTerminal = isTerminal(standard.input);
   if (!isTerminal(standard.output)) {
     // Even from a keyboard the answers are read as lines: the terminal stays cooked, so
     // the sysop sees what is typed (the screens go elsewhere) and Ctrl-C is a SIGINT.
-    return {std::make_unique<RedirectedDevice>(STDIN_FILENO, STDOUT_FILENO, glyphs),
+    return {std::make_unique<RedirectedDevice>(STDIN_FILENO, STDOUT_FILENO, environment.characters),
             kUsualGeometry,
             {1, 1}};
   }
@@ -71,11 +70,11 @@ ChosenDevice chooseDevice(const StandardModes& standard, const StartEnvironment&
   }
   TtyDeviceOptions options;
   options.keysFromTerminal = inputIsTerminal;
-  options.glyphs = glyphs;
+  options.characters = environment.characters;
   options.escapeTimeout = environment.escapeTimeout;
   options.sessionModes = inputIsTerminal ? &*standard.input.modes : &*standard.output.modes;
   auto terminal = std::make_unique<TtyDevice>(std::move(*caps), options);
-  const ScreenGeometry geometry = kUsualGeometry;
+  const ScreenGeometry geometry = terminal->geometry();
   const auto cursor = terminal->askCursorPosition(kCursorReportTimeout);
   // No report: the shell's cursor is most likely at the bottom.
   const CursorPosition start = cursor.value_or(CursorPosition{geometry.rows, 1});

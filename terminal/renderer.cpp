@@ -6,6 +6,8 @@
 #include "terminal/renderer.h"
 
 #include <algorithm>
+#include <array>
+#include <stdexcept>
 #include <utility>
 
 namespace kelpo {
@@ -25,11 +27,13 @@ constexpr int kMostBackspaces = 3;
 // Forward this many columns or fewer over cells already right: rewriting them may be
 // shorter than cup.
 constexpr int kMostRewrittenCells = 8;
-// A paint longer than this hides the cursor while it is written: it is what a 33.6 kbps
-// line, the fastest of the slow links, carries in one 60 Hz refresh of the display
-// (16 ms). A shorter paint arrives within one refresh even there, so the cursor is never
-// seen jumping between its places, and hiding it would cost more bytes (civis and
-// cnorm) than most such paints have.
+// The cursor flickers when it is seen jumping about the screen: a paint that goes back
+// over itself, or ends away from the cursor's place. Such a paint hides the cursor only
+// when it is longer than this: what a 33.6 kbps line, the fastest of the slow links,
+// carries in one 60 Hz refresh of the display (16 ms). A shorter one arrives within one
+// refresh even there, and hiding would cost more (civis and cnorm) than most such
+// paints. A paint that only goes forward shows the cursor running ahead of the text, as
+// any printed output does.
 constexpr std::size_t kFlickerBytes = 64;
 // An erase costs its string and about this much more (a move, an attribute) against
 // writing the changed blanks one by one.
@@ -49,7 +53,7 @@ bool looksSame(const Cell& a, const Cell& b) {
 
 // A row still as the screen starts: blank, grey on black.
 bool isStartRow(const Frame& frame, int row) {
-  for (int column = 1; column <= kScreenColumns; ++column) {
+  for (int column = 1; column <= frame.geometry.columns; ++column) {
     const Cell& cell = frame.at(row, column);
     if (!(isBlank(cell) && cell.attribute == kStartAttribute)) return false;
   }
@@ -58,14 +62,19 @@ bool isStartRow(const Frame& frame, int row) {
 
 // The whole screen blank in grey on black: cleared in the screen's usual colours.
 bool isClearedInUsualColours(const Frame& frame) {
-  for (int row = 1; row <= kScreenRows; ++row) {
+  for (int row = 1; row <= frame.geometry.rows; ++row) {
     if (!isStartRow(frame, row)) return false;
   }
   return true;
 }
 
+// Reading order: rows down, then columns across.
+bool isBefore(CursorPosition a, CursorPosition b) {
+  return a.row < b.row || (a.row == b.row && a.column < b.column);
+}
+
 bool isDrawnRow(const Frame& frame, int row) {
-  for (int column = 1; column <= kScreenColumns; ++column) {
+  for (int column = 1; column <= frame.geometry.columns; ++column) {
     const Cell& cell = frame.at(row, column);
     if (!isBlank(cell) || backgroundOf(cell.attribute) != 0) return true;
   }
@@ -75,16 +84,22 @@ bool isDrawnRow(const Frame& frame, int row) {
 }  // namespace
 
 void Frame::copyFrom(const Screen& screen) {
-  for (int row = 1; row <= kScreenRows; ++row) {
-    for (int column = 1; column <= kScreenColumns; ++column)
+  if (screen.geometry() != geometry) throw std::invalid_argument("a screen of another size");
+  for (int row = 1; row <= geometry.rows; ++row) {
+    for (int column = 1; column <= geometry.columns; ++column)
       at(row, column) = screen.cell(row, column);
   }
   cursor = screen.cursor();
 }
 
-Renderer::Renderer(const TerminalCapabilities& capabilities, GlyphSet glyphs, int rows, int columns)
-    : caps_(capabilities), glyphs_(glyphs) {
-  rowState_.fill(RowState::kForeign);
+Renderer::Renderer(const TerminalCapabilities& capabilities, CharacterSet glyphs,
+                   ScreenGeometry geometry, int rows, int columns)
+    : caps_(capabilities),
+      glyphs_(std::move(glyphs)),
+      geometry_(geometry),
+      shown_(geometry),
+      rowState_(static_cast<std::size_t>(geometry.rows), RowState::kForeign),
+      tails_(static_cast<std::size_t>(geometry.rows)) {
   setSize(rows, columns);
   body_.reserve(kFrameBytesReserve);
 }
@@ -98,12 +113,12 @@ void Renderer::setSize(int rows, int columns) {
   top_ = 1;
   rows_ = std::max(1, rows);
   columns_ = std::max(1, columns);
-  visibleRows_ = std::min(rows_, kScreenRows);
-  visibleColumns_ = std::min(columns_, kScreenColumns);
+  visibleRows_ = std::min(rows_, geometry_.rows);
+  visibleColumns_ = std::min(columns_, geometry_.columns);
 }
 
 void Renderer::forget() {
-  rowState_.fill(RowState::kUnknown);
+  std::ranges::fill(rowState_, RowState::kUnknown);
   clearBelowPending_ = true;
   attribute_.reset();
   ownColours_ = false;
@@ -114,7 +129,8 @@ void Renderer::forget() {
 
 std::string Renderer::render(const Frame& frame, CursorStyle cursor, RowMoves moves) {
   body_.clear();
-  jumped_ = false;
+  furthest_.reset();
+  wentBack_ = false;
   takeMoves(moves);
   followCursor(frame, moves.cleared);
   if (handOver(frame, moves.cleared)) return withCursor(frame, cursor);
@@ -126,16 +142,17 @@ std::string Renderer::render(const Frame& frame, CursorStyle cursor, RowMoves mo
 }
 
 Renderer::PaintState Renderer::paintState() const {
-  return {shown_, rowState_, attribute_, ownColours_, cursor_, jumped_, body_};
+  return {shown_, rowState_, attribute_, ownColours_, cursor_, furthest_, wentBack_, body_};
 }
 
 void Renderer::restore(PaintState state) {
-  shown_ = state.shown;
-  rowState_ = state.rowState;
+  shown_ = std::move(state.shown);
+  rowState_ = std::move(state.rowState);
   attribute_ = state.attribute;
   ownColours_ = state.ownColours;
   cursor_ = state.cursor;
-  jumped_ = state.jumped;
+  furthest_ = state.furthest;
+  wentBack_ = state.wentBack;
   body_ = std::move(state.body);
 }
 
@@ -165,8 +182,8 @@ void Renderer::paintCheapest(const Frame& frame, CursorStyle cursor) {
 // A clear erases the whole terminal in the current background: only where that is the
 // screen's own and nothing of the shell's is in view.
 bool Renderer::mayClear() const {
-  if (!caps_.backgroundColourErase || caps_.clearScreen.empty() || rows_ > kScreenRows ||
-      columns_ > kScreenColumns) {
+  if (!caps_.backgroundColourErase || caps_.clearScreen.empty() || rows_ > geometry_.rows ||
+      columns_ > geometry_.columns) {
     return false;
   }
   for (int row = top_; row <= lastRow(); ++row) {
@@ -192,14 +209,14 @@ void Renderer::clearView(const Frame& frame) {
   setAttribute(blank.attribute);
   body_ += caps_.clearScreen;
   cursor_ = CursorPosition{top_, 1};
-  jumped_ = true;
+  furthest_ = cursor_;  // nothing painted is left to go back over
   for (int row = top_; row <= lastRow(); ++row) {
-    std::fill_n(&shown_.at(row, 1), kScreenColumns, blank);
+    std::fill_n(&shown_.at(row, 1), geometry_.columns, blank);
     rowState(row) = RowState::kKnown;
   }
 }
 
-// A clear blanks every row, the shell's too. Rows 1-24 moved up: the terminal's rows
+// A clear blanks every row, the shell's too. The scrolling area moved up: the terminal's rows
 // move with them, so that what the shell left there moves up as it does on the PC.
 void Renderer::takeMoves(RowMoves moves) {
   if (moves.cleared) {
@@ -208,7 +225,7 @@ void Renderer::takeMoves(RowMoves moves) {
     }
     return;
   }
-  const int last = std::min(kScrollingRows, lastRow());
+  const int last = std::min(geometry_.scrollingRows(), lastRow());
   if (moves.scrolls > 0 && last >= top_) scrollRows(top_, last, moves.scrolls);
 }
 
@@ -217,10 +234,10 @@ void Renderer::takeMoves(RowMoves moves) {
 // a clear.
 void Renderer::followCursor(const Frame& frame, bool cleared) {
   int top = cleared ? 1 : top_;
-  if (rows_ >= kScreenRows) {
+  if (rows_ >= geometry_.rows) {
     top = 1;
   } else {
-    const int row = std::clamp(frame.cursor.row, 1, kScreenRows);
+    const int row = std::clamp(frame.cursor.row, 1, geometry_.rows);
     if (row < top) top = row;
     if (row > top + rows_ - 1) top = row - rows_ + 1;
   }
@@ -234,10 +251,10 @@ void Renderer::followCursor(const Frame& frame, bool cleared) {
     body_ += caps_.moveTo(rows_, 1);
     body_.append(static_cast<std::size_t>(down), '\n');
     cursor_.reset();
-    jumped_ = true;
+    furthest_ = CursorPosition{lastRow(), 1};
     for (int row = oldLast + 1; row <= lastRow(); ++row) rowState(row) = RowState::kUnknown;
   } else {
-    rowState_.fill(RowState::kUnknown);
+    std::ranges::fill(rowState_, RowState::kUnknown);
   }
 }
 
@@ -257,7 +274,7 @@ bool Renderer::handOver(const Frame& frame, bool cleared) {
     body_ += caps_.clearScreen;
     cursor_ = CursorPosition{top_, 1};
   }
-  rowState_.fill(RowState::kForeign);
+  std::ranges::fill(rowState_, RowState::kForeign);
   clearBelowPending_ = false;
   return true;
 }
@@ -275,9 +292,9 @@ bool Renderer::claimRows(const Frame& frame) {
 }
 
 void Renderer::findBlankTails(const Frame& frame) {
-  for (int row = 1; row <= kScreenRows; ++row) {
-    int start = kScreenColumns + 1;
-    const int background = backgroundOf(frame.at(row, kScreenColumns).attribute);
+  for (int row = 1; row <= geometry_.rows; ++row) {
+    int start = geometry_.columns + 1;
+    const int background = backgroundOf(frame.at(row, geometry_.columns).attribute);
     while (start > 1 && isBlank(frame.at(row, start - 1)) &&
            backgroundOf(frame.at(row, start - 1).attribute) == background) {
       --start;
@@ -297,8 +314,8 @@ void Renderer::paintRows(const Frame& frame) {
 
 // A terminal taller than the screen: once, the rows below it are blanked.
 void Renderer::clearBelowScreen() {
-  if (clearBelowPending_ && rows_ > kScreenRows) {
-    moveTo(kScreenRows + 1, 1);
+  if (clearBelowPending_ && rows_ > geometry_.rows) {
+    moveTo(geometry_.rows + 1, 1);
     resetAttributes();
     body_ += caps_.clearToScreenEnd;
   }
@@ -314,15 +331,19 @@ std::string Renderer::withCursor(const Frame& frame, CursorStyle cursor) {
     out += body_;
     return out;
   }
-  // The cursor stays up while text is written at it (typing); a jump elsewhere hides it
-  // until the paint is done.
-  if (jumped_ && body_.size() > kFlickerBytes && cursorVisible_ != false) {
+  // The cursor stays up while the paint goes forward through the screen, as printed text
+  // does (typing too). One that goes back over itself, or leaves the cursor to jump back
+  // to its place after it, hides the cursor while it is written.
+  const CursorPosition target{cursorRow(frame), cursorColumn(frame)};
+  const bool jumpsAbout =
+      wentBack_ || planMove(target.row, target.column, &frame).kind == Move::Kind::kAddress;
+  if (jumpsAbout && body_.size() > kFlickerBytes && cursorVisible_ != false) {
     out += caps_.hideCursor;
     cursorVisible_ = false;
   }
   out += body_;
   body_.clear();
-  moveTo(cursorRow(frame), cursorColumn(frame), &frame);
+  moveTo(target.row, target.column, &frame);
   out += body_;
   if (cursorVisible_ != true) {
     out += caps_.showCursor;
@@ -392,7 +413,7 @@ std::optional<int> Renderer::changedBelow(const Frame& frame, int row, int backg
 // terminal only the screen's cells of the row are erased (ech), and the rows below go
 // too only when the terminal ends with the screen.
 std::optional<Renderer::Erase> Renderer::planErase(const Frame& frame, int row, int column) const {
-  const bool rowEndsWithScreen = columns_ <= kScreenColumns;
+  const bool rowEndsWithScreen = columns_ <= geometry_.columns;
   if (!caps_.backgroundColourErase || (!rowEndsWithScreen && caps_.eraseCharacter.empty()))
     return std::nullopt;
   const Cell& first = frame.at(row, column);
@@ -400,7 +421,7 @@ std::optional<Renderer::Erase> Renderer::planErase(const Frame& frame, int row, 
   if (!isBlank(first) || !isBlankRun(row, column, background)) return std::nullopt;
   Erase plan{row, {}};
   int changed = changedCells(frame, row, column);
-  if (row < lastRow() && rowEndsWithScreen && rows_ <= kScreenRows) {
+  if (row < lastRow() && rowEndsWithScreen && rows_ <= geometry_.rows) {
     const std::optional<int> below = changedBelow(frame, row, background);
     if (below && *below > 0) {
       plan.lastRow = lastRow();
@@ -409,7 +430,7 @@ std::optional<Renderer::Erase> Renderer::planErase(const Frame& frame, int row, 
   }
   plan.bytes = plan.lastRow != row ? caps_.clearToScreenEnd
                : rowEndsWithScreen ? caps_.clearToLineEnd
-                                   : caps_.eraseCharacters(kScreenColumns - column + 1);
+                                   : caps_.eraseCharacters(geometry_.columns - column + 1);
   if (changed <= static_cast<int>(plan.bytes.size()) + kEraseOverhead) return std::nullopt;
   return plan;
 }
@@ -420,7 +441,7 @@ void Renderer::erase(const Frame& frame, const Erase& plan, int row, int column)
   setAttribute(attribute);
   body_ += plan.bytes;
   for (int r = row; r <= plan.lastRow; ++r) {
-    for (int c = r == row ? column : 1; c <= kScreenColumns; ++c)
+    for (int c = r == row ? column : 1; c <= geometry_.columns; ++c)
       shown_.at(r, c) = {' ', attribute};
     rowState(r) = RowState::kKnown;
   }
@@ -449,7 +470,7 @@ void Renderer::scrollRows(int first, int last, int count) {
   body_.append(static_cast<std::size_t>(count), '\n');
   if (!wholeTerminal) body_ += caps_.scrollRows(1, rows_);
   cursor_.reset();
-  jumped_ = true;
+  furthest_ = CursorPosition{last, 1};
   for (int row = first; row + count <= last; ++row) {
     copyRow(row + count, row);
     rowState(row) = rowState(row + count);
@@ -459,7 +480,7 @@ void Renderer::scrollRows(int first, int last, int count) {
 }
 
 void Renderer::copyRow(int from, int to) {
-  std::copy_n(&shown_.at(from, 1), kScreenColumns, &shown_.at(to, 1));
+  std::copy_n(&shown_.at(from, 1), geometry_.columns, &shown_.at(to, 1));
 }
 
 // The shortest way to the cell: cup, or line feeds down (never from the terminal's last
@@ -510,7 +531,7 @@ std::optional<std::string> Renderer::planRewrite(int row, int from, int to,
     // A blank looks the same in any foreground: it can be rewritten in the current one.
     const Cell written{want.byte, *attribute_};
     if (!looksSame(shown, want) || !looksSame(written, want)) return std::nullopt;
-    appendGlyph(gap, want.byte, glyphs_);
+    glyphs_.appendGlyph(gap, want.byte);
   }
   return gap;
 }
@@ -523,8 +544,8 @@ void Renderer::moveTo(int row, int column, const Frame* frame) {
     shown = {frame != nullptr ? frame->at(row, c).byte : shown.byte, *attribute_};
   }
   body_ += move.bytes;
-  jumped_ = jumped_ || move.kind == Move::Kind::kAddress;
   cursor_ = CursorPosition{row, column};
+  reach(*cursor_);
 }
 
 namespace {
@@ -607,18 +628,28 @@ std::uint8_t Renderer::writtenAttribute(const Cell& cell) const {
   return static_cast<std::uint8_t>((*attribute_ & ~kBackground) | (cell.attribute & kBackground));
 }
 
+// The paint is at a place of the screen: past all it reached before, or back over it.
+void Renderer::reach(CursorPosition at) {
+  if (furthest_ && isBefore(at, *furthest_)) {
+    wentBack_ = true;
+  } else {
+    furthest_ = at;
+  }
+}
+
 void Renderer::putCell(const Frame& frame, int row, int column, const Cell& cell) {
   moveTo(row, column, &frame);
   setAttribute(writtenAttribute(cell));
-  appendGlyph(body_, cell.byte, glyphs_);
+  glyphs_.appendGlyph(body_, cell.byte);
   shown_.at(row, column) = {cell.byte, *attribute_};
   cursor_ = CursorPosition{row, column + 1};
+  reach(*cursor_);
   if (column + 1 > columns_) cursor_.reset();  // a wrap may be pending: cup next time
 }
 
 void Renderer::clearBeyondScreen(int row) {
-  if (columns_ <= kScreenColumns) return;
-  moveTo(row, kScreenColumns + 1);
+  if (columns_ <= geometry_.columns) return;
+  moveTo(row, geometry_.columns + 1);
   resetAttributes();
   body_ += caps_.clearToLineEnd;
 }
@@ -629,7 +660,7 @@ std::string Renderer::bells(int count) const {
   return out;
 }
 
-std::string Renderer::enter() const { return caps_.keypadOn; }
+std::string Renderer::enter() const { return caps_.modesOn(); }
 
 // Sends only what the terminal's known state does not already make true.
 std::string Renderer::leave(const Frame& frame) {
@@ -642,7 +673,7 @@ std::string Renderer::leave(const Frame& frame) {
   if (!ownColours_) out += caps_.resetAttributes;
   if (std::exchange(shapeChanged_, false)) out += caps_.resetCursorStyle;
   if (cursorVisible_ != true) out += caps_.showCursor;
-  out += caps_.keypadOff;
+  out += caps_.modesOff();
   if (target > visibleRows_) {
     out += caps_.moveTo(visibleRows_, 1) + "\r\n";
   } else if (cursor_ != CursorPosition{top_ + std::max(target, 1) - 1, 1}) {
@@ -653,7 +684,7 @@ std::string Renderer::leave(const Frame& frame) {
 }
 
 std::string Renderer::leaveBlind() const {
-  return caps_.resetAttributes + caps_.resetCursorStyle + caps_.showCursor + caps_.keypadOff +
+  return caps_.resetAttributes + caps_.resetCursorStyle + caps_.showCursor + caps_.modesOff() +
          caps_.moveTo(visibleRows_, 1) + "\r\n";
 }
 

@@ -1,42 +1,51 @@
 // Brings a real terminal from the frame it shows to the next one with as few bytes as
 // it can: only cells that changed, attributes only when they change, blanks erased
-// where the terminal erases in colour, a scroll where the screen scrolled. The 80x25
-// screen sits at the terminal's top left; a smaller terminal shows the columns that fit
-// and the rows around the cursor, a larger one is kept blank beyond it in its own
+// where the terminal erases in colour, a scroll where the screen scrolled. The screen,
+// in the text mode it was built with, sits at the terminal's top left; a smaller terminal shows the
+// columns that fit and the rows around the cursor, a larger one is kept blank beyond it in its own
 // colours. Rows the program has not touched since the start keep what the shell left
 // there, and move up with the screen's. Builds strings only; writing them is the
 // caller's job.
 #pragma once
 
 #include <algorithm>
-#include <array>
 #include <optional>
 #include <string>
+#include <vector>
 
-#include "terminal/cp437.h"
+#include "console/character_set.h"
 #include "console/screen.h"
 #include "console/console_device.h"
 #include "terminal/terminal_capabilities.h"
 
 namespace kelpo {
 
-// One picture of the screen: its cells and the cursor. Rows and columns count from 1,
-// as on the screen.
+// One picture of the screen: its cells, row by row, and the cursor. Rows and columns
+// count from 1, as on the screen.
 struct Frame {
-  std::array<Cell, kScreenRows * kScreenColumns> cells{};
+  explicit Frame(ScreenGeometry size = kUsualGeometry)
+      : geometry(size), cells(static_cast<std::size_t>(size.rows * size.columns)) {}
+
+  ScreenGeometry geometry;
+  std::vector<Cell> cells;
   CursorPosition cursor;
 
-  Cell& at(int row, int column) { return cells[(row - 1) * kScreenColumns + (column - 1)]; }
-  const Cell& at(int row, int column) const {
-    return cells[(row - 1) * kScreenColumns + (column - 1)];
-  }
-  // The screen's cells and cursor as they are now.
+  Cell& at(int row, int column) { return cells[index(row, column)]; }
+  const Cell& at(int row, int column) const { return cells[index(row, column)]; }
+  // The screen's cells and cursor as they are now; the screen has the frame's geometry.
   void copyFrom(const Screen& screen);
+
+ private:
+  std::size_t index(int row, int column) const {
+    return static_cast<std::size_t>((row - 1) * geometry.columns + (column - 1));
+  }
 };
 
 class Renderer {
  public:
-  Renderer(const TerminalCapabilities& capabilities, GlyphSet glyphs, int rows, int columns);
+  // Frames of the given geometry on a terminal of rows x columns.
+  Renderer(const TerminalCapabilities& capabilities, CharacterSet glyphs, ScreenGeometry geometry,
+           int rows, int columns);
 
   // The terminal's size changed: everything is painted afresh at the next frame.
   void resize(int rows, int columns);
@@ -52,10 +61,12 @@ class Renderer {
   // The screen row on the terminal's first row: 1 unless the terminal has fewer rows
   // than the screen and the cursor went below them.
   int topRow() const { return top_; }
-  // Keypad mode on: what the terminal needs before keys are read.
+  // The input modes on (keypad, bracketed paste, Alt, cursor colour): what the terminal
+  // needs before keys are read.
   std::string enter() const;
-  // Back to the terminal's own state: attributes, cursor shape and visibility, keypad,
-  // and the cursor at column 1 below what the frame shows. Forgets the terminal state.
+  // Back to the terminal's own state: attributes, cursor shape, colour and visibility,
+  // the input modes, and the cursor at column 1 below what the frame shows. Forgets the terminal
+  // state.
   std::string leave(const Frame& frame);
   // The same, for the emergency path, without a frame: the cursor below the screen.
   std::string leaveBlind() const;
@@ -63,9 +74,9 @@ class Renderer {
  private:
   enum class RowState { kForeign, kUnknown, kKnown };
   // Where a row of the frame being painted ends in a run of blanks of one background
-  // (kScreenColumns + 1: it does not), and that background.
+  // (one past the last column: it does not), and that background.
   struct BlankTail {
-    int start = kScreenColumns + 1;
+    int start = 0;
     int background = 0;
   };
   // How the cursor gets to a cell, and the bytes that take it there.
@@ -85,11 +96,12 @@ class Renderer {
   // What painting changes, kept to try another plan from the same start.
   struct PaintState {
     Frame shown;
-    std::array<RowState, kScreenRows> rowState;
+    std::vector<RowState> rowState;
     std::optional<std::uint8_t> attribute;
     bool ownColours;
     std::optional<CursorPosition> cursor;
-    bool jumped;
+    std::optional<CursorPosition> furthest;
+    bool wentBack;
     std::string body;
   };
 
@@ -124,6 +136,7 @@ class Renderer {
   void setAttribute(std::uint8_t attribute);
   void resetAttributes();
   std::uint8_t writtenAttribute(const Cell& cell) const;
+  void reach(CursorPosition at);
   void putCell(const Frame& frame, int row, int column, const Cell& cell);
   void clearBeyondScreen(int row);
 
@@ -143,7 +156,8 @@ class Renderer {
   const BlankTail& tail(int row) const { return tails_[row - 1]; }
 
   const TerminalCapabilities& caps_;
-  GlyphSet glyphs_;
+  CharacterSet glyphs_;
+  ScreenGeometry geometry_;
   int rows_ = 24;
   int columns_ = 80;
   int visibleRows_ = 24;
@@ -152,8 +166,8 @@ class Renderer {
 
   // What the terminal shows and is set to, as far as known; nothing where it is not.
   Frame shown_;
-  std::array<RowState, kScreenRows> rowState_{};
-  std::array<BlankTail, kScreenRows> tails_{};
+  std::vector<RowState> rowState_;
+  std::vector<BlankTail> tails_;
   bool clearBelowPending_ = true;
   std::optional<std::uint8_t> attribute_;
   bool ownColours_ = false;  // sgr0 was the last attribute change: the terminal's own colours
@@ -161,7 +175,10 @@ class Renderer {
   std::optional<bool> cursorVisible_;
   std::optional<CursorStyle> shape_;
   bool shapeChanged_ = false;  // a shape was sent since the terminal last had its own
-  bool jumped_ = false;        // the frame's bytes so far moved the cursor with cup
+  // The frame's paint so far: the furthest place it reached (in reading order), and
+  // whether it went back before it since.
+  std::optional<CursorPosition> furthest_;
+  bool wentBack_ = false;
   std::string body_;
 };
 

@@ -2,6 +2,8 @@
 // (lines, columns, bell, ...), so it is included here and nowhere else.
 #include "terminal/terminal_capabilities.h"
 
+#include "terminal/capability_scan.h"
+
 #include <curses.h>  // use_env
 #include <term.h>
 
@@ -63,6 +65,18 @@ std::string withoutPadding(std::string text) {
 
 std::string capabilityOr(const char* capability, std::string_view fallback) {
   std::string value = withoutPadding(stringCapability(capability));
+  return value.empty() ? std::string(fallback) : value;
+}
+
+// A string the library is to expand with that many numbers. One that could make the
+// expansion crash (capability_scan.h) counts as missing.
+std::string parametrisedCapability(const char* capability, int numbers) {
+  std::string value = stringCapability(capability);
+  return expandsSafely(value, numbers) ? value : std::string{};
+}
+
+std::string parametrisedOr(const char* capability, int numbers, std::string_view fallback) {
+  std::string value = withoutPadding(parametrisedCapability(capability, numbers));
   return value.empty() ? std::string(fallback) : value;
 }
 
@@ -136,6 +150,39 @@ bool mayAskCursorStyle(std::string_view name) {
   return !name.starts_with("screen") && !name.starts_with("linux");
 }
 
+// The Linux console takes ESC ] as its palette command and prints the rest; GNU screen's
+// cursor is the outer terminal's.
+bool mayAskCursorColour(std::string_view name) { return mayAskCursorStyle(name); }
+
+// rxvt-unicode brackets pastes, but its entry names no BE.
+bool bracketsPastesUnnamed(std::string_view name) { return name.starts_with("rxvt-unicode"); }
+constexpr std::string_view kBracketedPasteOn = "\x1b[?2004h";
+constexpr std::string_view kBracketedPasteOff = "\x1b[?2004l";
+
+// xterm's 8-bit meta mode (smm), where Alt+a types "á": the entries of terminals that have
+// it (xterm, mlterm) name it. There Alt is made to send ESC first (metaSendsEscape), the
+// user's setting saved and put back with XTSAVE and XTRESTORE.
+constexpr std::string_view kXtermMetaMode = "\x1b[?1034h";
+constexpr std::string_view kMetaSendsEscapeOn = "\x1b[?1036s\x1b[?1036h";
+constexpr std::string_view kMetaSendsEscapeOff = "\x1b[?1036r";
+
+// Light grey, the PC's usual text colour: seen on the screen's black cells.
+constexpr std::string_view kRunCursorColour = "\x1b]12;rgb:aa/aa/aa\x1b\\";
+constexpr std::string_view kOscCursorColour = "\x1b]12;";
+constexpr std::string_view kOscResetCursorColour = "\x1b]112\x1b\\";
+constexpr std::string_view kStringTerminator = "\x1b\\";
+constexpr std::size_t kLongestColour = 64;
+
+// What X colour specifications are made of ("rgb:ffff/0000/0000", "#ff0000", "red"):
+// nothing that could end the string or start another sequence.
+bool isPlainColour(std::string_view colour) {
+  if (colour.empty() || colour.size() > kLongestColour) return false;
+  return std::all_of(colour.begin(), colour.end(), [](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == ':' ||
+           c == '/' || c == '#' || c == '.' || c == ' ';
+  });
+}
+
 void setShapesFrom(TerminalCapabilities& caps, std::string_view cursorStyle) {
   caps.cursorStyle = cursorStyle;
   caps.underlineCursor = filled(caps.cursorStyle, kSsUnderline);
@@ -183,6 +230,25 @@ void TerminalCapabilities::keepUsersCursorStyle(int style) {
   resetCursorStyle = filled(cursorStyle, style);
 }
 
+void TerminalCapabilities::keepUsersCursorColour(std::string_view colour) {
+  if (!asksCursorColour || !isPlainColour(colour)) return;
+  cursorColourOn = kRunCursorColour;
+  // The told colour, then the reset: where the reset works (xterm, VTE) it brings back the
+  // user's own setting exactly; where it is ignored (st) the told colour stays.
+  cursorColourOff = std::string(kOscCursorColour);
+  cursorColourOff += colour;
+  cursorColourOff += kStringTerminator;
+  cursorColourOff += kOscResetCursorColour;
+}
+
+std::string TerminalCapabilities::modesOn() const {
+  return keypadOn + pasteOn + metaOn + cursorColourOn;
+}
+
+std::string TerminalCapabilities::modesOff() const {
+  return keypadOff + pasteOff + metaOff + cursorColourOff;
+}
+
 std::string TerminalCapabilities::moveTo(int row, int column) const {
   return filled(cursorAddress, row - 1, column - 1);
 }
@@ -212,7 +278,7 @@ std::optional<TerminalCapabilities> loadTerminalCapabilities(const char* name, i
     if (!setupFor(usedName.c_str(), fd)) return std::nullopt;
   }
   TerminalCapabilities caps;
-  caps.cursorAddress = stringCapability("cup");
+  caps.cursorAddress = parametrisedCapability("cup", 2);
   if (caps.cursorAddress.empty()) {
     del_curterm(cur_term);
     return std::nullopt;
@@ -223,14 +289,14 @@ std::optional<TerminalCapabilities> loadTerminalCapabilities(const char* name, i
   caps.autoMargins = flagCapability("am");
   caps.newlineGlitch = flagCapability("xenl");
   caps.linuxConsole = caps.name.starts_with("linux");
-  caps.scrollRegion = stringCapability("csr");
-  caps.setForeground = capabilityOr("setaf", "\x1b[3%p1%dm");
-  caps.setBackground = capabilityOr("setab", "\x1b[4%p1%dm");
-  caps.cursorStyle = stringCapability("Ss");
+  caps.scrollRegion = parametrisedCapability("csr", 2);
+  caps.setForeground = parametrisedOr("setaf", 1, "\x1b[3%p1%dm");
+  caps.setBackground = parametrisedOr("setab", 1, "\x1b[4%p1%dm");
+  caps.cursorStyle = parametrisedCapability("Ss", 1);
   if (caps.cursorStyle.empty() && takesDecscusrUnnamed(caps.name)) caps.cursorStyle = kDecscusr;
   caps.asksCursorStyle = mayAskCursorStyle(caps.name);
   caps.clearToLineEnd = capabilityOr("el", "\x1b[K");
-  caps.eraseCharacter = stringCapability("ech");
+  caps.eraseCharacter = parametrisedCapability("ech", 1);
   caps.clearToScreenEnd = capabilityOr("ed", "\x1b[J");
   // A clear that also drops the scrollback (E3 folded in) would take the shell's lines.
   caps.clearScreen = capabilityOr("clear", "\x1b[H\x1b[2J");
@@ -248,6 +314,18 @@ std::optional<TerminalCapabilities> loadTerminalCapabilities(const char* name, i
   caps.keypadOn = withoutPadding(stringCapability("smkx"));
   caps.keypadOff = withoutPadding(stringCapability("rmkx"));
   caps.askCursorPosition = capabilityOr("u7", "\x1b[6n");
+  caps.asksCursorColour = mayAskCursorColour(caps.name);
+  caps.pasteOn = stringCapability("BE");
+  caps.pasteOff = stringCapability("BD");
+  if ((caps.pasteOn.empty() || caps.pasteOff.empty()) && bracketsPastesUnnamed(caps.name)) {
+    caps.pasteOn = kBracketedPasteOn;
+    caps.pasteOff = kBracketedPasteOff;
+  }
+  if (caps.pasteOn.empty() || caps.pasteOff.empty()) caps.pasteOn = caps.pasteOff = "";
+  if (stringCapability("smm") == kXtermMetaMode) {
+    caps.metaOn = kMetaSendsEscapeOn;
+    caps.metaOff = kMetaSendsEscapeOff;
+  }
   caps.keys = keyStrings();
   caps.ansiColours = plainSgrColours(caps);
   if (caps.linuxConsole) {

@@ -38,16 +38,22 @@ TtyDevice::TtyDevice(TerminalCapabilities capabilities, TtyDeviceOptions options
       options_(options),
       session_(options.keysFromTerminal ? options.inFd : options.outFd, options.outFd,
                options.keysFromTerminal, options.sessionModes),
-      renderer_(caps_, options.glyphs, size.ws_row, size.ws_col) {
+      geometry_(textModeFor(size.ws_row, size.ws_col)),
+      renderer_(caps_, options.characters, geometry_, size.ws_row, size.ws_col),
+      printer_(session_),
+      frame_(geometry_) {
+  if (!options.keysFromTerminal) {
+    // Pastes and Alt matter only to whoever reads the terminal's keys: not this run.
+    caps_.pasteOn = caps_.pasteOff = caps_.metaOn = caps_.metaOff = "";
+  }
   if (options.keysFromTerminal) {
     auto keyboard = std::make_unique<TtyKeyboard>(
-        session_, options.inFd,
-        KeyDecoder(caps_.keys, options.glyphs == GlyphSet::kUnicode, options.escapeTimeout),
+        session_, options.inFd, KeyDecoder(caps_.keys, options.characters, options.escapeTimeout),
         KeyboardHooks{[this] { suspend(); }, [this] { togglePrinter(); }});
     keyboard_ = keyboard.get();
     keys_ = std::move(keyboard);
   } else {
-    keys_ = std::make_unique<StreamKeys>(session_, options.inFd, options.glyphs);
+    keys_ = std::make_unique<StreamKeys>(session_, options.inFd, options.characters);
   }
   session_.setRepaint([this] { repaint(); });
   session_.setLeaveBytes(renderer_.leaveBlind());
@@ -74,12 +80,14 @@ TtyDevice::~TtyDevice() {
 std::optional<CursorPosition> TtyDevice::askCursorPosition(Milliseconds timeout) {
   if (keyboard_ == nullptr) return std::nullopt;  // its answer would be left for the shell
   const std::string before = std::exchange(entered_, true) ? "" : renderer_.enter();
-  const CursorAnswers answers =
-      keyboard_->askCursorAndStyle(before, caps_.askCursorPosition, caps_.asksCursorStyle, timeout);
-  if (answers.cursorStyle) {
-    caps_.keepUsersCursorStyle(*answers.cursorStyle);
-    session_.setLeaveBytes(renderer_.leaveBlind());
-  }
+  const CursorAnswers answers = keyboard_->askAboutCursor(
+      before, {caps_.askCursorPosition, caps_.asksCursorStyle, caps_.asksCursorColour}, timeout);
+  if (answers.cursorStyle) caps_.keepUsersCursorStyle(*answers.cursorStyle);
+  if (answers.cursorColour) caps_.keepUsersCursorColour(*answers.cursorColour);
+  session_.setLeaveBytes(renderer_.leaveBlind());
+  session_.setEnterBytes(renderer_.enter());
+  // The colour could only be set once the terminal told the one to put back.
+  if (!caps_.cursorColourOn.empty()) session_.write(caps_.cursorColourOn);
   return answers.cursor;
 }
 
@@ -92,7 +100,7 @@ void TtyDevice::show(Screen& screen, CursorStyle cursor) {
   frameShown_ = true;
   const int bells = screen.takeBells();
   const std::string transcript = screen.takeTranscript();
-  if (printer_.on()) printer_.write(streamText(transcript, options_.glyphs));
+  if (printer_.on()) printer_.write(options_.characters.streamText(transcript));
   std::string out = renderer_.render(frame_, cursor_, screen.takeRowMoves());
   out += renderer_.bells(bells);
   if (!out.empty()) session_.write(out);

@@ -68,6 +68,13 @@ TEST(CharacterSetTest, EveryGlyphIsPrintableAndTypesBackAsItsByte) {
   }
 }
 
+TEST(CharacterSetTest, StreamTextKeepsLineEndsAndNothingElseThatControls) {
+  const std::string bytes = "A\x07\t\x1b[2J\xff\x82\r\n";
+  EXPECT_EQ(CharacterSet::asciiPictures().streamText(bytes), "A*o<[2J e\r\n");
+  EXPECT_EQ(CharacterSet::utf8().streamText(bytes), "A\u2022\u25CB\u2190[2J\u00A0\u00E9\r\n");
+  EXPECT_EQ(setNamed("ISO-8859-1").streamText(bytes), "A*o<[2J\xA0\xE9\r\n");
+}
+
 TEST(CharacterSetTest, TypedCharacters) {
   using T = CharacterSet::Typed;
   const struct {

@@ -9,16 +9,19 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "console/cp437.h"
 #include "console/screen.h"
 #include "support/demo_pattern.h"
+#include "support/made_locale.h"
 #include "support/pty_session.h"
 #include "support/program_run.h"
 #include "support/storage_fixtures.h"
@@ -159,6 +162,21 @@ TEST(PseudoTerminalTest, TypingAndEditingALine) {
   EXPECT_EQ(run.waitForExit(), 0);
 }
 
+// xterm in an ISO-8859-1 locale sends one byte for ü; ¤ has no code page byte.
+TEST(PseudoTerminalTest, TypingInALatin1Locale) {
+  const auto made = testing_support::makeLocale("en_US", "ISO-8859-1");
+  if (!made.made()) GTEST_SKIP() << made.whyNot;
+  PtyOptions options = demo("pattern");
+  options.environment = {"TERM=xterm", "LANG=" + made.name, "LOCPATH=" + made.locpath};
+  options.latin1 = true;
+  PtySession run(options);
+  ASSERT_TRUE(run.waitForText(19, "Name? "));
+  run.send("M\xfc\xa4ller\r");
+  ASSERT_TRUE(run.waitForText(20, "Got M\u00fcller"));
+  run.send("quit\r");
+  EXPECT_EQ(run.waitForExit(), 0);
+}
+
 TEST(PseudoTerminalTest, ResizeRepaintsWhatFits) {
   PtySession run(demo("pattern"));
   ASSERT_TRUE(run.waitForText(19, "Name? "));
@@ -291,6 +309,25 @@ TEST(PseudoTerminalTest, EverySignalAloneLeavesTheTerminalAsItWas) {
     EXPECT_EQ(after.c_lflag, before.c_lflag);
     EXPECT_TRUE(run.screen().cursorVisible());
   }
+}
+
+// A terminal that nobody reads any more: the program waits to write its repaints, and
+// an ending signal still ends the run, the terminal's modes put back.
+TEST(PseudoTerminalTest, AnEndingSignalEndsTheWaitForATerminalNobodyReads) {
+  PtySession run(demo("pattern"));
+  ASSERT_TRUE(run.waitForText(19, "Name? "));
+  // Resized until the unread output stops growing: the terminal takes no more.
+  std::size_t unread = 0;
+  for (int resize = 0, unchanged = 0; resize < 2000 && unchanged < 30; ++resize) {
+    run.resize(resize % 2 == 0 ? 30 : 25, 80);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const std::size_t now = run.unreadOutput();
+    unchanged = now == unread ? unchanged + 1 : 0;
+    unread = now;
+  }
+  kill(run.programPid(), SIGTERM);
+  EXPECT_EQ(run.waitForExit(false), 128 + SIGTERM);
+  EXPECT_FALSE(run.terminalInRawMode());
 }
 
 // A signal ignored by whoever started the program (nohup) stays without effect.
@@ -451,6 +488,99 @@ TEST(PseudoTerminalTest, CursorShapesWhereTheEntryNamesNone) {
   }
 }
 
+// What urxvt, st and mlterm send for a paste holding Esc, an escape sequence, Ctrl-C and
+// a line end: with bracketed paste on, all of it is text, and only Enter ends the line.
+TEST(PseudoTerminalTest, APasteIsTypedAsTextAndNeverPressesAKey) {
+  PtySession run(demo("pattern"));
+  ASSERT_TRUE(run.waitForText(19, "Name? "));
+  run.paste(
+      "ab\x1b"
+      "cd\x1b[31mef\x03gh\r\n");
+  ASSERT_TRUE(run.waitForText(19, "Name? abcd[31mefgh"));
+  run.settle();
+  EXPECT_EQ(run.screen().rowText(20).find("Got"), std::string::npos);
+  run.send("\r");
+  ASSERT_TRUE(run.waitForText(20, "Got abcd[31mefgh"));
+  run.send("quit\r");
+  EXPECT_EQ(run.waitForExit(), 0);
+}
+
+// Bracketed paste, Alt sending ESC and a cursor colour seen on black cells hold for the
+// run, and the terminal has its own back at every way out: the end, a failure, a break,
+// an ending signal, a crash (the emergency path), and a stop until the run continues.
+TEST(PseudoTerminalTest, InputModesHoldForTheRunAndArePutBackAtEveryWayOut) {
+  using testing_support::decModeAfter;
+  using testing_support::VtermModel;
+  constexpr int kMetaSendsEscape = 1036;
+  const auto modesOn = [](PtySession& run) {
+    return run.screen().bracketsPastes() && decModeAfter(run.output(), kMetaSendsEscape, false) &&
+           run.screen().cursorColour() == "rgb:aa/aa/aa";
+  };
+  const auto modesOff = [](PtySession& run) {
+    return !run.screen().bracketsPastes() && !decModeAfter(run.output(), kMetaSendsEscape, false) &&
+           run.screen().cursorColour() == VtermModel::kOwnCursorColour;
+  };
+  struct Case {
+    const char* name;
+    std::function<void(PtySession&)> act;
+    int status;  // -1: stopped, continued, then quit
+  };
+  const Case cases[] = {
+      {"quit", [](PtySession& run) { run.send("quit\r"); }, 0},
+      {"failure", [](PtySession& run) { run.send("fail\r"); }, 1},
+      {"Ctrl-C", [](PtySession& run) { run.send("\x03"); }, 130},
+      {"SIGTERM", [](PtySession& run) { kill(run.programPid(), SIGTERM); }, 128 + SIGTERM},
+      {"SIGSEGV", [](PtySession& run) { kill(run.programPid(), SIGSEGV); }, 128 + SIGSEGV},
+      {"Ctrl-Z", [](PtySession& run) { run.send("\x1a"); }, -1},
+      {"SIGTSTP", [](PtySession& run) { kill(run.programPid(), SIGTSTP); }, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PtySession run(demo("pattern", c.status < 0));
+    ASSERT_TRUE(run.waitForText(19, "Name? "));
+    run.settle();
+    EXPECT_TRUE(modesOn(run));
+    c.act(run);
+    if (c.status < 0) {
+      ASSERT_TRUE(run.waitUntil([&] { return run.stopped(); }));
+      run.settle();
+      EXPECT_TRUE(modesOff(run));
+      run.continueProgram();
+      ASSERT_TRUE(run.waitUntil([&] { return run.terminalInRawMode(); }));
+      run.settle();
+      EXPECT_TRUE(modesOn(run));
+      run.send("quit\r");
+      EXPECT_EQ(run.waitForExit(), 0);
+    } else {
+      if (c.status == 1 || c.status == 130) {
+        ASSERT_TRUE(run.waitUntil([&] {
+          for (int row = 0; row < run.screen().rows(); ++row) {
+            if (run.screen().rowText(row).find("Hit any key") != std::string::npos) return true;
+          }
+          return false;
+        }));
+        EXPECT_TRUE(run.pressKeysUntilExit());
+      }
+      EXPECT_EQ(run.waitForExit(), c.status);
+    }
+    run.settle();
+    EXPECT_TRUE(modesOff(run));
+  }
+}
+
+// A terminal that does not tell its cursor colour (urxvt, mlterm) could not have it put
+// back: it is never set.
+TEST(PseudoTerminalTest, TheCursorColourIsLeftAloneWhereTheTerminalDoesNotTellIt) {
+  PtyOptions options = demo("pattern");
+  options.tellsCursorColour = false;
+  PtySession run(options);
+  ASSERT_TRUE(run.waitForText(19, "Name? "));
+  run.send("quit\r");
+  EXPECT_EQ(run.waitForExit(), 0);
+  EXPECT_EQ(run.output().find("\x1b]12;rgb"), std::string::npos);
+  EXPECT_EQ(run.output().find("\x1b]112"), std::string::npos);
+}
+
 TEST(PseudoTerminalTest, RawModeKeepsALineBreakAsCtrlBreak) {
   PtySession run(demo("pattern"));
   ASSERT_TRUE(run.waitForText(19, "Name? "));
@@ -548,6 +678,43 @@ TEST(PseudoTerminalTest, ATerminalOpenedForReadingOnly) {
       << run.output();
   EXPECT_FALSE(run.terminalInRawMode());
   std::filesystem::remove_all(directory);
+}
+
+// Entries anyone can point TERMINFO at: a string that would have the expansion take a
+// number for text, or read numbers it was not given, counts as missing. Without its own
+// cursor addressing the terminal is refused; with the plain colours instead of its own
+// the run goes on.
+TEST(PseudoTerminalTest, CraftedTerminfoStringsCountAsMissing) {
+  const auto base =
+      std::filesystem::temp_directory_path() / ("kelpo-terminfo-" + std::to_string(getpid()));
+  std::filesystem::create_directories(base / "game");
+  std::ofstream(base / "crafted.src")
+      << "kcup|crafted cup,\n\tuse=xterm, cup=%p1%s%p2%s,\n"
+         "kp9|crafted cup p9,\n\tuse=xterm, cup=\\E[%i%p1%d;%p2%d%p9%sH,\n"
+         "kaf|crafted setaf,\n\tuse=xterm, setaf=%p1%s,\n";
+  const std::string compile = "tic -x -o '" + (base / "terminfo").string() + "' '" +
+                              (base / "crafted.src").string() + "' 2>/dev/null";
+  if (std::system(compile.c_str()) != 0) {
+    std::filesystem::remove_all(base);
+    GTEST_SKIP() << "tic (ncurses-bin) cannot compile the crafted entries here";
+  }
+  PtyOptions options;
+  options.argv = {KELPOCFG};
+  options.directory = (base / "game").string();
+  for (const char* term : {"kcup", "kp9"}) {
+    SCOPED_TRACE(term);
+    options.environment = {"TERMINFO=" + (base / "terminfo").string(), std::string("TERM=") + term};
+    PtySession run(options);
+    EXPECT_EQ(run.waitForExit(), 1);
+    EXPECT_NE(run.output().find("cannot move its cursor"), std::string::npos) << run.output();
+  }
+  options.environment = {"TERMINFO=" + (base / "terminfo").string(), "TERM=kaf"};
+  PtySession run(options);
+  ASSERT_TRUE(run.waitForText(17, "Which Option would you like to edit [0-8]? "));
+  ASSERT_TRUE(run.quitFromTheMenu());
+  EXPECT_EQ(run.waitForExit(), 0);
+  EXPECT_NE(run.output().find("\x1b[37m"), std::string::npos) << "the plain colours";
+  std::filesystem::remove_all(base);
 }
 
 // Two sysops in one game directory: the second is told so in one line and nothing

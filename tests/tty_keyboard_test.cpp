@@ -27,7 +27,8 @@ TEST(TtyKeyboardTest, TheAnyKeyPauseThrowsAwayAKeyThatComesAsItBegins) {
     written = ::write(keysIn, "k", 1) == 1;
     ::close(keysIn);
   };
-  TtyKeyboard keyboard(session, pipeFds[0], KeyDecoder({}, false, Milliseconds(50)), hooks);
+  TtyKeyboard keyboard(session, pipeFds[0],
+                       KeyDecoder({}, CharacterSet::asciiPictures(), Milliseconds(50)), hooks);
   ASSERT_EQ(::write(keysIn, "\x10", 1), 1);  // Ctrl-P
   EXPECT_THROW(keyboard.awaitAnyKey(), EndedBySignal);
   EXPECT_TRUE(written);
