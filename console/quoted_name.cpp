@@ -21,7 +21,7 @@ void appendEscaped(std::string& out, std::uint8_t byte) {
     default:
       break;
   }
-  constexpr char kHex[] = "0123456789ABCDEF";
+  constexpr char kHex[] = "0123456789abcdef";
   out += "\\x";
   out += kHex[byte >> 4];
   out += kHex[byte & 15];

@@ -21,23 +21,23 @@ TEST(QuotedNameTest, ControlsAreEscapedInTheSetsOwnForms) {
       {utf8, "a\\b", "'a\\b'"},
       {utf8, "it's", "$'it\\'s'"},
       {utf8, "a\\b\x01", "$'a\\\\b\\x01'"},
-      {utf8, "\t\n\r\x7f", "$'\\t\\n\\r\\x7F'"},
-      {utf8, "\x1b]0;t\x07", "$'\\x1B]0;t\\x07'"},
+      {utf8, "\t\n\r\x7f", "$'\\t\\n\\r\\x7f'"},
+      {utf8, "\x1b]0;t\x07", "$'\\x1b]0;t\\x07'"},
       {utf8, "caf\xc3\xa9", "'caf\xc3\xa9'"},
       {utf8,
        "\xc2\x9b"
        "2J",
-       "$'\\xC2\\x9B2J'"},  // CSI as UTF-8
+       "$'\\xc2\\x9b2J'"},  // CSI as UTF-8
       {utf8,
        "\x9b"
        "2J",
-       "$'\\x9B2J'"},                       // CSI as a raw byte
-      {utf8, "\xe2\x95", "$'\\xE2\\x95'"},  // a character cut short
+       "$'\\x9b2J'"},                       // CSI as a raw byte
+      {utf8, "\xe2\x95", "$'\\xe2\\x95'"},  // a character cut short
       {latin1, "caf\xe9", "'caf\xe9'"},
       {latin1,
        "\x9b"
        "2J",
-       "$'\\x9B2J'"},
+       "$'\\x9b2J'"},
       {koi8r, "\x9b", "'\x9b'"},  // a sign of KOI8-R, not a control there
   };
   for (const auto& c : cases) {
