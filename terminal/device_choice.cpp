@@ -75,7 +75,7 @@ ChosenDevice chooseDevice(const StandardModes& standard, const StartEnvironment&
   options.escapeTimeout = environment.escapeTimeout;
   options.sessionModes = inputIsTerminal ? &*standard.input.modes : &*standard.output.modes;
   auto terminal = std::make_unique<TtyDevice>(std::move(*caps), options);
-  const ScreenGeometry geometry = kUsualGeometry;
+  const ScreenGeometry geometry = terminal->geometry();
   const auto cursor = terminal->askCursorPosition(kCursorReportTimeout);
   // No report: the shell's cursor is most likely at the bottom.
   const CursorPosition start = cursor.value_or(CursorPosition{geometry.rows, 1});
