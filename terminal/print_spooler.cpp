@@ -3,15 +3,19 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <poll.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
+#include "console/failure.h"
+#include "console/write_loop.h"
 #include "terminal/tty_session.h"
-#include "terminal/write_all.h"
 
 extern char** environ;
 
@@ -20,34 +24,47 @@ namespace {
 
 constexpr const char* kSpooler = "lpr";
 
-bool onPath(const char* program) {
+// The program in the first absolute directory of PATH that has it; empty when none
+// does. An empty or relative entry names the current directory or one below it: the
+// game's directory, where another account's `lpr` would run as whoever runs this.
+std::string onPath(const char* program) {
   const char* path = std::getenv("PATH");
   const std::string directories = path != nullptr ? path : "/usr/bin:/bin";
   std::size_t from = 0;
   while (from <= directories.size()) {
     std::size_t to = directories.find(':', from);
     if (to == std::string::npos) to = directories.size();
-    std::string candidate = to > from ? directories.substr(from, to - from) : std::string(".");
+    std::string candidate = directories.substr(from, to - from);
+    from = to + 1;
+    if (!candidate.starts_with('/')) continue;
     candidate.push_back('/');
     candidate.append(program);
-    if (::access(candidate.c_str(), X_OK) == 0) return true;
-    from = to + 1;
+    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
   }
-  return false;
+  return {};
 }
 
 }  // namespace
 
-PrintSpooler::~PrintSpooler() { stop(); }
+PrintSpooler::~PrintSpooler() {
+  try {
+    stop();
+  } catch (const EndedBySignal&) {
+    // The run ends at the signal all the same; the spooler finishes on its own.
+  }
+}
 
 bool PrintSpooler::toggle() {
   if (on()) {
     stop();
     return true;
   }
-  if (!onPath(kSpooler)) return false;
+  const std::string spooler = onPath(kSpooler);
+  if (spooler.empty()) return false;
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return false;
+  // Our end waits for room beside the signals (TtySession::awaitOrEnd), not in write().
+  fcntl(fds[1], F_SETFL, fcntl(fds[1], F_GETFL) | O_NONBLOCK);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, fds[0], STDIN_FILENO);
@@ -70,7 +87,7 @@ bool PrintSpooler::toggle() {
   posix_spawnattr_setsigmask(&attributes, &mask);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
   char* argv[] = {const_cast<char*>(kSpooler), nullptr};
-  const int failed = posix_spawnp(&child_, kSpooler, &actions, &attributes, argv, environ);
+  const int failed = posix_spawn(&child_, spooler.c_str(), &actions, &attributes, argv, environ);
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   ::close(fds[0]);
@@ -84,18 +101,41 @@ bool PrintSpooler::toggle() {
 }
 
 void PrintSpooler::write(std::string_view text) {
-  if (on() && writeAll(pipe_, text) != 0) stop();
+  if (!on()) return;
+  const int fd = pipe_;
+  const int error = writeAllThrough(
+      text, [fd](const char* data, std::size_t size) { return ::write(fd, data, size); },
+      [this, fd] {
+        session_.awaitOrEnd(fd, POLLOUT);
+        return true;
+      });
+  if (error != 0) stop();
 }
 
 void PrintSpooler::stop() {
   if (pipe_ >= 0) ::close(pipe_);
   pipe_ = -1;
-  if (child_ > 0) {
-    int status = 0;
-    while (::waitpid(child_, &status, 0) < 0 && errno == EINTR) {
-    }
-  }
+  if (child_ > 0) awaitEnd();
   child_ = -1;
+}
+
+// The job is printed once the spooler has read it all and ended. Where the end cannot
+// be watched (no pidfd), waitpid waits as before.
+void PrintSpooler::awaitEnd() {
+  const pid_t child = std::exchange(child_, -1);
+  const int end = static_cast<int>(::syscall(SYS_pidfd_open, child, 0));
+  if (end >= 0) {
+    try {
+      session_.awaitOrEnd(end, POLLIN);
+    } catch (const EndedBySignal&) {
+      ::close(end);
+      throw;
+    }
+    ::close(end);
+  }
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
 }
 
 }  // namespace kelpo

@@ -9,12 +9,14 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "console/cp437.h"
 #include "console/screen.h"
@@ -307,6 +309,25 @@ TEST(PseudoTerminalTest, EverySignalAloneLeavesTheTerminalAsItWas) {
     EXPECT_EQ(after.c_lflag, before.c_lflag);
     EXPECT_TRUE(run.screen().cursorVisible());
   }
+}
+
+// A terminal that nobody reads any more: the program waits to write its repaints, and
+// an ending signal still ends the run, the terminal's modes put back.
+TEST(PseudoTerminalTest, AnEndingSignalEndsTheWaitForATerminalNobodyReads) {
+  PtySession run(demo("pattern"));
+  ASSERT_TRUE(run.waitForText(19, "Name? "));
+  // Resized until the unread output stops growing: the terminal takes no more.
+  std::size_t unread = 0;
+  for (int resize = 0, unchanged = 0; resize < 2000 && unchanged < 30; ++resize) {
+    run.resize(resize % 2 == 0 ? 30 : 25, 80);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const std::size_t now = run.unreadOutput();
+    unchanged = now == unread ? unchanged + 1 : 0;
+    unread = now;
+  }
+  kill(run.programPid(), SIGTERM);
+  EXPECT_EQ(run.waitForExit(false), 128 + SIGTERM);
+  EXPECT_FALSE(run.terminalInRawMode());
 }
 
 // A signal ignored by whoever started the program (nohup) stays without effect.
@@ -727,8 +748,8 @@ TEST(PseudoTerminalTest, ASecondEditorOfTheSameDirectoryIsRefusedWithTheTerminal
   for (const PtyOptions& again : {throughLink, withOption}) {
     PtySession second(again);
     EXPECT_EQ(second.waitForExit(), 1);
-    EXPECT_EQ(second.output(), "kelpocfg: another kelpocfg is editing " +
-                                   std::filesystem::canonical(base / "game").string() + "\r\n");
+    EXPECT_EQ(second.output(), "kelpocfg: another kelpocfg is editing '" +
+                                   std::filesystem::canonical(base / "game").string() + "'\r\n");
     EXPECT_FALSE(second.terminalInRawMode());
     EXPECT_EQ(entries(), before);
   }

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <stdexcept>
+#include <thread>
 
 #include "console/cp437.h"
 
@@ -205,7 +206,7 @@ bool PtySession::hasExited() {
   return true;
 }
 
-int PtySession::waitForExit() {
+int PtySession::waitForExit(bool readOutput) {
   if (status_ >= 0) return status_;
   const auto until = Clock::now() + std::chrono::seconds(10);
   int status = 0;
@@ -215,11 +216,20 @@ int PtySession::waitForExit() {
       waitpid(child_, &status, 0);
       break;
     }
-    readOnce(20);
+    if (readOutput) {
+      readOnce(20);
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
   }
   settle();
   status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return status_;
+}
+
+std::size_t PtySession::unreadOutput() const {
+  int waiting = 0;
+  return ioctl(master_, FIONREAD, &waiting) == 0 ? static_cast<std::size_t>(waiting) : 0;
 }
 
 bool PtySession::stopped() const {

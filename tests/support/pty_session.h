@@ -7,6 +7,7 @@
 #include <termios.h>
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -57,7 +58,11 @@ class PtySession {
   // pause before the wait are thrown away, so this keeps typing until the program ends.
   bool pressKeysUntilExit();
   void resize(int rows, int columns);
-  int waitForExit();  // the exit status, or 128 + signal
+  // The exit status, or 128 + signal. readOutput false: what the program writes is left
+  // unread meanwhile (a terminal nobody reads).
+  int waitForExit(bool readOutput = true);
+  // What the program wrote that nobody has read yet.
+  std::size_t unreadOutput() const;
   bool hasExited();
   bool stopped() const;  // the program is stopped (job control)
   void continueProgram();
