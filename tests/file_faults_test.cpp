@@ -118,6 +118,16 @@ const std::pair<int, int> kErrors[] = {
 
 using Snapshot = std::map<std::string, std::string>;
 
+// The log has a cut of the file before its nth flush.
+bool cutBefore(const std::vector<FileCall>& log, int nth) {
+  bool cut = false;
+  for (const FileCall call : log) {
+    if (call == FileCall::kFtruncate) cut = true;
+    if (call == FileCall::kFsync && --nth == 0) return cut;
+  }
+  return false;
+}
+
 Snapshot outcomeWithoutFaults(const Scenario& scenario) {
   TempDirectory directory;
   scenario.prepare(directory);
@@ -148,8 +158,8 @@ TEST(FileFaultsTest, EveryFailedCallLeavesTheOldFileOrTheWholeNewOne) {
           const std::string where = std::string(scenario.name) + ", " + fileCallName(call) + " #" +
                                     std::to_string(nth) + " failing with " + std::strerror(error);
           const Snapshot now = directory.snapshot();
-          // Only a rewrite in place cuts the file to its length.
-          const bool inPlace = std::ranges::count(files.log(), FileCall::kFtruncate) > 0;
+          // Only a rewrite in place seeks.
+          const bool inPlace = std::ranges::count(files.log(), FileCall::kLseek) > 0;
           if (files.renamed()) {
             // Past the rename only flushing the directory is left: the new file stands.
             EXPECT_EQ(now, after) << where;
@@ -164,13 +174,16 @@ TEST(FileFaultsTest, EveryFailedCallLeavesTheOldFileOrTheWholeNewOne) {
           } else {
             // The only faults passed over: a directory that could not be flushed after
             // the rename, the close of a file that was only read, and a new file's own
-            // trouble (no room for a second copy, a directory that refuses it), after
-            // which the file is rewritten in place, and the close of a file rewritten in
-            // place and flushed.
+            // trouble (no room for a second copy, a directory that refuses it, an owner
+            // or attribute it may not be given), after which the file is rewritten in
+            // place, and the close of a file rewritten in place and flushed, or the
+            // flush after a shrinking file is cut (cut or not, it loads as the new one).
+            const bool afterTheCut = call == FileCall::kFsync && cutBefore(files.log(), nth);
             EXPECT_TRUE(scenario.kind == Kind::kLoad
                             ? call == FileCall::kClose
                             : files.renamed() ||
-                                  (inPlace && (error != EIO || call == FileCall::kClose)))
+                                  (inPlace && (error != EIO || call == FileCall::kClose ||
+                                               afterTheCut)))
                 << where << ": a failure went unreported";
             EXPECT_EQ(now, after) << where;
           }
