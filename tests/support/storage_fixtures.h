@@ -19,6 +19,7 @@
 
 #include "console/failure.h"
 #include "storage/file_system_seam.h"
+#include "support/file_attributes_support.h"
 
 namespace kelpo::testing_support {
 
@@ -89,6 +90,9 @@ class TempDirectory {
         entries[name] = "directory";
       } else {
         entries[name] = fileEntry(static_cast<unsigned>(status.permissions()), read(name));
+        for (const auto& [attribute, value] : attributesOf(entry.path())) {
+          entries[name] += "; " + attribute + "=" + value;
+        }
       }
     }
     return entries;
