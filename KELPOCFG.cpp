@@ -9,6 +9,8 @@
 #include <new>
 #include <optional>
 
+#include "commands/commands.h"
+#include "console/character_set.h"
 #include "console/console.h"
 #include "console/failure.h"
 #include "console/program.h"
@@ -39,6 +41,7 @@ int printed(std::string_view text) {
 std::optional<int> answered(const CommandLine& line) {
   switch (line.action) {
     case CommandLine::Action::kRun:
+    case CommandLine::Action::kCommands:
       return std::nullopt;
     case CommandLine::Action::kHelp:
       return printed(kelpo::usageText());
@@ -50,6 +53,19 @@ std::optional<int> answered(const CommandLine& line) {
       return kelpo::kExitUsage;
   }
   return std::nullopt;
+}
+
+// The commands print what they have to say once they are done; the menu's terminal is
+// never opened. Under the C locale, cron's, their text is UTF-8.
+int runCommandsHere(const kelpo::CommandRequest& request, const kelpo::GameDirectory& directory) {
+  kelpo::CommandOutput output;
+  const int status = kelpo::runCommands(
+      request, directory, kelpo::CharacterSet::ofLocale(kelpo::PlainLocale::kUtf8), output);
+  const int error = kelpo::writeAll(STDOUT_FILENO, output.out);
+  std::ignore = kelpo::writeAll(STDERR_FILENO, output.err);
+  if (error == 0) return status;
+  kelpo::tellOnStandardError(kStandardOutput, std::strerror(error));
+  return kelpo::kExitFailure;
 }
 
 // Each -C in turn, each from the one before.
@@ -86,6 +102,9 @@ int main(int argc, char* argv[]) {
     if (!enteredDirectories(line)) return kelpo::kExitFailure;
 
     const kelpo::GameDirectory directory(".");
+    if (line.action == CommandLine::Action::kCommands) {
+      return runCommandsHere(line.commands, directory);
+    }
     // Before the terminal: a second editor is refused with the terminal untouched.
     std::optional<kelpo::EditingLock> lock;
     try {
@@ -111,7 +130,7 @@ int main(int argc, char* argv[]) {
         console, [&] { kelpo::runConfigurator(console, directory); }, aside);
   } catch (const std::bad_alloc&) {
     return endOutOfMemory(outputIsTerminal);
-  } catch (const kelpo::EndedBySignal& gone) {
-    return 128 + gone.signal();
+  } catch (const kelpo::EndedBySignal& ended) {
+    return ended.exitStatus();
   }
 }

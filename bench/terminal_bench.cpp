@@ -104,7 +104,7 @@ int minimumBytes(const TerminalCapabilities& caps, const Frame& frame) {
 }
 
 double bytesPerTypedCharacter(const TerminalCapabilities& caps) {
-  Renderer renderer(caps, GlyphSet::kUnicode, 25, 80);
+  Renderer renderer(caps, CharacterSet::utf8(), 25, 80);
   renderer.forget();
   Frame frame;
   frame.cells.fill({' ', 0x0A});
@@ -152,7 +152,7 @@ int main(int argc, char** argv) {
   fs::create_directories(directory);
 
   const Frame menu = menuOfNewInstallation(directory);
-  Renderer renderer(*caps, GlyphSet::kUnicode, 25, 80);
+  Renderer renderer(*caps, CharacterSet::utf8(), 25, 80);
   renderer.forget();
   Frame cleared;
   cleared.cells.fill({' ', 0x0D});  // the menu's clear, in the colour it is made in

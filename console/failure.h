@@ -84,13 +84,15 @@ class Break : public std::exception {
   const char* what() const noexcept override { return "*Break*"; }
 };
 
-// The terminal went away (hang-up, a read of 0 bytes or EIO) or SIGTERM arrived: the
-// run ends like a break but without a report or pause; the exit status is 128 + signal.
+// The run ends at a signal that ends it: a hang-up (SIGHUP, also for a terminal that
+// went away: a read of 0 bytes or EIO), SIGTERM or another ending signal. It ends like
+// a break but without a report or pause, with the shell's status for a signal.
 class EndedBySignal : public std::exception {
  public:
   explicit EndedBySignal(int signal) : signal_(signal) {}
   int signal() const { return signal_; }
-  const char* what() const noexcept override { return "terminal gone"; }
+  int exitStatus() const { return 128 + signal_; }
+  const char* what() const noexcept override { return "ended by a signal"; }
 
  private:
   int signal_;

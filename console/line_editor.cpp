@@ -3,6 +3,7 @@
 #include "console/line_editor.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace kelpo {
 namespace {
@@ -39,95 +40,116 @@ EditResult LineEditor::feed(KeyEvent key) {
     case Key::kBreak:
       moveToEnd();
       return EditResult::kBrokenOff;
+    case Key::kFunction:
+      return EditResult::kEditing;  // no action, not even a beep
     case Key::kCharacter:
       typeCharacter(static_cast<char>(key.byte));
       break;
-    case Key::kTab:
-      // Blanks up to the next tab stop of the text, as far as the line has room.
-      do {
-        if (!typeBlank()) break;
-      } while (cursor_ % kTabWidth != 0);
-      break;
-    case Key::kBackspace:
-      if (cursor_ > 0) {
-        text_.erase(--cursor_, 1);
-      } else if (!text_.empty()) {
-        text_.erase(0, 1);
+    default: {
+      const Edit edit = editOf(key);
+      if (edit == nullptr) {
+        beep();
+        return EditResult::kEditing;
       }
-      break;
-    case Key::kDelete:
-      if (cursor_ < text_.size()) text_.erase(cursor_, 1);
-      break;
-    case Key::kLeft:
-      moveTo(cursor_ > 0 ? cursor_ - 1 : 0);
-      break;
-    case Key::kRight:
-      if (cursor_ < text_.size()) {
-        moveTo(cursor_ + 1);
-      } else {
-        typeBlank();  // at the end of the text, Right appends a blank
-        moveTo(cursor_);
-      }
-      break;
-    case Key::kHome:
-      moveTo(0);
-      break;
-    case Key::kEnd:
-      moveTo(text_.size());
-      break;
-    case Key::kCtrlLeft: {
-      std::size_t i = cursor_;
-      while (i > 0 && !isWordCharacter(text_[i - 1])) --i;
-      while (i > 0 && isWordCharacter(text_[i - 1])) --i;
-      moveTo(i);
+      (this->*edit)();
       break;
     }
-    case Key::kCtrlRight: {
-      std::size_t i = cursor_;
-      while (i < text_.size() && isWordCharacter(text_[i])) ++i;
-      while (i < text_.size() && !isWordCharacter(text_[i])) ++i;
-      moveTo(i);
-      break;
-    }
-    case Key::kCtrlEnd:
-      text_.erase(cursor_);
-      break;
-    case Key::kEscape:
-      text_.clear();
-      cursor_ = 0;
-      break;
-    case Key::kInsert:
-      insert_ = !insert_;
-      break;
-    case Key::kFunction:
-      return EditResult::kEditing;
-    case Key::kControl:
-      switch (key.byte) {
-        case kCtrlE:
-          text_.erase(cursor_);
-          break;
-        case kCtrlR:
-          insert_ = !insert_;
-          break;
-        case kCtrlU:
-          text_.clear();
-          cursor_ = 0;
-          break;
-        default:
-          beep();
-          return EditResult::kEditing;
-      }
-      break;
-    case Key::kUp:
-    case Key::kDown:
-    case Key::kPageUp:
-    case Key::kPageDown:
-    case Key::kOther:
-      beep();
-      return EditResult::kEditing;
   }
   redraw();
   return EditResult::kEditing;
+}
+
+// The editing keys. Up, Down, Page Up, Page Down, the other keys and the other control
+// bytes have none: they beep.
+LineEditor::Edit LineEditor::editOf(KeyEvent key) {
+  static constexpr std::pair<Key, Edit> kKeyEdits[] = {
+      {Key::kTab, &LineEditor::typeTab},
+      {Key::kBackspace, &LineEditor::eraseBefore},
+      {Key::kDelete, &LineEditor::eraseUnder},
+      {Key::kLeft, &LineEditor::moveLeft},
+      {Key::kRight, &LineEditor::moveRight},
+      {Key::kHome, &LineEditor::moveHome},
+      {Key::kEnd, &LineEditor::moveEnd},
+      {Key::kCtrlLeft, &LineEditor::moveWordLeft},
+      {Key::kCtrlRight, &LineEditor::moveWordRight},
+      {Key::kCtrlEnd, &LineEditor::eraseToEnd},
+      {Key::kEscape, &LineEditor::eraseLine},
+      {Key::kInsert, &LineEditor::toggleInsert},
+  };
+  static constexpr std::pair<std::uint8_t, Edit> kControlEdits[] = {
+      {kCtrlE, &LineEditor::eraseToEnd},
+      {kCtrlR, &LineEditor::toggleInsert},
+      {kCtrlU, &LineEditor::eraseLine},
+  };
+  if (key.key == Key::kControl) {
+    for (const auto& [byte, edit] : kControlEdits) {
+      if (byte == key.byte) return edit;
+    }
+    return nullptr;
+  }
+  for (const auto& [editingKey, edit] : kKeyEdits) {
+    if (editingKey == key.key) return edit;
+  }
+  return nullptr;
+}
+
+// Blanks up to the next tab stop of the text, as far as the line has room.
+void LineEditor::typeTab() {
+  do {
+    if (!typeBlank()) break;
+  } while (cursor_ % kTabWidth != 0);
+}
+
+// At the start of the text, Backspace takes the character under the cursor.
+void LineEditor::eraseBefore() {
+  if (cursor_ > 0) {
+    text_.erase(--cursor_, 1);
+  } else if (!text_.empty()) {
+    text_.erase(0, 1);
+  }
+}
+
+void LineEditor::eraseUnder() {
+  if (cursor_ < text_.size()) text_.erase(cursor_, 1);
+}
+
+void LineEditor::eraseToEnd() { text_.erase(cursor_); }
+
+void LineEditor::eraseLine() {
+  text_.clear();
+  cursor_ = 0;
+}
+
+void LineEditor::toggleInsert() { insert_ = !insert_; }
+
+void LineEditor::moveLeft() { moveTo(cursor_ > 0 ? cursor_ - 1 : 0); }
+
+// At the end of the text, Right appends a blank.
+void LineEditor::moveRight() {
+  if (cursor_ < text_.size()) {
+    moveTo(cursor_ + 1);
+  } else {
+    typeBlank();
+    moveTo(cursor_);
+  }
+}
+
+void LineEditor::moveHome() { moveTo(0); }
+
+void LineEditor::moveEnd() { moveTo(text_.size()); }
+
+void LineEditor::moveWordLeft() {
+  std::size_t i = cursor_;
+  while (i > 0 && !isWordCharacter(text_[i - 1])) --i;
+  while (i > 0 && isWordCharacter(text_[i - 1])) --i;
+  moveTo(i);
+}
+
+void LineEditor::moveWordRight() {
+  std::size_t i = cursor_;
+  while (i < text_.size() && isWordCharacter(text_[i])) ++i;
+  while (i < text_.size() && !isWordCharacter(text_[i])) ++i;
+  moveTo(i);
 }
 
 void LineEditor::moveToEnd() {

@@ -48,6 +48,22 @@ class LineEditor {
   std::size_t drawn_ = 0;  // characters on screen from the last redraw
   bool insert_ = false;
 
+  // An editing key's action on the text and the cursor; the caller redraws.
+  using Edit = void (LineEditor::*)();
+  static Edit editOf(KeyEvent key);  // null: the key has no action
+  void typeTab();
+  void eraseBefore();
+  void eraseUnder();
+  void eraseToEnd();
+  void eraseLine();
+  void toggleInsert();
+  void moveLeft();
+  void moveRight();
+  void moveHome();
+  void moveEnd();
+  void moveWordLeft();
+  void moveWordRight();
+
   void typeCharacter(char c);
   bool typeBlank();
   void moveTo(std::size_t index);

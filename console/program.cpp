@@ -3,16 +3,11 @@
 // the terminal and closing files, which their owners do as they go out of scope.
 #include "console/program.h"
 
-#include <memory>
 #include <new>
 #include <optional>
 
 namespace kelpo {
 namespace {
-
-// Kept from the start and given back when memory runs out, so that the report of that
-// failure, the last frame and the aside have room.
-constexpr std::size_t kReportReserve = 64 * 1024;
 
 // Written piece by piece, as the console service writes it, in whatever colours the
 // cells already have.
@@ -76,7 +71,6 @@ int endWithBreak(Screen& screen, ConsoleDevice& device, const AsideReport& aside
 int runProgram(Console& console, const std::function<void()>& body, const AsideReport& aside) {
   Screen& screen = console.screen();
   ConsoleDevice& device = console.device();
-  auto reserve = std::make_unique<char[]>(kReportReserve);
   try {
     try {
       body();
@@ -84,16 +78,17 @@ int runProgram(Console& console, const std::function<void()>& body, const AsideR
       device.show(screen, CursorStyle::kHidden);
       return kExitNormal;
     } catch (const std::bad_alloc&) {
-      reserve.reset();
+      // The room for the report, the last frame and the aside is the memory the
+      // program's new-handler gave back as the allocation failed (keepMemoryReserve).
       return endWithFailure(screen, device, RuntimeFailure(kOutOfMemory), aside);
     } catch (const RuntimeFailure& failure) {
       return endWithFailure(screen, device, failure, aside);
     } catch (const Break&) {
       return endWithBreak(screen, device, aside);
     }
-  } catch (const EndedBySignal& gone) {
+  } catch (const EndedBySignal& ended) {
     // Nobody is left to read a report or press a key.
-    return 128 + gone.signal();
+    return ended.exitStatus();
   } catch (const std::bad_alloc&) {
     // Not even the report found room; the aside allocates nothing.
     tell(aside, {}, failureText(kOutOfMemory));

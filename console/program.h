@@ -1,7 +1,7 @@
 // The program's ends. runProgram runs the body and turns each way out into an exit
 // status: the normal end, a run-time failure (the report, the pause, status 1), memory
 // running out anywhere in the body (failure 7, "Out of memory"), a break ("*Break*",
-// the pause, status 130) and a terminal gone (no report, 128 + signal).
+// the pause, status 130) and an ending signal (no report, the status EndedBySignal gives).
 #pragma once
 
 #include <functional>

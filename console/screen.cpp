@@ -49,8 +49,10 @@ std::string displayForm(std::int32_t number) {
 }  // namespace
 
 std::uint8_t attributeOf(int foreground, int background) {
-  int attribute = (background & 7) * 16 + (foreground & 15);
-  if (foreground >= 16) attribute += 128;
+  constexpr int kBlinkingForeground = 16;
+  const int attribute = (background & kBackgroundBits) << kBackgroundShift |
+                        (foreground & kForegroundBits) |
+                        (foreground >= kBlinkingForeground ? kBlinkBit : 0);
   return static_cast<std::uint8_t>(attribute);
 }
 

@@ -24,6 +24,21 @@ struct Cell {
   bool operator==(const Cell&) const = default;
 };
 
+// An attribute byte: the foreground in bits 0-3 (bit 3 its bright half), the background
+// in bits 4-6, blink in bit 7.
+inline constexpr std::uint8_t kForegroundBits = 0x0F;
+inline constexpr std::uint8_t kBrightBit = 0x08;
+inline constexpr int kBackgroundShift = 4;
+inline constexpr std::uint8_t kBackgroundBits = 0x07;  // after the shift
+inline constexpr std::uint8_t kBlinkBit = 0x80;
+
+constexpr int foregroundOf(std::uint8_t attribute) { return attribute & kForegroundBits; }
+constexpr int backgroundOf(std::uint8_t attribute) {
+  return (attribute >> kBackgroundShift) & kBackgroundBits;
+}
+constexpr bool isBright(std::uint8_t attribute) { return (attribute & kBrightBit) != 0; }
+constexpr bool blinks(std::uint8_t attribute) { return (attribute & kBlinkBit) != 0; }
+
 // (background AND 7) x 16 + (foreground AND 15), plus 128 (blink) for a foreground of 16
 // or more.
 std::uint8_t attributeOf(int foreground, int background);

@@ -5,10 +5,28 @@
 namespace kelpo {
 namespace {
 
+// The commands' options have no letter; their codes lie past every byte.
+enum CommandOption : int {
+  kShow = 256,
+  kGet,
+  kSet,
+  kDryRun,
+  kLockoutAdd,
+  kLockoutRemove,
+  kCheck,
+};
+
 constexpr option kLongOptions[] = {
     {"directory", required_argument, nullptr, 'C'},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
+    {"show", no_argument, nullptr, kShow},
+    {"get", required_argument, nullptr, kGet},
+    {"set", required_argument, nullptr, kSet},
+    {"dry-run", no_argument, nullptr, kDryRun},
+    {"lockout-add", required_argument, nullptr, kLockoutAdd},
+    {"lockout-remove", required_argument, nullptr, kLockoutRemove},
+    {"check", no_argument, nullptr, kCheck},
     {nullptr, 0, nullptr, 0},
 };
 // '+': the first operand ends the options (it is a mistake either way, and the
@@ -24,6 +42,25 @@ std::string writtenOption(const char* word, int letter) {
 }
 
 std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+
+// What an option that takes a value is missing without one.
+std::string_view valueNeeded(int option) {
+  switch (option) {
+    case kGet:
+      return "a setting's name";
+    case kSet:
+      return "NAME=VALUE";
+    case kLockoutAdd:
+    case kLockoutRemove:
+      return "a security level";
+    default:
+      return "a directory";
+  }
+}
+
+bool takesNoValue(int option) {
+  return option == 'h' || option == 'V' || option == kShow || option == kDryRun || option == kCheck;
+}
 
 }  // namespace
 
@@ -51,14 +88,36 @@ CommandLine parseCommandLine(int argc, char* const argv[]) {
       case 'V':
         version = true;
         break;
+      case kShow:
+        line.commands.show = true;
+        break;
+      case kGet:
+        if (line.commands.get) return mistake("option '--get' may be given once");
+        line.commands.get = optarg;
+        break;
+      case kSet:
+        line.commands.changes.push_back({Change::Kind::kSet, optarg});
+        break;
+      case kLockoutAdd:
+        line.commands.changes.push_back({Change::Kind::kLockoutAdd, optarg});
+        break;
+      case kLockoutRemove:
+        line.commands.changes.push_back({Change::Kind::kLockoutRemove, optarg});
+        break;
+      case kDryRun:
+        line.commands.dryRun = true;
+        break;
+      case kCheck:
+        line.commands.check = true;
+        break;
       case ':':
-        return mistake("option " + quoted(writtenOption(argv[optind - 1], optopt)) +
-                       " needs a directory");
+        return mistake("option " + quoted(writtenOption(argv[optind - 1], optopt)) + " needs " +
+                       std::string(valueNeeded(optopt)));
       default: {
         // optopt holds the letter of an unknown short option, the letter of a long
         // option given a value it takes none, and 0 for a long option that does not
         // exist. A long option's word is the one getopt has just stepped over.
-        const bool known = optopt == 'h' || optopt == 'V';
+        const bool known = takesNoValue(optopt);
         if (optopt != 0 && !known)
           return mistake("unknown option " + quoted(writtenOption("-", optopt)));
         const std::string written = writtenOption(argv[optind - 1], optopt);
@@ -72,6 +131,11 @@ CommandLine parseCommandLine(int argc, char* const argv[]) {
     line.action = CommandLine::Action::kHelp;
   } else if (version) {
     line.action = CommandLine::Action::kVersion;
+  } else if (line.commands.wanted()) {
+    if (std::string clash = combinationMistake(line.commands); !clash.empty()) {
+      return mistake(std::move(clash));
+    }
+    line.action = CommandLine::Action::kCommands;
   }
   return line;
 }

@@ -7,18 +7,22 @@
 #include <string_view>
 #include <vector>
 
+#include "commands/command_request.h"
+
 namespace kelpo {
 
 struct CommandLine {
   enum class Action {
-    kRun,      // edit the game files
-    kHelp,     // print the usage, status 0
-    kVersion,  // print the version, status 0
-    kMistake,  // print the mistake and the hint, status 2
+    kRun,       // edit the game files
+    kHelp,      // print the usage, status 0
+    kVersion,   // print the version, status 0
+    kMistake,   // print the mistake and the hint, status 2
+    kCommands,  // the commands, without the menu
   };
   Action action = Action::kRun;
   std::vector<std::string> directories;  // the -C arguments, in order
   std::string mistake;                   // what is wrong, in one line without the program name
+  CommandRequest commands;               // what the commands are asked, for kCommands
 };
 
 inline constexpr int kExitUsage = 2;

@@ -34,11 +34,11 @@ std::string describe(const std::vector<KeyEvent>& keys) {
   return text;
 }
 
-void requireTakeable(const KeyEvent& key, bool utf8) {
+void requireTakeable(const KeyEvent& key, const CharacterSet& characters) {
   switch (key.key) {
     case Key::kCharacter:
       require(key.byte >= 0x20, "a character key below 0x20");
-      require(utf8 || key.byte < 0x80, "a byte above 0x7F taken without UTF-8");
+      require(!characters.isAsciiPictures() || key.byte < 0x80, "a byte above 0x7F taken in ASCII");
       break;
     case Key::kControl:
       require(key.byte < 0x20 && key.byte != 0x03 && key.byte != '\r' && key.byte != '\n' &&
@@ -66,7 +66,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace kelpo::fuzzing;
   FuzzInput input(data, size);
   const std::uint8_t flags = input.takeByte();
-  const bool utf8 = (flags & 1) != 0;
+  const CharacterSet characters =
+      (flags & 4) == 0 ? ((flags & 1) != 0 ? CharacterSet::utf8() : CharacterSet::asciiPictures())
+                       : *CharacterSet::named((flags & 1) != 0 ? "EUC-JP" : "ISO-8859-1");
   const std::vector<KeyBinding> none;
   const std::vector<KeyBinding>& bindings = (flags & 2) != 0 ? terminfoKeys() : none;
   const std::string_view cuts = input.takeRun(32);
@@ -74,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // All at once, then the timeout.
   std::vector<KeyEvent> whole;
-  KeyDecoder atOnce(bindings, utf8, kTimeout);
+  KeyDecoder atOnce(bindings, characters, kTimeout);
   atOnce.feed(bytes, Milliseconds{0});
   drain(atOnce, Milliseconds{0}, whole);
   drain(atOnce, kTimeout, whole);
@@ -82,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // In pieces at the same moment, keys taken between them.
   std::vector<KeyEvent> pieces;
-  KeyDecoder inPieces(bindings, utf8, kTimeout);
+  KeyDecoder inPieces(bindings, characters, kTimeout);
   std::size_t at = 0;
   for (std::size_t i = 0; at < bytes.size(); ++i) {
     const std::size_t length = i < cuts.size() ? static_cast<unsigned char>(cuts[i]) % 8 + 1
@@ -94,11 +96,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   drain(inPieces, kTimeout, pieces);
   require(pieces == whole, "bytes in pieces decode differently",
           [&] { return describe(whole) + "against " + describe(pieces); });
-  for (const KeyEvent& key : whole) requireTakeable(key, utf8);
+  for (const KeyEvent& key : whole) requireTakeable(key, characters);
 
   // In pieces far apart, with cursor reports asked for now and then: still only keys
   // the editor can take, and nothing waiting at the end.
-  KeyDecoder slow(bindings, utf8, kTimeout);
+  KeyDecoder slow(bindings, characters, kTimeout);
   std::vector<KeyEvent> slowKeys;
   Milliseconds now{0};
   at = 0;
@@ -116,6 +118,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   drain(slow, now + kTimeout, slowKeys);
   require(!slow.pending(), "bytes left waiting after the timeout");
-  for (const KeyEvent& key : slowKeys) requireTakeable(key, utf8);
+  for (const KeyEvent& key : slowKeys) requireTakeable(key, characters);
   return 0;
 }

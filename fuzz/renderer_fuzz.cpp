@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "terminal/cp437.h"
+#include "console/character_set.h"
 #include "terminal/renderer.h"
 #include "terminal/terminal_capabilities.h"
 #include "fuzz/fuzz_support.h"
@@ -99,14 +99,14 @@ class Observed {
 
 // top is the screen row the terminal shows on its first row.
 void requireShown(const Observed& vt, const Frame& frame, const TerminalCapabilities& caps,
-                  GlyphSet glyphs, int rows, int columns, int top) {
+                  const CharacterSet& glyphs, int rows, int columns, int top) {
   const bool eightColours = caps.colours < 16;
   for (int row = 0; row < std::min(rows, kScreenRows - top + 1); ++row) {
     for (int column = 0; column < std::min(columns, kScreenColumns); ++column) {
       const Cell& want = frame.at(row + top, column + 1);  // libvterm counts from 0
       const VTermScreenCell shown = vt.cell(row, column);
       const char32_t glyph = shown.chars[0] == 0 ? U' ' : shown.chars[0];
-      const char32_t wanted = glyphs == GlyphSet::kUnicode
+      const char32_t wanted = glyphs.glyph(want.byte)
                                   ? glyphOf(want.byte)
                                   : static_cast<char32_t>(asciiStandIn(want.byte));
       const auto where = [&] {
@@ -146,7 +146,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (terminals().empty()) return 0;
   FuzzInput input(data, size);
   const TerminalCapabilities& caps = terminals()[input.takeByte() % terminals().size()];
-  const GlyphSet glyphs = input.takeBool() ? GlyphSet::kAscii : GlyphSet::kUnicode;
+  // ISO-8859-1 is the first 256 characters of Unicode: libvterm, which takes UTF-8 or
+  // ASCII, is given its bytes as those characters.
+  const int set = input.takeInt(0, 2);
+  const CharacterSet glyphs = set == 0   ? CharacterSet::utf8()
+                              : set == 1 ? CharacterSet::asciiPictures()
+                                         : *CharacterSet::named("ISO-8859-1");
   auto [rows, columns] = kSizes[input.takeByte() % std::size(kSizes)];
 
   Renderer renderer(caps, glyphs, rows, columns);
@@ -187,10 +192,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     const std::string bytes = renderer.render(frame, style);
-    if (glyphs == GlyphSet::kAscii) {
+    if (glyphs.isAsciiPictures()) {
       for (const char c : bytes) require(static_cast<unsigned char>(c) < 0x80, "a byte above 0x7F");
     }
-    vt.write(bytes);
+    if (glyphs.isUtf8() || glyphs.isAsciiPictures()) {
+      vt.write(bytes);
+    } else {
+      std::string latin1;
+      for (const char c : bytes) {
+        require(static_cast<unsigned char>(c) < 0x80 || static_cast<unsigned char>(c) >= 0xA0,
+                "a C1 control in ISO-8859-1");
+        appendUtf8(latin1, static_cast<unsigned char>(c));
+      }
+      vt.write(latin1);
+    }
     require(vt.foreignChange().empty(), "the terminal's own state changed",
             [&] { return caps.name + ": " + vt.foreignChange(); });
     // A terminal with fewer rows than the screen shows those around the cursor.

@@ -4,13 +4,38 @@
 
 #include "console/colours.h"
 #include "console/console.h"
-#include "screens/answers.h"
+#include "rules/answers.h"
+#include "rules/setting_rules.h"
 #include "screens/lockout_editor.h"
 #include "screens/setting_editors.h"
 #include "storage/settings.h"
 
 namespace kelpo {
 namespace {
+
+// One menu item per editor, in the menu's order: its number (the choice that runs the
+// editor), its label, the setting whose value follows, and how the value is placed.
+struct MenuItem {
+  std::string_view number;
+  std::string_view label;
+  Setting setting;
+  void (*edit)(Console&, Settings&);
+  bool valueOnNextLine = false;  // the label ends its own line
+  std::string_view lead = {};    // printed in the value's colour before it
+};
+
+constexpr MenuItem kMenuItems[] = {
+    {" 1", " Sysop's name : ", Setting::kSysopName, editSysopName},
+    {" 2", " BBS Name : ", Setting::kBbsName, editBbsName},
+    {" 3", " Number of turns : ", Setting::kTurnsPerUser, editTurnsPerUser},
+    {" 4", " Minutes to award to winner : ", Setting::kMinutesAwarded, editMinutesAwarded},
+    {" 6", " Allow fast logon to bypass game [Y/N] : ", Setting::kFastLogonBypass,
+     editFastLogonBypass},
+    {" 7", " Path and name of other WCX program to run after game (or NONE) : ",
+     Setting::kAfterGameProgram, editAfterGameProgram, true, "    "},
+    {" 8", " Guess a number between 1 and ???? currently set at : ", Setting::kHighestNumber,
+     editHighestNumber, false, " "},
+};
 
 // The part of a menu item before its value: the number in yellow, ")" in light cyan,
 // the label (item 0 has none) in green. The caller prints the value.
@@ -39,30 +64,17 @@ void drawMenu(Console& console, const Settings& settings) {
   // Items follow one another from row 8, so a value too long for its row pushes every
   // later item down instead of being cut.
   console.locate(8, 1);
-  printItem(console, " 1", " Sysop's name : ");
-  console.setColour(kWhite, kBlack);
-  console.printLine(settings.sysopName);
-  printItem(console, " 2", " BBS Name : ");
-  console.setColour(kWhite, kBlack);
-  console.printLine(settings.bbsName);
-  printItem(console, " 3", " Number of turns : ");
-  console.setColour(kWhite, kBlack);
-  console.printNumber(settings.turnsPerUser);
-  printItem(console, " 4", " Minutes to award to winner : ");
-  console.setColour(kWhite, kBlack);
-  console.printNumber(settings.minutesAwarded);
-  printItem(console, " 6", " Allow fast logon to bypass game [Y/N] : ");
-  console.setColour(kWhite, kBlack);
-  console.printLine(settings.fastLogonBypass);
-  printItem(console, " 7", " Path and name of other WCX program to run after game (or NONE) : ");
-  console.newLine();
-  console.setColour(kWhite, kBlack);
-  console.printText("    ");
-  console.printLine(settings.afterGameProgram);
-  printItem(console, " 8", " Guess a number between 1 and ???? currently set at : ");
-  console.setColour(kWhite, kBlack);
-  console.printText(" ");
-  console.printNumber(settings.highestNumber);
+  for (const MenuItem& item : kMenuItems) {
+    printItem(console, item.number, item.label);
+    if (item.valueOnNextLine) console.newLine();
+    console.setColour(kWhite, kBlack);
+    if (!item.lead.empty()) console.printText(item.lead);
+    if (isTextSetting(item.setting)) {
+      console.printLine(textOf(settings, item.setting));
+    } else {
+      console.printNumber(numberOf(settings, item.setting));
+    }
+  }
   printItem(console, " 0");
   console.setColour(kWhite, kBlack);
   console.printLine(" Quit and Save");
@@ -81,20 +93,8 @@ void drawMenu(Console& console, const Settings& settings) {
 // Runs the editor the choice names. The choice is compared as typed: 1.0 is item 1,
 // while 1.5, 5 or 9 name no editor and do nothing.
 void runEditor(Console& console, Settings& settings, float menuChoice) {
-  if (menuChoice == 1) {
-    editSysopName(console, settings);
-  } else if (menuChoice == 2) {
-    editBbsName(console, settings);
-  } else if (menuChoice == 3) {
-    editTurnsPerUser(console, settings);
-  } else if (menuChoice == 4) {
-    editMinutesAwarded(console, settings);
-  } else if (menuChoice == 6) {
-    editFastLogonBypass(console, settings);
-  } else if (menuChoice == 7) {
-    editAfterGameProgram(console, settings);
-  } else if (menuChoice == 8) {
-    editHighestNumber(console, settings);
+  for (const MenuItem& item : kMenuItems) {
+    if (menuChoice == item.number.back() - '0') item.edit(console, settings);
   }
 }
 

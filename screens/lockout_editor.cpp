@@ -5,19 +5,15 @@
 #include "console/colours.h"
 #include "console/console.h"
 #include "console/number_syntax.h"
-#include "screens/answers.h"
+#include "rules/lockout_rules.h"
 #include "storage/lockout_list.h"
 
 namespace kelpo {
 namespace {
 
-// Only the filled prefix counts; its names are kept in upper case, which is what
-// makes the saved file hold upper-case names only.
-void upperCaseFilledPrefix(LockoutList& list) {
-  for (int slot = 1; slot <= kLockoutSlots && !list.slots[slot - 1].empty(); ++slot) {
-    list.slots[slot - 1] = upperCased(list.slots[slot - 1]);
-  }
-}
+// Slot k's label " k " is on row kFirstSlotRow + k - 1; its name starts just right of it.
+constexpr int kFirstSlotRow = 5;
+constexpr int kNameColumn = 4;
 
 void drawList(Console& console, const LockoutList& list) {
   console.setColour(kLightMagenta, kBlack);
@@ -36,8 +32,8 @@ void drawList(Console& console, const LockoutList& list) {
 
   // Only the filled prefix is shown.
   console.setColour(kWhite, kBlack);
-  for (int slot = 1; slot <= kLockoutSlots && !list.slots[slot - 1].empty(); ++slot) {
-    console.locate(slot + 4, 4);
+  for (int slot = 1; slot <= filledLength(list); ++slot) {
+    console.locate(kFirstSlotRow + slot - 1, kNameColumn);
     console.printLine(list.slots[slot - 1]);
   }
 

@@ -1,33 +1,22 @@
 #include "screens/setting_editors.h"
 
-#include <cstdint>
-#include <string>
-
 #include "console/colours.h"
 #include "console/console.h"
-#include "console/number_syntax.h"
-#include "screens/answers.h"
+#include "rules/setting_rules.h"
 #include "storage/settings.h"
 
-// No editor shows the old value or keeps it on a bare Enter: an empty answer always
-// gives the setting's fallback, its default.
+// Each editor reads its answer and hands it to its rule (rules/setting_rules.h), which
+// applies the fallback; the commands' --set goes through the same rules.
 
 namespace kelpo {
-namespace {
-
-const Settings kDefaults;
-
-}  // namespace
 
 void editSysopName(Console& console, Settings& settings) {
   console.clearScreen();
   console.setColour(kCyan, kBlack);
   console.printLine("");
   console.printLine("");
-  settings.sysopName =
-      console.inputText(" What is the Sysop's First and last name : ", PromptStyle::kPlain);
-
-  if (settings.sysopName.empty()) settings.sysopName = kDefaults.sysopName;
+  settings.sysopName = sysopNameFromAnswer(
+      console.inputText(" What is the Sysop's First and last name : ", PromptStyle::kPlain));
 }
 
 void editBbsName(Console& console, Settings& settings) {
@@ -35,9 +24,7 @@ void editBbsName(Console& console, Settings& settings) {
   console.clearScreen();
   console.printText("  What is the name of your BBS ");
   console.setColour(kWhite, kBlack);
-  settings.bbsName = console.inputText("", PromptStyle::kQuestionStay);
-
-  if (settings.bbsName.empty()) settings.bbsName = kDefaults.bbsName;
+  settings.bbsName = bbsNameFromAnswer(console.inputText("", PromptStyle::kQuestionStay));
 }
 
 void editTurnsPerUser(Console& console, Settings& settings) {
@@ -49,11 +36,8 @@ void editTurnsPerUser(Console& console, Settings& settings) {
   console.printLine("  are: 5 turns awards 30 minutes");
   console.printLine("       3 turns awards 60 minutes");
   console.printLine("");
-  settings.turnsPerUser = console.inputInteger(" How many turns would you like to give each user? ",
-                                               PromptStyle::kPlain);
-
-  // Only 0 (a bare Enter included) falls back; negative counts are kept as typed.
-  if (settings.turnsPerUser == 0) settings.turnsPerUser = kDefaults.turnsPerUser;
+  settings.turnsPerUser = turnsPerUserFromAnswer(console.inputInteger(
+      " How many turns would you like to give each user? ", PromptStyle::kPlain));
 }
 
 void editMinutesAwarded(Console& console, Settings& settings) {
@@ -70,9 +54,8 @@ void editMinutesAwarded(Console& console, Settings& settings) {
   console.setColour(kLightCyan, kBlack);
   console.printText("  How many minutes would you like to award");
   console.setColour(kWhite, kBlack);
-  settings.minutesAwarded = console.inputInteger("", PromptStyle::kQuestion);
-
-  if (settings.minutesAwarded == 0) settings.minutesAwarded = kDefaults.minutesAwarded;
+  settings.minutesAwarded =
+      minutesAwardedFromAnswer(console.inputInteger("", PromptStyle::kQuestion));
 }
 
 void editFastLogonBypass(Console& console, Settings& settings) {
@@ -87,10 +70,8 @@ void editFastLogonBypass(Console& console, Settings& settings) {
   console.setColour(kLightCyan, kBlack);
   console.printText("  Allow fast login users to bybass the game [Y/n]");
   console.setColour(kWhite, kBlack);
-  const std::string answer = console.inputText("", PromptStyle::kQuestion);
-
-  // Always exactly Y or N; a bare Enter is the Y that "[Y/n]" offers.
-  settings.fastLogonBypass = (answer.empty() || startsWithYes(answer)) ? "Y" : "N";
+  settings.fastLogonBypass =
+      fastLogonBypassFromAnswer(console.inputText("", PromptStyle::kQuestion));
 }
 
 void editAfterGameProgram(Console& console, Settings& settings) {
@@ -113,10 +94,8 @@ void editAfterGameProgram(Console& console, Settings& settings) {
   console.printText(" for none. i.e : ");
   console.setColour(kWhite, kBlack);
   console.printLine("C:\\WILDCAT\\PROGRAM.WCX");
-  const std::string answer = console.inputText("  ", PromptStyle::kPlain);
-
-  // The path is kept in the case typed; only the word "none", in any case, means none.
-  settings.afterGameProgram = (answer.empty() || upperCased(answer) == "NONE") ? "NONE" : answer;
+  settings.afterGameProgram =
+      afterGameProgramFromAnswer(console.inputText("  ", PromptStyle::kPlain));
 }
 
 void editHighestNumber(Console& console, Settings& settings) {
@@ -130,15 +109,7 @@ void editHighestNumber(Console& console, Settings& settings) {
   console.printLine("");
   const float rawHighest =
       console.inputReal("  What is the highest # you want guessed? ", PromptStyle::kPlain);
-
-  // Rounded before the rules, so an answer such as 0.4 cannot leave the game no number
-  // to guess, and a huge one is capped while still a real: neither 0 nor an overflow
-  // reaches the 16-bit field.
-  double highest = roundHalfEven(rawHighest);
-  if (highest > kLargestHighestNumber) highest = kLargestHighestNumber;
-  if (highest == 0) highest = kFallbackHighestNumber;
-  if (highest < 0) highest = kFallbackHighestNumber;
-  settings.highestNumber = static_cast<std::int16_t>(highest);
+  settings.highestNumber = highestNumberFromAnswer(rawHighest);
   console.printLine("");
 }
 

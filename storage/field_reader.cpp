@@ -46,6 +46,7 @@ int FieldReader::peek() {
       source_ = nullptr;  // a source that once ended is not asked again
       return kEnd;
     }
+    taken_ += window_.size();
     window_ = std::string_view(buffer_.get(), count);
     position_ = 0;
   }

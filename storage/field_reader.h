@@ -33,6 +33,8 @@ class FieldReader {
   std::int32_t readInt32();
   // No byte left, or a Ctrl-Z next. Blanks or an empty line still count as bytes.
   bool atEnd();
+  // How many bytes the reads so far have taken, from the first byte on.
+  std::size_t consumed() const { return taken_ + position_; }
 
  private:
   static constexpr int kEnd = -1;
@@ -50,6 +52,7 @@ class FieldReader {
 
   std::string_view window_;
   std::size_t position_ = 0;
+  std::size_t taken_ = 0;  // the bytes of the windows before this one
   Source source_;
   std::unique_ptr<char[]> buffer_;
 };

@@ -4,6 +4,7 @@
 #include "storage/dos_names.h"
 #include "storage/field_reader.h"
 #include "storage/field_writer.h"
+#include "storage/game_file_contents.h"
 #include "storage/game_file_load.h"
 #include "storage/game_file_save.h"
 #include "storage/game_directory.h"
@@ -11,17 +12,21 @@
 namespace kelpo {
 namespace {
 
-void loadLockoutListFrom(LockoutList& list, const GameDirectory& directory) {
-  const std::string name = dosName(directory, kLockoutFileName);
-  createIfMissing(directory, name);
-  InputFile file(directory, name);
-  FieldReader reader([&file](char* buffer, std::size_t size) { return file.read(buffer, size); });
+LockoutList readLockoutList(FieldReader& reader) {
   LockoutList loaded;
   for (std::string& slot : loaded.slots) {
     if (reader.atEnd()) break;
     slot = reader.readText();
   }
-  list = loaded;
+  return loaded;
+}
+
+void loadLockoutListFrom(LockoutList& list, const GameDirectory& directory) {
+  const std::string name = dosName(directory, kLockoutFileName);
+  createIfMissing(directory, name);
+  InputFile file(directory, name);
+  FieldReader reader([&file](char* buffer, std::size_t size) { return file.read(buffer, size); });
+  list = readLockoutList(reader);
 }
 
 void saveLockoutListTo(const LockoutList& list, const GameDirectory& directory) {
@@ -34,6 +39,26 @@ void saveLockoutListTo(const LockoutList& list, const GameDirectory& directory) 
 }
 
 }  // namespace
+
+std::optional<LockoutList> readLockoutListIfPresent(const GameDirectory& directory) {
+  std::optional<LockoutList> list;
+  failuresNameFile(kLockoutFileName, [&] {
+    if (!gameFileLength(directory, kLockoutFileName)) return;
+    InputFile file(directory, dosName(directory, kLockoutFileName));
+    FieldReader reader([&file](char* buffer, std::size_t size) { return file.read(buffer, size); });
+    list = readLockoutList(reader);
+  });
+  return list;
+}
+
+LockoutList lockoutListFromBytes(std::string_view bytes) {
+  LockoutList list;
+  failuresNameFile(kLockoutFileName, [&] {
+    FieldReader reader(bytes);
+    list = readLockoutList(reader);
+  });
+  return list;
+}
 
 std::string lockoutFileBytes(const LockoutList& list) {
   std::string bytes;

@@ -4,6 +4,7 @@
 #include "storage/dos_names.h"
 #include "storage/field_reader.h"
 #include "storage/field_writer.h"
+#include "storage/game_file_contents.h"
 #include "storage/game_file_load.h"
 #include "storage/game_file_save.h"
 #include "storage/game_directory.h"
@@ -11,14 +12,7 @@
 namespace kelpo {
 namespace {
 
-void loadSettingsFrom(Settings& settings, const GameDirectory& directory) {
-  const std::string name = dosName(directory, kSettingsFileName);
-  if (createIfMissing(directory, name) == 0) {
-    settings = Settings{};
-    return;
-  }
-  InputFile file(directory, name);
-  FieldReader reader([&file](char* buffer, std::size_t size) { return file.read(buffer, size); });
+Settings readSettings(FieldReader& reader) {
   Settings loaded;
   loaded.sysopName = reader.readText();
   loaded.bbsName = reader.readText();
@@ -36,7 +30,18 @@ void loadSettingsFrom(Settings& settings, const GameDirectory& directory) {
       loaded.highestNumber = kFallbackHighestNumber;
     }
   }
-  settings = loaded;
+  return loaded;
+}
+
+void loadSettingsFrom(Settings& settings, const GameDirectory& directory) {
+  const std::string name = dosName(directory, kSettingsFileName);
+  if (createIfMissing(directory, name) == 0) {
+    settings = Settings{};
+    return;
+  }
+  InputFile file(directory, name);
+  FieldReader reader([&file](char* buffer, std::size_t size) { return file.read(buffer, size); });
+  settings = readSettings(reader);
 }
 
 void saveSettingsTo(const Settings& settings, const GameDirectory& directory) {
@@ -44,6 +49,32 @@ void saveSettingsTo(const Settings& settings, const GameDirectory& directory) {
 }
 
 }  // namespace
+
+std::optional<Settings> readSettingsIfPresent(const GameDirectory& directory) {
+  std::optional<Settings> settings;
+  failuresNameFile(kSettingsFileName, [&] {
+    const auto length = gameFileLength(directory, kSettingsFileName);
+    if (!length) return;
+    if (*length == 0) {
+      settings.emplace();
+      return;
+    }
+    InputFile file(directory, dosName(directory, kSettingsFileName));
+    FieldReader reader([&file](char* buffer, std::size_t size) { return file.read(buffer, size); });
+    settings = readSettings(reader);
+  });
+  return settings;
+}
+
+Settings settingsFromBytes(std::string_view bytes) {
+  if (bytes.empty()) return Settings{};
+  Settings settings;
+  failuresNameFile(kSettingsFileName, [&] {
+    FieldReader reader(bytes);
+    settings = readSettings(reader);
+  });
+  return settings;
+}
 
 std::string settingsFileBytes(const Settings& settings) {
   std::string bytes;

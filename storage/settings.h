@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace kelpo {
 
@@ -30,6 +32,14 @@ struct Settings {
 // Creates an empty KELPO.CFG at once when there is none; an empty file gives the
 // defaults. Throws RuntimeFailure for a file that cannot be read as settings.
 void loadSettings(Settings& settings, const GameDirectory& directory);
+
+// The record as the load reads it, without creating a missing file: nothing when there
+// is no KELPO.CFG, the defaults when it is empty. Throws RuntimeFailure as the load does.
+std::optional<Settings> readSettingsIfPresent(const GameDirectory& directory);
+
+// The record as the load reads it from the file's bytes; empty bytes give the defaults.
+// Throws RuntimeFailure, naming the file, as the load does.
+Settings settingsFromBytes(std::string_view bytes);
 
 // The bytes a save writes for the record: its eight lines.
 std::string settingsFileBytes(const Settings& settings);

@@ -1,5 +1,6 @@
 #include "terminal/device_choice.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -20,6 +21,8 @@ DescriptorModes modesOf(int fd) {
   termios modes{};
   if (tcgetattr(fd, &modes) == 0) {
     answer.modes = modes;
+    const int flags = fcntl(fd, F_GETFL);
+    answer.writable = flags >= 0 && (flags & O_ACCMODE) != O_RDONLY;
   } else {
     answer.hungUp = errno == EIO;
   }
@@ -40,14 +43,18 @@ StandardModes readStandardModes() { return {modesOf(STDIN_FILENO), modesOf(STDOU
 ChosenDevice chooseDevice() { return chooseDevice(readStandardModes(), readStartEnvironment()); }
 
 ChosenDevice chooseDevice(const StandardModes& standard, const StartEnvironment& environment) {
-  const GlyphSet glyphs = environment.glyphs;
   const bool inputIsTerminal = isTerminal(standard.input);
   if (!isTerminal(standard.output)) {
     // Even from a keyboard the answers are read as lines: the terminal stays cooked, so
     // the sysop sees what is typed (the screens go elsewhere) and Ctrl-C is a SIGINT.
-    return {std::make_unique<RedirectedDevice>(STDIN_FILENO, STDOUT_FILENO, glyphs),
+    return {std::make_unique<RedirectedDevice>(STDIN_FILENO, STDOUT_FILENO, environment.characters),
             kUsualGeometry,
             {1, 1}};
+  }
+  // The screen is written to standard output (the keys' descriptor may be the terminal
+  // opened for reading only, as `kelpocfg </dev/tty` gives).
+  if (!standard.output.writable) {
+    throw TerminalRefused("cannot draw on the terminal: standard output is open for reading only");
   }
   // Only the entry is read: no descriptor, so that the library asks the terminal
   // nothing (its modes, its size) that the session asks itself.
@@ -63,7 +70,7 @@ ChosenDevice chooseDevice(const StandardModes& standard, const StartEnvironment&
   }
   TtyDeviceOptions options;
   options.keysFromTerminal = inputIsTerminal;
-  options.glyphs = glyphs;
+  options.characters = environment.characters;
   options.escapeTimeout = environment.escapeTimeout;
   options.sessionModes = inputIsTerminal ? &*standard.input.modes : &*standard.output.modes;
   auto terminal = std::make_unique<TtyDevice>(std::move(*caps), options);

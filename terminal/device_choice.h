@@ -18,7 +18,8 @@
 
 namespace kelpo {
 
-// Standard output is a terminal that cannot address its cursor (TERM=dumb, say).
+// Standard output is a terminal that cannot address its cursor (TERM=dumb, say) or
+// cannot be written.
 class TerminalRefused : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
@@ -36,6 +37,7 @@ struct ChosenDevice {
 // none. A terminal already hung up answers EIO.
 struct DescriptorModes {
   std::optional<termios> modes;
+  bool writable = false;  // a terminal open for writing
   bool hungUp = false;
 };
 struct StandardModes {

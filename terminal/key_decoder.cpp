@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "terminal/cp437.h"
+#include <utility>
 
 namespace kelpo {
 namespace {
@@ -271,9 +271,9 @@ KeyEvent keyOfControlByte(std::uint8_t byte) {
   }
 }
 
-KeyDecoder::KeyDecoder(const std::vector<KeyBinding>& terminalBindings, bool utf8,
+KeyDecoder::KeyDecoder(const std::vector<KeyBinding>& terminalBindings, CharacterSet characters,
                        Milliseconds escapeTimeout)
-    : utf8_(utf8), escapeTimeout_(escapeTimeout) {
+    : characters_(std::move(characters)), escapeTimeout_(escapeTimeout) {
   for (const auto& binding : builtInKeyBindings()) bindings_[binding.bytes] = binding.event;
   for (const auto& binding : terminalBindings) {
     if (binding.bytes.size() >= 2 && binding.bytes[0] == kEsc) {
@@ -331,8 +331,7 @@ KeyDecoder::Step KeyDecoder::decodeFront(bool timedOut) const {
   if (lead == kDelete) return Step::keyOf(1, keyOf(Key::kBackspace));
   if (lead < 0x20) return Step::keyOf(1, keyOfControlByte(lead));
   if (lead < 0x80) return Step::keyOf(1, keyOf(Key::kCharacter, lead));
-  if (utf8_) return decodeUtf8Key(timedOut);
-  return Step::keyOf(1, keyOf(Key::kOther));
+  return decodeTypedCharacter(timedOut);
 }
 
 // Esc on its own (or before a control key) is the Esc key; what follows is decoded afresh.
@@ -355,9 +354,9 @@ std::optional<KeyDecoder::Step> KeyDecoder::decodeAltKey(bool timedOut) const {
     if (!inner || !(inner->waits() || inner->isKey())) return std::nullopt;
     return inner->waits() ? Step::wait() : altKey(1 + inner->length);
   }
-  if (second >= 0x80 && utf8_) {
-    const Utf8Step character = decodeUtf8(std::string_view(buffer_).substr(1));
-    if (character.status != Utf8Step::kIncomplete) return altKey(1 + character.length);
+  if (second >= 0x80) {
+    const CharacterSet::Typed character = characters_.decode(std::string_view(buffer_).substr(1));
+    if (character.status != CharacterSet::Typed::kIncomplete) return altKey(1 + character.length);
     return timedOut ? altKey(2) : Step::wait();
   }
   if (takesAlt(second)) return altKey(2);
@@ -459,13 +458,14 @@ KeyDecoder::Step KeyDecoder::decodeStatusReport(std::string_view bytes, bool tim
   return Step::replyOf(end + 2, {Reply::Kind::kStyle, {}, cursorStyleOf(bytes.substr(2, end - 2))});
 }
 
-KeyDecoder::Step KeyDecoder::decodeUtf8Key(bool timedOut) const {
-  const Utf8Step step = decodeUtf8(buffer_);
-  if (step.status == Utf8Step::kIncomplete) {
+KeyDecoder::Step KeyDecoder::decodeTypedCharacter(bool timedOut) const {
+  const CharacterSet::Typed step = characters_.decode(buffer_);
+  if (step.status == CharacterSet::Typed::kIncomplete) {
     return timedOut ? Step::keyOf(1, keyOf(Key::kOther)) : Step::wait();
   }
-  // A character code page 437 lacks is a key without an action: the editor beeps.
-  const auto byte = step.status == Utf8Step::kComplete ? byteOfGlyph(step.character) : std::nullopt;
+  // A character code page 437 lacks, or bytes that are no character of the set, are a
+  // key without an action: the editor beeps.
+  const auto byte = step.status == CharacterSet::Typed::kComplete ? step.byte : std::nullopt;
   return Step::keyOf(step.length, byte ? keyOf(Key::kCharacter, *byte) : keyOf(Key::kOther));
 }
 

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/character_set.h"
 #include "console/screen.h"
 #include "console/console_device.h"
 
@@ -34,9 +35,9 @@ KeyEvent keyOfControlByte(std::uint8_t byte);
 
 class KeyDecoder {
  public:
-  // terminalBindings (from terminfo) win over the built-in ones; typed UTF-8 is
-  // decoded when utf8 is set, otherwise every byte above 0x7F is refused.
-  KeyDecoder(const std::vector<KeyBinding>& terminalBindings, bool utf8,
+  // terminalBindings (from terminfo) win over the built-in ones; typed text is read in
+  // the given character set, and a character that has no code page byte is refused.
+  KeyDecoder(const std::vector<KeyBinding>& terminalBindings, CharacterSet characters,
              Milliseconds escapeTimeout);
 
   void feed(std::string_view bytes, Milliseconds now);
@@ -98,13 +99,13 @@ class KeyDecoder {
   std::optional<Step> decodeBinding(std::string_view bytes, bool timedOut) const;
   std::optional<Step> decodeControlSequence(std::string_view bytes, bool timedOut) const;
   Step decodeStatusReport(std::string_view bytes, bool timedOut) const;
-  Step decodeUtf8Key(bool timedOut) const;
+  Step decodeTypedCharacter(bool timedOut) const;
   void takeReply(const Reply& reply);
   bool isPrefixOfBinding(std::string_view bytes) const;
 
   std::map<std::string, KeyEvent, std::less<>> bindings_;
   std::size_t longestBinding_ = 2;
-  bool utf8_;
+  CharacterSet characters_;
   Milliseconds escapeTimeout_;
   std::string buffer_;
   Milliseconds lastFeed_{0};

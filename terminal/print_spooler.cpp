@@ -63,7 +63,7 @@ bool PrintSpooler::toggle() {
   sigaddset(&defaults, SIGPIPE);
   sigaddset(&defaults, SIGXFSZ);
   posix_spawnattr_setsigdefault(&attributes, &defaults);
-  // The terminal session blocks the signals that end the run (it reads them from a
+  // The session (TtySession) blocks the signals that end the run (it reads them from a
   // descriptor); a blocked signal stays blocked across exec.
   sigset_t mask;
   TtySession::childSignalMask(mask);

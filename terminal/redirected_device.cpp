@@ -12,13 +12,16 @@ int failureOfWrite(int error) { return diskIsFull(error) ? kDiskFull : kDeviceFa
 
 }  // namespace
 
-RedirectedDevice::RedirectedDevice(int inFd, int outFd, GlyphSet glyphs)
-    : session_(-1, false), keys_(session_, inFd, glyphs), fd_(outFd), glyphs_(glyphs) {}
+RedirectedDevice::RedirectedDevice(int inFd, int outFd, CharacterSet characters)
+    : session_(-1, -1, false),
+      keys_(session_, inFd, characters),
+      fd_(outFd),
+      characters_(std::move(characters)) {}
 
 void RedirectedDevice::show(Screen& screen, CursorStyle) {
   // A bell is a control byte: it has no place in a file.
   std::ignore = screen.takeBells();
-  const std::string text = streamText(screen.takeTranscript(), glyphs_);
+  const std::string text = characters_.streamText(screen.takeTranscript());
   if (broken_) return;
   if (const int error = writeAll(fd_, text); error != 0) {
     // Reported once; the report itself then has nowhere to go.

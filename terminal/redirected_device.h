@@ -6,7 +6,7 @@
 #pragma once
 
 #include "console/console_device.h"
-#include "terminal/cp437.h"
+#include "console/character_set.h"
 #include "terminal/stream_keys.h"
 #include "terminal/tty_session.h"
 
@@ -14,7 +14,7 @@ namespace kelpo {
 
 class RedirectedDevice final : public ConsoleDevice {
  public:
-  RedirectedDevice(int inFd, int outFd, GlyphSet glyphs);
+  RedirectedDevice(int inFd, int outFd, CharacterSet characters);
 
   void show(Screen& screen, CursorStyle cursor) override;
   KeySource& keys() override { return keys_; }
@@ -24,7 +24,7 @@ class RedirectedDevice final : public ConsoleDevice {
   TtySession session_;
   StreamKeys keys_;
   int fd_;
-  GlyphSet glyphs_;
+  CharacterSet characters_;
   bool broken_ = false;
 };
 

@@ -14,7 +14,6 @@ namespace {
 constexpr std::array<int, 8> kPcToAnsi{0, 4, 2, 6, 1, 5, 3, 7};
 
 constexpr std::uint8_t kStartAttribute = 0x07;
-constexpr int kUnknown = 0;  // a row or column of the terminal's cursor not known
 
 // A full frame's bytes rarely pass this: a render does not grow its buffer.
 constexpr std::size_t kFrameBytesReserve = 16 * 1024;
@@ -27,10 +26,10 @@ constexpr int kMostRewrittenCells = 8;
 // writing the changed blanks one by one.
 constexpr int kEraseOverhead = 2;
 
+// NUL, the blank and 0xFF all look blank on a PC.
 bool isBlank(const Cell& cell) {
   return cell.byte == ' ' || cell.byte == 0x00 || cell.byte == 0xFF;
 }
-int backgroundOf(std::uint8_t attribute) { return (attribute >> 4) & 7; }
 
 // Two cells look the same: equal, or blanks on the same background (the foreground and
 // blink of a blank show nowhere).
@@ -74,8 +73,9 @@ void Frame::copyFrom(const Screen& screen) {
   cursor = screen.cursor();
 }
 
-Renderer::Renderer(const TerminalCapabilities& capabilities, GlyphSet glyphs, int rows, int columns)
-    : caps_(capabilities), glyphs_(glyphs) {
+Renderer::Renderer(const TerminalCapabilities& capabilities, CharacterSet glyphs, int rows,
+                   int columns)
+    : caps_(capabilities), glyphs_(std::move(glyphs)) {
   rowState_.fill(RowState::kForeign);
   setSize(rows, columns);
   body_.reserve(kFrameBytesReserve);
@@ -97,9 +97,9 @@ void Renderer::setSize(int rows, int columns) {
 void Renderer::forget() {
   rowState_.fill(RowState::kUnknown);
   clearBelowPending_ = true;
-  attribute_ = -1;
-  row_ = column_ = kUnknown;
-  cursorVisible_ = -1;
+  attribute_.reset();
+  cursor_.reset();
+  cursorVisible_.reset();
   shape_.reset();
 }
 
@@ -147,11 +147,10 @@ void Renderer::followCursor(const Frame& frame, bool cleared) {
   top_ = top;
   if (down > 0 && down < rows_) {
     // The rows still in view move up on the terminal too; only the new ones are painted.
-    body_ += caps_.resetAttributes;
-    attribute_ = -1;
+    resetAttributes();
     body_ += caps_.moveTo(rows_, 1);
     body_.append(static_cast<std::size_t>(down), '\n');
-    row_ = column_ = kUnknown;
+    cursor_.reset();
     jumped_ = true;
     for (int row = oldLast + 1; row <= lastRow(); ++row) rowState(row) = RowState::kUnknown;
   } else {
@@ -166,9 +165,8 @@ void Renderer::followCursor(const Frame& frame, bool cleared) {
 bool Renderer::handOver(const Frame& frame, bool cleared) {
   if (!cleared || !isClearedInUsualColours(frame)) return false;
   moveTo(top_, 1);
-  body_ += caps_.resetAttributes;
+  resetAttributes();
   body_ += caps_.clearToScreenEnd;
-  attribute_ = -1;
   rowState_.fill(RowState::kForeign);
   clearBelowPending_ = false;
   return true;
@@ -211,9 +209,8 @@ void Renderer::paintRows(const Frame& frame) {
 void Renderer::clearBelowScreen() {
   if (clearBelowPending_ && rows_ > kScreenRows) {
     moveTo(kScreenRows + 1, 1);
-    body_ += caps_.resetAttributes;
+    resetAttributes();
     body_ += caps_.clearToScreenEnd;
-    attribute_ = -1;
   }
   clearBelowPending_ = false;
 }
@@ -222,25 +219,25 @@ void Renderer::clearBelowScreen() {
 std::string Renderer::withCursor(const Frame& frame, CursorStyle cursor) {
   std::string out;
   if (cursor == CursorStyle::kHidden) {
-    if (cursorVisible_ != 0) out += caps_.hideCursor;
-    cursorVisible_ = 0;
+    if (cursorVisible_ != false) out += caps_.hideCursor;
+    cursorVisible_ = false;
     out += body_;
     return out;
   }
   // The cursor stays up while text is written at it (typing); a jump elsewhere hides it
   // until the paint is done.
-  if (jumped_ && cursorVisible_ != 0) {
+  if (jumped_ && cursorVisible_ != false) {
     out += caps_.hideCursor;
-    cursorVisible_ = 0;
+    cursorVisible_ = false;
   }
   out += body_;
   body_.clear();
   moveTo(std::clamp(frame.cursor.row, top_, lastRow()),
          std::clamp(frame.cursor.column, 1, visibleColumns_), &frame);
   out += body_;
-  if (cursorVisible_ != 1) {
+  if (cursorVisible_ != true) {
     out += caps_.showCursor;
-    cursorVisible_ = 1;
+    cursorVisible_ = true;
     if (caps_.linuxConsole) shape_.reset();  // its cnorm sets the shape back
   }
   if (shape_ != cursor) {
@@ -262,10 +259,41 @@ void Renderer::paintRow(const Frame& frame, int row) {
       complete = false;
       continue;
     }
-    if (column >= tail(row).start && eraseTail(frame, row, column)) return;
+    if (column >= tail(row).start) {
+      if (const std::optional<Erase> plan = planErase(frame, row, column)) {
+        erase(frame, *plan, row, column);
+        return;
+      }
+    }
     putCell(frame, row, column, want);
   }
   rowState(row) = complete ? RowState::kKnown : RowState::kUnknown;
+}
+
+// Blanks of this background from the column to the row's end.
+bool Renderer::isBlankRun(int row, int from, int background) const {
+  return from >= tail(row).start && tail(row).background == background;
+}
+
+// The cells from a column to the row's end that the terminal does not show yet.
+int Renderer::changedCells(const Frame& frame, int row, int from) const {
+  int changed = 0;
+  for (int c = from; c <= visibleColumns_; ++c) {
+    if (rowState(row) != RowState::kKnown || !looksSame(shown_.at(row, c), frame.at(row, c)))
+      ++changed;
+  }
+  return changed;
+}
+
+// The cells an erase to the screen's end would change below the row, when every row
+// below is blanks of this background and none still holds what the shell left there.
+std::optional<int> Renderer::changedBelow(const Frame& frame, int row, int background) const {
+  int changed = 0;
+  for (int r = row + 1; r <= lastRow(); ++r) {
+    if (rowState(r) == RowState::kForeign || !isBlankRun(r, 1, background)) return std::nullopt;
+    changed += changedCells(frame, r, 1);
+  }
+  return changed;
 }
 
 // When the rest of the row (and perhaps every row below) is blanks of one background
@@ -273,53 +301,39 @@ void Renderer::paintRow(const Frame& frame, int row) {
 // reaches beyond the screen, which stays in the terminal's own colours: on a wider
 // terminal only the screen's cells of the row are erased (ech), and the rows below go
 // too only when the terminal ends with the screen.
-bool Renderer::eraseTail(const Frame& frame, int row, int column) {
-  if (!caps_.backgroundColourErase) return false;
+std::optional<Renderer::Erase> Renderer::planErase(const Frame& frame, int row, int column) const {
   const bool rowEndsWithScreen = columns_ <= kScreenColumns;
-  if (!rowEndsWithScreen && caps_.eraseCharacter.empty()) return false;
+  if (!caps_.backgroundColourErase || (!rowEndsWithScreen && caps_.eraseCharacter.empty()))
+    return std::nullopt;
   const Cell& first = frame.at(row, column);
-  if (!isBlank(first)) return false;
   const int background = backgroundOf(first.attribute);
-  auto blankRun = [&](int r, int from) {
-    return from >= tail(r).start && tail(r).background == background;
-  };
-  if (!blankRun(row, column)) return false;
-  auto changedCells = [&](int r, int from) {
-    int changed = 0;
-    for (int c = from; c <= visibleColumns_; ++c) {
-      if (rowState(r) != RowState::kKnown || !looksSame(shown_.at(r, c), frame.at(r, c))) ++changed;
-    }
-    return changed;
-  };
-  // The rows below can go too, unless one still holds what the shell left there.
-  int lastErased = row;
-  int changed = changedCells(row, column);
+  if (!isBlank(first) || !isBlankRun(row, column, background)) return std::nullopt;
+  Erase plan{row, {}};
+  int changed = changedCells(frame, row, column);
   if (row < lastRow() && rowEndsWithScreen && rows_ <= kScreenRows) {
-    bool below = true;
-    int changedBelow = 0;
-    for (int r = row + 1; r <= lastRow() && below; ++r) {
-      below = rowState(r) != RowState::kForeign && blankRun(r, 1);
-      if (below) changedBelow += changedCells(r, 1);
-    }
-    if (below && changedBelow > 0) {
-      lastErased = lastRow();
-      changed += changedBelow;
+    const std::optional<int> below = changedBelow(frame, row, background);
+    if (below && *below > 0) {
+      plan.lastRow = lastRow();
+      changed += *below;
     }
   }
-  const std::string erase = lastErased != row ? caps_.clearToScreenEnd
-                            : rowEndsWithScreen
-                                ? caps_.clearToLineEnd
-                                : caps_.eraseCharacters(kScreenColumns - column + 1);
-  if (changed <= static_cast<int>(erase.size()) + kEraseOverhead) return false;
+  plan.bytes = plan.lastRow != row ? caps_.clearToScreenEnd
+               : rowEndsWithScreen ? caps_.clearToLineEnd
+                                   : caps_.eraseCharacters(kScreenColumns - column + 1);
+  if (changed <= static_cast<int>(plan.bytes.size()) + kEraseOverhead) return std::nullopt;
+  return plan;
+}
+
+void Renderer::erase(const Frame& frame, const Erase& plan, int row, int column) {
+  const std::uint8_t attribute = frame.at(row, column).attribute;
   moveTo(row, column, &frame);
-  setAttribute(first.attribute);
-  body_ += erase;
-  for (int r = row; r <= lastErased; ++r) {
+  setAttribute(attribute);
+  body_ += plan.bytes;
+  for (int r = row; r <= plan.lastRow; ++r) {
     for (int c = r == row ? column : 1; c <= kScreenColumns; ++c)
-      shown_.at(r, c) = {' ', first.attribute};
+      shown_.at(r, c) = {' ', attribute};
     rowState(r) = RowState::kKnown;
   }
-  return true;
 }
 
 // Rows first..last of the screen (all in view) moved up count times: the terminal's
@@ -338,14 +352,13 @@ void Renderer::scrollRows(int first, int last, int count) {
     return;
   }
   count = std::min(count, height);
-  body_ += caps_.resetAttributes;
-  attribute_ = -1;
+  resetAttributes();
   if (!wholeTerminal)
     body_ += caps_.scrollRows(terminalRow(first), terminalRow(last));  // homes the cursor
   body_ += caps_.moveTo(terminalRow(last), 1);
   body_.append(static_cast<std::size_t>(count), '\n');
   if (!wholeTerminal) body_ += caps_.scrollRows(1, rows_);
-  row_ = column_ = kUnknown;
+  cursor_.reset();
   jumped_ = true;
   for (int row = first; row + count <= last; ++row) {
     copyRow(row + count, row);
@@ -359,132 +372,143 @@ void Renderer::copyRow(int from, int to) {
   std::copy_n(&shown_.at(from, 1), kScreenColumns, &shown_.at(to, 1));
 }
 
-void Renderer::moveTo(int row, int column, const Frame* frame) {
-  if (row == row_ && column == column_) return;
-  if (row == row_ && column_ != kUnknown) {
-    if (column == 1) {
-      body_ += '\r';
-      column_ = 1;
-      return;
-    }
-    if (column < column_ && column_ - column <= kMostBackspaces) {
-      body_.append(column_ - column, '\b');
-      column_ = column;
-      return;
-    }
+// The shortest way to the cell: nothing, CR, a few backspaces, CR LF, rewriting a few
+// cells passed over, or cup.
+Renderer::Move Renderer::planMove(int row, int column, const Frame* frame) const {
+  using Kind = Move::Kind;
+  const CursorPosition to{row, column};
+  if (cursor_ == to) return {};
+  if (cursor_ && cursor_->row == row) {
+    if (column == 1) return {Kind::kShort, "\r"};
+    if (column < cursor_->column && cursor_->column - column <= kMostBackspaces)
+      return {Kind::kShort, std::string(cursor_->column - column, '\b')};
   }
-  if (row == row_ + 1 && row_ != kUnknown && column == 1 && terminalRow(row) < rows_) {
-    body_ += "\r\n";
-    row_ = row;
-    column_ = 1;
-    return;
-  }
-  const std::string address = caps_.moveTo(terminalRow(row), column);
-  if (row == row_ && column > column_ && column_ != kUnknown &&
-      column - column_ <= kMostRewrittenCells && attribute_ >= 0 &&
-      rewriteGap(row, column, frame, address.size())) {
-    return;
-  }
-  body_ += address;
-  row_ = row;
-  column_ = column;
-  jumped_ = true;
+  if (cursor_ && row == cursor_->row + 1 && column == 1 && terminalRow(row) < rows_)
+    return {Kind::kShort, "\r\n"};
+  std::string address = caps_.moveTo(terminalRow(row), column);
+  if (const auto gap = planRewrite(row, column, frame); gap && gap->size() < address.size())
+    return {Kind::kRewrite, *gap};
+  return {Kind::kAddress, std::move(address)};
 }
 
-// Rewriting a few unchanged cells of the current attribute, when shorter than cup.
-bool Renderer::rewriteGap(int row, int column, const Frame* frame, std::size_t addressBytes) {
-  if (rowState(row) != RowState::kKnown) return false;
+// The glyphs of the few unchanged cells between the cursor and a column to its right on
+// its row, when they can be written again in the current attribute.
+std::optional<std::string> Renderer::planRewrite(int row, int column, const Frame* frame) const {
+  if (!cursor_ || cursor_->row != row || column <= cursor_->column ||
+      column - cursor_->column > kMostRewrittenCells || !attribute_ ||
+      rowState(row) != RowState::kKnown) {
+    return std::nullopt;
+  }
   std::string gap;
-  for (int c = column_; c < column; ++c) {
+  for (int c = cursor_->column; c < column; ++c) {
     const Cell& shown = shown_.at(row, c);
     const Cell& want = frame != nullptr ? frame->at(row, c) : shown;
     // A blank looks the same in any foreground: it can be rewritten in the current one.
-    const Cell written{want.byte, static_cast<std::uint8_t>(attribute_)};
-    if (!looksSame(shown, want) || !looksSame(written, want)) return false;
-    appendGlyph(gap, want.byte, glyphs_);
+    const Cell written{want.byte, *attribute_};
+    if (!looksSame(shown, want) || !looksSame(written, want)) return std::nullopt;
+    glyphs_.appendGlyph(gap, want.byte);
   }
-  if (gap.size() >= addressBytes) return false;
-  for (int c = column_; c < column; ++c) {
-    Cell& shown = shown_.at(row, c);
-    shown = {frame != nullptr ? frame->at(row, c).byte : shown.byte,
-             static_cast<std::uint8_t>(attribute_)};
+  return gap;
+}
+
+void Renderer::moveTo(int row, int column, const Frame* frame) {
+  const Move move = planMove(row, column, frame);
+  if (move.kind == Move::Kind::kStay) return;
+  if (move.kind == Move::Kind::kRewrite) {
+    for (int c = cursor_->column; c < column; ++c) {
+      Cell& shown = shown_.at(row, c);
+      shown = {frame != nullptr ? frame->at(row, c).byte : shown.byte, *attribute_};
+    }
   }
-  body_ += gap;
-  column_ = column;
-  return true;
+  body_ += move.bytes;
+  jumped_ = jumped_ || move.kind == Move::Kind::kAddress;
+  cursor_ = CursorPosition{row, column};
 }
 
 namespace {
 
 // NO_COLOR: what a monochrome screen shows of an attribute. Bright text is bold,
 // blinking text blinks, a background other than black is reverse video.
-int monochromeLook(int attribute) {
-  return (attribute & 0x88) | (backgroundOf(static_cast<std::uint8_t>(attribute)) != 0 ? 0x70 : 0);
+struct MonochromeLook {
+  bool bold;
+  bool blink;
+  bool reverse;
+  bool operator==(const MonochromeLook&) const = default;
+};
+
+MonochromeLook monochromeLook(std::uint8_t attribute) {
+  return {isBright(attribute), blinks(attribute), backgroundOf(attribute) != 0};
+}
+
+// All off, then what the look needs; nothing when the terminal already shows it.
+AttributeChange monochromeChange(std::optional<std::uint8_t> from, std::uint8_t to) {
+  const MonochromeLook look = monochromeLook(to);
+  if (from && monochromeLook(*from) == look) return {};
+  AttributeChange change;
+  change.known = from.has_value();
+  change.reset = true;
+  change.bold = look.bold;
+  change.blink = look.blink;
+  change.reverse = look.reverse;
+  return change;
+}
+
+// With eight colours the bright half is bold; turning bold or blink off takes a reset,
+// after which everything is set again.
+AttributeChange colourChange(std::optional<std::uint8_t> from, std::uint8_t to, int colours) {
+  const bool eightColours = colours < 16;
+  const int foreground = foregroundOf(to);
+  const bool bold = eightColours && isBright(to);
+  const bool oldBlink = from && blinks(*from);
+  const bool oldBold = from && eightColours && isBright(*from);
+
+  AttributeChange change;
+  change.known = from.has_value();
+  change.reset = !from || (oldBlink && !blinks(to)) || (oldBold && !bold);
+  change.bold = bold && (change.reset || !oldBold);
+  change.blink = blinks(to) && (change.reset || !oldBlink);
+  if (change.reset || foregroundOf(*from) != foreground) {
+    change.foreground = kPcToAnsi[foreground & 7] + (isBright(to) && !eightColours ? 8 : 0);
+  }
+  if (change.reset || backgroundOf(*from) != backgroundOf(to)) {
+    change.background = kPcToAnsi[backgroundOf(to)];
+  }
+  return change;
 }
 
 }  // namespace
 
-void Renderer::setMonochromeAttribute(std::uint8_t attribute) {
-  const bool known = attribute_ >= 0;
-  if (!known || monochromeLook(attribute_) != monochromeLook(attribute)) {
-    AttributeChange change;
-    change.known = known;
-    change.reset = true;
-    change.bold = (attribute & 0x08) != 0;
-    change.blink = (attribute & 0x80) != 0;
-    change.reverse = backgroundOf(attribute) != 0;
-    body_ += caps_.attributes(change);
-  }
-  attribute_ = attribute;
+AttributeChange Renderer::planAttribute(std::uint8_t attribute) const {
+  return caps_.monochrome ? monochromeChange(attribute_, attribute)
+                          : colourChange(attribute_, attribute, caps_.colours);
 }
 
 void Renderer::setAttribute(std::uint8_t attribute) {
   if (attribute_ == attribute) return;
-  if (caps_.monochrome) {
-    setMonochromeAttribute(attribute);
-    return;
-  }
-  const int foreground = attribute & 0x0F;
-  const int background = backgroundOf(attribute);
-  const bool blink = (attribute & 0x80) != 0;
-  const bool eightColours = caps_.colours < 16;
-  const bool bold = eightColours && foreground >= 8;
-
-  const bool known = attribute_ >= 0;
-  const int oldForeground = attribute_ & 0x0F;
-  const bool oldBlink = known && (attribute_ & 0x80) != 0;
-  const bool oldBold = known && eightColours && oldForeground >= 8;
-
-  AttributeChange change;
-  change.known = known;
-  change.reset = !known || (oldBlink && !blink) || (oldBold && !bold);
-  change.bold = bold && (change.reset || !oldBold);
-  change.blink = blink && (change.reset || !oldBlink);
-  if (change.reset || oldForeground != foreground) {
-    change.foreground = kPcToAnsi[foreground & 7] + (foreground >= 8 && !eightColours ? 8 : 0);
-  }
-  if (change.reset || backgroundOf(static_cast<std::uint8_t>(attribute_)) != background) {
-    change.background = kPcToAnsi[background];
-  }
-  body_ += caps_.attributes(change);
+  body_ += caps_.attributes(planAttribute(attribute));
   attribute_ = attribute;
+}
+
+// sgr0: the terminal's own colours, which are none of the screen's.
+void Renderer::resetAttributes() {
+  body_ += caps_.resetAttributes;
+  attribute_.reset();
 }
 
 void Renderer::putCell(const Frame& frame, int row, int column, const Cell& cell) {
   moveTo(row, column, &frame);
   setAttribute(cell.attribute);
-  appendGlyph(body_, cell.byte, glyphs_);
+  glyphs_.appendGlyph(body_, cell.byte);
   shown_.at(row, column) = cell;
-  column_ = column + 1;
-  if (column_ > columns_) row_ = column_ = kUnknown;  // a wrap may be pending: cup next time
+  cursor_ = CursorPosition{row, column + 1};
+  if (column + 1 > columns_) cursor_.reset();  // a wrap may be pending: cup next time
 }
 
 void Renderer::clearBeyondScreen(int row) {
   if (columns_ <= kScreenColumns) return;
   moveTo(row, kScreenColumns + 1);
-  body_ += caps_.resetAttributes;
+  resetAttributes();
   body_ += caps_.clearToLineEnd;
-  attribute_ = -1;
 }
 
 std::string Renderer::bells(int count) const {

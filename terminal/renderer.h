@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "terminal/cp437.h"
+#include "console/character_set.h"
 #include "console/screen.h"
 #include "console/console_device.h"
 #include "terminal/terminal_capabilities.h"
@@ -35,7 +35,7 @@ struct Frame {
 
 class Renderer {
  public:
-  Renderer(const TerminalCapabilities& capabilities, GlyphSet glyphs, int rows, int columns);
+  Renderer(const TerminalCapabilities& capabilities, CharacterSet glyphs, int rows, int columns);
 
   // The terminal's size changed: everything is painted afresh at the next frame.
   void resize(int rows, int columns);
@@ -59,9 +59,6 @@ class Renderer {
   // The same, for the emergency path, without a frame: the cursor below the screen.
   std::string leaveBlind() const;
 
-  int rows() const { return rows_; }
-  int columns() const { return columns_; }
-
  private:
   enum class RowState { kForeign, kUnknown, kKnown };
   // Where a row of the frame being painted ends in a run of blanks of one background
@@ -69,6 +66,18 @@ class Renderer {
   struct BlankTail {
     int start = kScreenColumns + 1;
     int background = 0;
+  };
+  // How the cursor gets to a cell, and the bytes that take it there.
+  struct Move {
+    enum class Kind { kStay, kShort, kRewrite, kAddress };
+    Kind kind = Kind::kStay;
+    std::string bytes;  // kRewrite: the glyphs of the cells passed over
+  };
+  // An erase that beats writing the blanks: from a cell to the end of its row, or of the
+  // screen when lastRow is below it.
+  struct Erase {
+    int lastRow = 0;
+    std::string bytes;
   };
 
   void setSize(int rows, int columns);
@@ -83,11 +92,17 @@ class Renderer {
   std::string withCursor(const Frame& frame, CursorStyle cursor);
 
   void paintRow(const Frame& frame, int row);
-  bool eraseTail(const Frame& frame, int row, int column);
+  std::optional<Erase> planErase(const Frame& frame, int row, int column) const;
+  std::optional<int> changedBelow(const Frame& frame, int row, int background) const;
+  int changedCells(const Frame& frame, int row, int from) const;
+  bool isBlankRun(int row, int from, int background) const;
+  void erase(const Frame& frame, const Erase& plan, int row, int column);
+  Move planMove(int row, int column, const Frame* frame) const;
+  std::optional<std::string> planRewrite(int row, int column, const Frame* frame) const;
   void moveTo(int row, int column, const Frame* frame = nullptr);
-  bool rewriteGap(int row, int column, const Frame* frame, std::size_t addressBytes);
+  AttributeChange planAttribute(std::uint8_t attribute) const;
   void setAttribute(std::uint8_t attribute);
-  void setMonochromeAttribute(std::uint8_t attribute);
+  void resetAttributes();
   void putCell(const Frame& frame, int row, int column, const Cell& cell);
   void clearBeyondScreen(int row);
 
@@ -98,24 +113,25 @@ class Renderer {
   int lastRow() const { return top_ + visibleRows_ - 1; }
   int terminalRow(int row) const { return row - top_ + 1; }
   RowState& rowState(int row) { return rowState_[row - 1]; }
+  RowState rowState(int row) const { return rowState_[row - 1]; }
   const BlankTail& tail(int row) const { return tails_[row - 1]; }
 
   const TerminalCapabilities& caps_;
-  GlyphSet glyphs_;
+  CharacterSet glyphs_;
   int rows_ = 24;
   int columns_ = 80;
   int visibleRows_ = 24;
   int visibleColumns_ = 80;
   int top_ = 1;  // the screen row on the terminal's first row (below 1 only when it is smaller)
 
-  Frame shown_;  // what the terminal shows of the screen, as far as known
+  // What the terminal shows and is set to, as far as known; nothing where it is not.
+  Frame shown_;
   std::array<RowState, kScreenRows> rowState_{};
   std::array<BlankTail, kScreenRows> tails_{};
   bool clearBelowPending_ = true;
-  int attribute_ = -1;  // the terminal's current attribute; -1 not known
-  int row_ = 0;         // the terminal's cursor; 0 not known (or a wrap pending)
-  int column_ = 0;
-  int cursorVisible_ = -1;
+  std::optional<std::uint8_t> attribute_;
+  std::optional<CursorPosition> cursor_;  // nothing also while a wrap may be pending
+  std::optional<bool> cursorVisible_;
   std::optional<CursorStyle> shape_;
   bool jumped_ = false;  // the frame's bytes so far moved the cursor with cup
   std::string body_;

@@ -1,12 +1,12 @@
 // What the environment says about the terminal at the start, read once before the
-// device is chosen: whether the terminal takes UTF-8 (the locale), whether colours are
+// device is chosen: the character set the terminal speaks (the locale's), whether colours are
 // wanted (NO_COLOR), how long a lone Esc is waited for (ESCDELAY) and the terminal's
 // name (TERM).
 #pragma once
 
 #include <string>
 
-#include "terminal/cp437.h"
+#include "console/character_set.h"
 #include "terminal/key_decoder.h"
 
 namespace kelpo {
@@ -15,18 +15,13 @@ namespace kelpo {
 inline constexpr Milliseconds kDefaultEscapeTimeout{50};
 
 struct StartEnvironment {
-  GlyphSet glyphs = GlyphSet::kUnicode;
+  CharacterSet characters = CharacterSet::utf8();
   bool noColour = false;
   Milliseconds escapeTimeout = kDefaultEscapeTimeout;
   std::string term;
 };
 
 StartEnvironment readStartEnvironment();
-
-// UTF-8 when the locale's character set says so, or, since the locale named over SSH is
-// often not installed, when the first set of LC_ALL, LC_CTYPE and LANG names UTF-8.
-bool namesUtf8(const char* codeset, const char* lcAll, const char* lcCtype, const char* lang);
-GlyphSet glyphSetOfLocale();
 
 // NO_COLOR set and not empty (no-color.org): the screens are drawn without colours.
 bool noColourWanted(const char* noColor);

@@ -9,8 +9,8 @@
 #include "terminal/key_decoder.h"
 
 namespace kelpo {
-StreamKeys::StreamKeys(TtySession& session, int fd, GlyphSet glyphs)
-    : session_(session), fd_(fd), glyphs_(glyphs) {}
+StreamKeys::StreamKeys(TtySession& session, int fd, CharacterSet characters)
+    : session_(session), fd_(fd), characters_(std::move(characters)) {}
 
 bool StreamKeys::fill() {
   if (ended_) return false;
@@ -55,15 +55,16 @@ KeyEvent StreamKeys::nextKey() {
       ++next_;
       continue;
     }
-    if (glyphs_ == GlyphSet::kUnicode && byte >= 0x80) {
-      Utf8Step step = decodeUtf8(std::string_view(buffer_).substr(next_));
-      if (step.status == Utf8Step::kIncomplete && fill()) continue;
-      if (step.status == Utf8Step::kComplete) {
-        next_ += step.length;
-        if (const auto mapped = byteOfGlyph(step.character)) return {Key::kCharacter, *mapped};
+    if (byte >= 0x80) {
+      const CharacterSet::Typed typed = characters_.decode(std::string_view(buffer_).substr(next_));
+      if (typed.status == CharacterSet::Typed::kIncomplete && fill()) continue;
+      if (typed.status == CharacterSet::Typed::kComplete) {
+        next_ += typed.length;
+        if (typed.byte) return {Key::kCharacter, *typed.byte};
         return {Key::kOther};
       }
-      // Not UTF-8: the byte is taken as it is, a code page byte.
+      // Not in the locale's set (or the pictures' ASCII): the byte is taken as it is, a
+      // code page byte, as a file written in code page 437 has it.
     }
     ++next_;
     // DEL is code page 437's house glyph here, not the Backspace a terminal sends.

@@ -7,16 +7,16 @@
 #include <string>
 
 #include "console/console_device.h"
-#include "terminal/cp437.h"
+#include "console/character_set.h"
 #include "terminal/tty_session.h"
 
 namespace kelpo {
 
 class StreamKeys final : public KeySource {
  public:
-  // Bytes are code page 437; where glyphs are Unicode, UTF-8 characters are taken as
-  // their code page bytes too.
-  StreamKeys(TtySession& session, int fd, GlyphSet glyphs);
+  // Characters of the set are taken as the code page bytes of their glyphs; other
+  // bytes as code page 437 bytes.
+  StreamKeys(TtySession& session, int fd, CharacterSet characters);
 
   KeyEvent readKey() override;
   bool breakRequested() override;
@@ -29,7 +29,7 @@ class StreamKeys final : public KeySource {
 
   TtySession& session_;
   int fd_;
-  GlyphSet glyphs_;
+  CharacterSet characters_;
   std::string buffer_;
   std::size_t next_ = 0;
   bool afterCarriageReturn_ = false;

@@ -2,6 +2,8 @@
 // (lines, columns, bell, ...), so it is included here and nowhere else.
 #include "terminal/terminal_capabilities.h"
 
+#include "terminal/capability_scan.h"
+
 #include <curses.h>  // use_env
 #include <term.h>
 
@@ -22,6 +24,19 @@ constexpr int kSgrReverse = 7;
 constexpr int kSgrForeground = 30;
 constexpr int kSgrBrightForeground = 90;
 constexpr int kSgrBackground = 40;
+constexpr int kSgrBrightBackground = 100;
+constexpr int kBrightHalf = 8;  // ANSI colours 8..15 are the bright half of 0..7
+
+// The SGR numbers of an ANSI colour (0..15) as foreground and as background.
+int sgrForeground(int colour) {
+  return colour < kBrightHalf ? kSgrForeground + colour
+                              : kSgrBrightForeground + colour - kBrightHalf;
+}
+int sgrBackground(int colour) {
+  return colour < kBrightHalf ? kSgrBackground + colour
+                              : kSgrBrightBackground + colour - kBrightHalf;
+}
+std::string sgr(std::string_view parameters) { return "\x1b[" + std::string(parameters) + "m"; }
 
 // The Linux console's own cursor shapes (CSI ? n c): underline and lower half.
 constexpr const char* kLinuxUnderlineCursor = "\x1b[?2c";
@@ -50,6 +65,18 @@ std::string withoutPadding(std::string text) {
 
 std::string capabilityOr(const char* capability, std::string_view fallback) {
   std::string value = withoutPadding(stringCapability(capability));
+  return value.empty() ? std::string(fallback) : value;
+}
+
+// A string the library is to expand with that many numbers. One that could make the
+// expansion crash (capability_scan.h) counts as missing.
+std::string parametrisedCapability(const char* capability, int numbers) {
+  std::string value = stringCapability(capability);
+  return expandsSafely(value, numbers) ? value : std::string{};
+}
+
+std::string parametrisedOr(const char* capability, int numbers, std::string_view fallback) {
+  std::string value = withoutPadding(parametrisedCapability(capability, numbers));
   return value.empty() ? std::string(fallback) : value;
 }
 
@@ -100,11 +127,11 @@ bool setupFor(const char* name, int fd) {
 // Whether colour changes are plain SGR (3n/4n, 9n/10n for the bright half), so that
 // several can go in one sequence.
 bool plainSgrColours(const TerminalCapabilities& caps) {
-  for (int colour = 0; colour < std::min(caps.colours, 16); ++colour) {
-    const int base = colour < 8 ? colour : colour - 8;
-    const std::string fg = "\x1b[" + std::to_string((colour < 8 ? 30 : 90) + base) + "m";
-    const std::string bg = "\x1b[" + std::to_string((colour < 8 ? 40 : 100) + base) + "m";
-    if (caps.foreground(colour) != fg || caps.background(colour) != bg) return false;
+  for (int colour = 0; colour < std::min(caps.colours, 2 * kBrightHalf); ++colour) {
+    if (caps.foreground(colour) != sgr(std::to_string(sgrForeground(colour))) ||
+        caps.background(colour) != sgr(std::to_string(sgrBackground(colour)))) {
+      return false;
+    }
   }
   return caps.resetAttributes.find("\x1b[m") != std::string::npos ||
          caps.resetAttributes.find("\x1b[0m") != std::string::npos;
@@ -127,6 +154,39 @@ void setShapesFrom(TerminalCapabilities& caps, std::string_view cursorStyle) {
   caps.cursorStyle = cursorStyle;
   caps.underlineCursor = filled(caps.cursorStyle, kSsUnderline);
   caps.halfBlockCursor = filled(caps.cursorStyle, kSsBlock);
+}
+
+// The change in the entry's own strings, one after another.
+std::string separateAttributes(const TerminalCapabilities& caps, const AttributeChange& change) {
+  std::string out;
+  if (change.reset || !change.known) out += caps.resetAttributes;
+  if (change.bold) out += caps.bold;
+  if (change.blink) out += caps.blink;
+  if (change.reverse) out += caps.reverse;
+  if (change.foreground >= 0) out += caps.foreground(change.foreground);
+  if (change.background >= 0) out += caps.background(change.background);
+  return out;
+}
+
+// The change in one SGR, where the entry's colours are plain SGR.
+std::string combinedAttributes(const TerminalCapabilities& caps, const AttributeChange& change) {
+  std::string parameters;
+  auto add = [&](bool wanted, int value) {
+    if (!wanted) return;
+    if (!parameters.empty()) parameters += ';';
+    parameters += std::to_string(value);
+  };
+  add(change.known && change.reset, kSgrReset);
+  add(change.bold, kSgrBold);
+  add(change.blink, kSgrBlink);
+  add(change.reverse, kSgrReverse);
+  add(change.foreground >= 0, sgrForeground(change.foreground));
+  add(change.background >= 0, kSgrBackground + change.background);
+  // Not known: sgr0 in full, since it may do more than SGR 0 (xterm's resets the
+  // character set too).
+  std::string out = change.known ? "" : caps.resetAttributes;
+  if (!parameters.empty()) out += sgr(parameters);
+  return out;
 }
 
 }  // namespace
@@ -154,35 +214,7 @@ std::string TerminalCapabilities::background(int colour) const {
 }
 
 std::string TerminalCapabilities::attributes(const AttributeChange& change) const {
-  std::string out;
-  if (!ansiColours) {
-    if (change.reset || !change.known) out += resetAttributes;
-    if (change.bold) out += bold;
-    if (change.blink) out += blink;
-    if (change.reverse) out += reverse;
-    if (change.foreground >= 0) out += foreground(change.foreground);
-    if (change.background >= 0) out += background(change.background);
-    return out;
-  }
-  // Not known: sgr0 in full, since it may do more than SGR 0 (xterm's resets the
-  // character set too).
-  if (!change.known) out += resetAttributes;
-  std::string parameters;
-  auto add = [&](int value) {
-    if (!parameters.empty()) parameters += ';';
-    parameters += std::to_string(value);
-  };
-  if (change.known && change.reset) add(kSgrReset);
-  if (change.bold) add(kSgrBold);
-  if (change.blink) add(kSgrBlink);
-  if (change.reverse) add(kSgrReverse);
-  if (change.foreground >= 0) {
-    add(change.foreground < 8 ? kSgrForeground + change.foreground
-                              : kSgrBrightForeground + change.foreground - 8);
-  }
-  if (change.background >= 0) add(kSgrBackground + change.background);
-  if (!parameters.empty()) out += "\x1b[" + parameters + "m";
-  return out;
+  return ansiColours ? combinedAttributes(*this, change) : separateAttributes(*this, change);
 }
 
 std::optional<TerminalCapabilities> loadTerminalCapabilities(const char* name, int fd) {
@@ -194,7 +226,7 @@ std::optional<TerminalCapabilities> loadTerminalCapabilities(const char* name, i
     if (!setupFor(usedName.c_str(), fd)) return std::nullopt;
   }
   TerminalCapabilities caps;
-  caps.cursorAddress = stringCapability("cup");
+  caps.cursorAddress = parametrisedCapability("cup", 2);
   if (caps.cursorAddress.empty()) {
     del_curterm(cur_term);
     return std::nullopt;
@@ -205,14 +237,14 @@ std::optional<TerminalCapabilities> loadTerminalCapabilities(const char* name, i
   caps.autoMargins = flagCapability("am");
   caps.newlineGlitch = flagCapability("xenl");
   caps.linuxConsole = caps.name.starts_with("linux");
-  caps.scrollRegion = stringCapability("csr");
-  caps.setForeground = capabilityOr("setaf", "\x1b[3%p1%dm");
-  caps.setBackground = capabilityOr("setab", "\x1b[4%p1%dm");
-  caps.cursorStyle = stringCapability("Ss");
+  caps.scrollRegion = parametrisedCapability("csr", 2);
+  caps.setForeground = parametrisedOr("setaf", 1, "\x1b[3%p1%dm");
+  caps.setBackground = parametrisedOr("setab", 1, "\x1b[4%p1%dm");
+  caps.cursorStyle = parametrisedCapability("Ss", 1);
   if (caps.cursorStyle.empty() && takesDecscusrUnnamed(caps.name)) caps.cursorStyle = kDecscusr;
   caps.asksCursorStyle = mayAskCursorStyle(caps.name);
   caps.clearToLineEnd = capabilityOr("el", "\x1b[K");
-  caps.eraseCharacter = stringCapability("ech");
+  caps.eraseCharacter = parametrisedCapability("ech", 1);
   caps.clearToScreenEnd = capabilityOr("ed", "\x1b[J");
   caps.resetAttributes = capabilityOr("sgr0", "\x1b[m");
   caps.bold = capabilityOr("bold", "\x1b[1m");

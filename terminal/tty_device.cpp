@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "console/failure.h"
+#include "terminal/process_group.h"
 #include "terminal/stream_keys.h"
 #include "console/screen.h"
 
@@ -35,18 +36,17 @@ TtyDevice::TtyDevice(TerminalCapabilities capabilities, TtyDeviceOptions options
 TtyDevice::TtyDevice(TerminalCapabilities capabilities, TtyDeviceOptions options, winsize size)
     : caps_(std::move(capabilities)),
       options_(options),
-      session_(options.keysFromTerminal ? options.inFd : options.outFd, options.keysFromTerminal,
-               options.sessionModes),
-      renderer_(caps_, options.glyphs, size.ws_row, size.ws_col) {
+      session_(options.keysFromTerminal ? options.inFd : options.outFd, options.outFd,
+               options.keysFromTerminal, options.sessionModes),
+      renderer_(caps_, options.characters, size.ws_row, size.ws_col) {
   if (options.keysFromTerminal) {
     auto keyboard = std::make_unique<TtyKeyboard>(
-        session_, options.inFd,
-        KeyDecoder(caps_.keys, options.glyphs == GlyphSet::kUnicode, options.escapeTimeout),
+        session_, options.inFd, KeyDecoder(caps_.keys, options.characters, options.escapeTimeout),
         KeyboardHooks{[this] { suspend(); }, [this] { togglePrinter(); }});
     keyboard_ = keyboard.get();
     keys_ = std::move(keyboard);
   } else {
-    keys_ = std::make_unique<StreamKeys>(session_, options.inFd, options.glyphs);
+    keys_ = std::make_unique<StreamKeys>(session_, options.inFd, options.characters);
   }
   session_.setRepaint([this] { repaint(); });
   session_.setLeaveBytes(renderer_.leaveBlind());
@@ -91,7 +91,7 @@ void TtyDevice::show(Screen& screen, CursorStyle cursor) {
   frameShown_ = true;
   const int bells = screen.takeBells();
   const std::string transcript = screen.takeTranscript();
-  if (printer_.on()) printer_.write(streamText(transcript, options_.glyphs));
+  if (printer_.on()) printer_.write(options_.characters.streamText(transcript));
   std::string out = renderer_.render(frame_, cursor_, screen.takeRowMoves());
   out += renderer_.bells(bells);
   if (!out.empty()) session_.write(out);
@@ -112,7 +112,7 @@ void TtyDevice::repaint() {
 
 void TtyDevice::suspend() {
   // A stop that nothing would undo is a key without an action.
-  if (!TtySession::canBeResumed()) {
+  if (!stopCanBeResumed()) {
     session_.write(renderer_.bells(1));
     return;
   }

@@ -24,7 +24,7 @@ struct TtyDeviceOptions {
   int inFd = 0;
   int outFd = 1;
   bool keysFromTerminal = true;  // false: keys from a redirected inFd
-  GlyphSet glyphs = GlyphSet::kUnicode;
+  CharacterSet characters = CharacterSet::utf8();
   Milliseconds escapeTimeout = kDefaultEscapeTimeout;
   // The modes of the session's terminal (inFd with the keys from it, outFd otherwise)
   // when already asked; null: the session asks.

@@ -11,22 +11,28 @@
 
 #include <atomic>
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <iterator>
+#include <stdexcept>
 
 #include "console/failure.h"
+#include "terminal/raw_modes.h"
 #include "terminal/write_all.h"
 
 namespace kelpo {
 namespace {
 
-// What the handlers see. Plain data, written before the handlers go in (or swapped in
-// whole, for the leave bytes).
-struct HandlerState {
-  int fd = -1;
+// The process-wide state of the one session: signal handlers, the exit and terminate
+// hooks reach only globals. Plain data, written before the handlers go in (or swapped
+// in whole, for the leave bytes).
+struct ProcessWideState {
+  bool claimed = false;  // a session exists: a second is refused
+  bool atExitRegistered = false;
+  std::terminate_handler previousTerminate = nullptr;
+  int fd = -1;        // the terminal whose modes the session sets
+  int screenFd = -1;  // where the screen goes: the same terminal, perhaps another descriptor
   bool hasTermios = false;
   termios original{};
   termios raw{};
@@ -54,61 +60,61 @@ struct HandlerState {
   bool endingBlocked = false;
   sigset_t maskBefore{};
 };
-HandlerState signalState;
+ProcessWideState processWide;
 
-constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP};
 constexpr int kFlagSignals[] = {SIGINT, SIGWINCH};
 // Every other signal whose default action ends the process (the real-time ones too):
-// the run ends as for SIGTERM, the terminal put back on the way out, with 128 + the
-// signal as its status.
+// the run ends as for SIGTERM, the terminal put back on the way out, with the
+// signal's status (EndedBySignal).
 constexpr int kEndingSignals[] = {SIGHUP,  SIGTERM, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,  SIGVTALRM,
                                   SIGPROF, SIGXCPU, SIGPWR,  SIGSYS,  SIGIO,   SIGSTKFLT};
 
 void writeRaw(const char* bytes, std::size_t length) {
   // A terminal that is gone (EIO) leaves nothing more to do.
-  if (signalState.fd >= 0) writeAll(signalState.fd, std::string_view(bytes, length));
+  if (processWide.screenFd >= 0) writeAll(processWide.screenFd, std::string_view(bytes, length));
 }
 
 void wake() {
-  signalState.woken = 1;
-  if (signalState.wakeWrite < 0) return;
+  processWide.woken = 1;
+  if (processWide.wakeWrite < 0) return;
   const char byte = 1;
-  [[maybe_unused]] const ssize_t ignored = ::write(signalState.wakeWrite, &byte, 1);
+  [[maybe_unused]] const ssize_t ignored = ::write(processWide.wakeWrite, &byte, 1);
 }
 
 // Puts the original modes back even from a background job, where tcsetattr would
 // otherwise stop the process with SIGTTOU. Async-signal-safe.
 void restoreOriginalModes() {
-  if (!signalState.hasTermios) return;
+  if (!processWide.hasTermios) return;
   sigset_t ttou, old;
   sigemptyset(&ttou);
   sigaddset(&ttou, SIGTTOU);
   sigprocmask(SIG_BLOCK, &ttou, &old);
-  tcsetattr(signalState.fd, TCSADRAIN, &signalState.original);
+  tcsetattr(processWide.fd, TCSADRAIN, &processWide.original);
   sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
 // Async-signal-safe. Input signals go to this process only while it reads keys: left
 // on, they would go to whoever reads the terminal next.
 void setAsyncInput(bool on) {
-  if (!signalState.asyncInput) return;
-  const int flags = fcntl(signalState.fd, F_GETFL);
-  if (flags >= 0) fcntl(signalState.fd, F_SETFL, on ? flags | O_ASYNC : flags & ~O_ASYNC);
+  if (!processWide.asyncInput) return;
+  const int flags = fcntl(processWide.fd, F_GETFL);
+  if (flags >= 0) fcntl(processWide.fd, F_SETFL, on ? flags | O_ASYNC : flags & ~O_ASYNC);
 }
 
 // Async-signal-safe: the prepared bytes, then the original modes.
 void restoreTerminal() {
   setAsyncInput(false);
-  const int index = signalState.leaveIndex.load();
-  writeRaw(signalState.leave[index], signalState.leaveLength[index]);
+  const int index = processWide.leaveIndex.load();
+  writeRaw(processWide.leave[index], processWide.leaveLength[index]);
   restoreOriginalModes();
 }
 
 void enterRawMode() {
-  if (signalState.hasTermios) tcsetattr(signalState.fd, TCSADRAIN, &signalState.raw);
-  writeRaw(signalState.enter, signalState.enterLength);
+  if (processWide.hasTermios) tcsetattr(processWide.fd, TCSADRAIN, &processWide.raw);
+  writeRaw(processWide.enter, processWide.enterLength);
   setAsyncInput(true);
-  signalState.inputArrived = 1;  // typed while stopped
+  processWide.inputArrived = 1;  // typed while stopped
 }
 
 void onFlag(int signal);
@@ -117,7 +123,7 @@ void onFlag(int signal);
 // sent by a process (kill, sigqueue) ends the run as any ending signal does.
 void onInput(int signal, siginfo_t* info, void*) {
   if (info != nullptr && info->si_code > 0) {
-    signalState.inputArrived = 1;
+    processWide.inputArrived = 1;
   } else {
     onFlag(signal);
   }
@@ -127,13 +133,13 @@ void onFlag(int signal) {
   const int saved = errno;
   switch (signal) {
     case SIGINT:
-      signalState.interrupt = 1;
+      processWide.interrupt = 1;
       break;
     case SIGWINCH:
-      signalState.resize = 1;
+      processWide.resize = 1;
       break;
     default:
-      signalState.gone = signal;
+      processWide.gone = signal;
       break;
   }
   wake();
@@ -151,22 +157,22 @@ void installStopHandler(struct sigaction* old = nullptr) {
 
 void onStop(int) {
   const int saved = errno;
-  if (!signalState.restoredForStop) restoreTerminal();
-  signalState.restoredForStop = 0;
+  if (!processWide.restoredForStop) restoreTerminal();
+  processWide.restoredForStop = 0;
   signal(SIGTSTP, SIG_DFL);
   sigset_t stop;
   sigemptyset(&stop);
   sigaddset(&stop, SIGTSTP);
   sigprocmask(SIG_UNBLOCK, &stop, nullptr);
-  const sig_atomic_t continuesBefore = signalState.continues;
+  const sig_atomic_t continuesBefore = processWide.continues;
   raise(SIGTSTP);
   // Continued: the SIGCONT that did it has already been handled (raw mode back, a
   // repaint asked for); only this handler still has to go back in. Without a SIGCONT
   // the kernel discarded the stop (an orphaned process group): the terminal is taken
   // back here.
-  if (signalState.continues == continuesBefore) {
+  if (processWide.continues == continuesBefore) {
     enterRawMode();
-    signalState.resumed = 1;
+    processWide.resumed = 1;
     wake();
   }
   installStopHandler();
@@ -176,8 +182,8 @@ void onStop(int) {
 void onContinue(int) {
   const int saved = errno;
   enterRawMode();
-  signalState.continues = signalState.continues + 1;
-  signalState.resumed = 1;
+  processWide.continues = processWide.continues + 1;
+  processWide.resumed = 1;
   wake();
   errno = saved;
 }
@@ -188,14 +194,12 @@ void onFatal(int signal) {
 }
 
 void restoreAtExit() {
-  if (signalState.active) restoreTerminal();
+  if (processWide.active) restoreTerminal();
 }
 
-std::terminate_handler previousTerminate = nullptr;
-
 void restoreOnTerminate() {
-  if (signalState.active) restoreTerminal();
-  if (previousTerminate != nullptr) previousTerminate();
+  if (processWide.active) restoreTerminal();
+  if (processWide.previousTerminate != nullptr) processWide.previousTerminate();
   std::abort();
 }
 
@@ -206,74 +210,83 @@ void copyInto(char* target, std::size_t capacity, std::size_t& length, std::stri
 
 }  // namespace
 
-TtySession::TtySession(int fd, bool readsKeys, const termios* modes) : fd_(fd) {
-  // First, so that the mask goes back last: an ending signal that comes while the
-  // session is undone finds the terminal already put back.
-  watchEndingSignals(readsKeys && fd >= 0);
-  signalState.fd = fd;
-  if (modes != nullptr) signalState.original = *modes;
-  if (fd >= 0 && (modes != nullptr || tcgetattr(fd, &signalState.original) == 0)) {
-    signalState.hasTermios = true;
-    signalState.raw = signalState.original;
-    termios& raw = signalState.raw;
-    // Keys arrive byte by byte as typed, unechoed: the line editor echoes them.
-    raw.c_lflag &= ~(ICANON | ECHO | ECHONL | IEXTEN);
-    // Enter arrives as CR, as typed; CR and NL are not translated either way.
-    raw.c_iflag &= ~(INLCR | IGNCR | ICRNL | ISTRIP | PARMRK | IGNBRK);
-    // A line break (the Linux console's Break key) raises SIGINT: Ctrl+Break.
-    raw.c_iflag |= BRKINT;
-    // Output goes as sent: the renderer writes CR LF itself.
-    raw.c_oflag &= ~OPOST;
-    raw.c_cflag &= ~(CSIZE | PARENB);
-    raw.c_cflag |= CS8;
-    if (readsKeys) {
-      // Ctrl-C, Ctrl-Z, Ctrl-S and Ctrl-Q reach the program as bytes; it gives them
-      // their meaning (break, suspend, pause and resume output).
-      raw.c_lflag &= ~ISIG;
-      raw.c_iflag &= ~(IXON | IXOFF);
-    }
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    tcsetattr(fd, TCSADRAIN, &signalState.raw);
-    undo_.push_back(restoreOriginalModes);
+TtySession::TtySession(int fd, int screenFd, bool readsKeys, const termios* modes)
+    : fd_(fd), screenFd_(screenFd) {
+  if (std::exchange(processWide.claimed, true)) {
+    throw std::logic_error("a terminal session already holds this process's signals");
   }
+  try {
+    // First, so that the mask goes back last: an ending signal that comes while the
+    // session is undone finds the terminal already put back.
+    watchEndingSignals(readsKeys && fd >= 0);
+    enterRawModes(modes, readsKeys);
+    openWakePipe();
+    catchSignals();
+    if (readsKeys && fd >= 0) watchInput(fd);
+    restoreOnEveryExit();
+  } catch (...) {
+    undoAll();
+    throw;
+  }
+}
 
+void TtySession::enterRawModes(const termios* modes, bool readsKeys) {
+  processWide.fd = fd_;
+  processWide.screenFd = screenFd_;
+  if (modes != nullptr) processWide.original = *modes;
+  if (fd_ < 0 || (modes == nullptr && tcgetattr(fd_, &processWide.original) != 0)) return;
+  processWide.hasTermios = true;
+  processWide.raw = rawModes(processWide.original, readsKeys);
+  tcsetattr(fd_, TCSADRAIN, &processWide.raw);
+  undo_.push_back(restoreOriginalModes);
+}
+
+// The handlers write a byte to it, so that a wait wakes for a signal that came just
+// before it began.
+void TtySession::openWakePipe() {
   int pipeFds[2];
-  if (pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) == 0) {
-    signalState.wakeWrite = pipeFds[1];
-    const int readEnd = pipeFds[0];
-    undo_.push_back([readEnd] {
-      ::close(signalState.wakeWrite);
-      signalState.wakeWrite = -1;
-      ::close(readEnd);
-    });
-    wakeRead_ = readEnd;
-  }
+  if (pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  processWide.wakeWrite = pipeFds[1];
+  const int readEnd = pipeFds[0];
+  undo_.push_back([readEnd] {
+    ::close(processWide.wakeWrite);
+    processWide.wakeWrite = -1;
+    ::close(readEnd);
+  });
+  wakeRead_ = readEnd;
+}
 
+void TtySession::catchSignals() {
   // Writing to a closed pipe or past the file-size limit must fail as a write, to be
   // reported, not kill the process.
   for (const int ignored : {SIGPIPE, SIGXFSZ}) catchSignal(ignored, SIG_IGN);
   for (const int signal : kFlagSignals) catchSignal(signal, onFlag);
   if (endingFd_ < 0) catchEndingSignals();
   for (const int signal : kFatalSignals) catchSignal(signal, onFatal, SA_RESETHAND);
-  {
-    struct sigaction old {};
-    installStopHandler(&old);
-    undo_.push_back([old] { sigaction(SIGTSTP, &old, nullptr); });
-  }
+  struct sigaction old {};
+  installStopHandler(&old);
+  undo_.push_back([old] { sigaction(SIGTSTP, &old, nullptr); });
   catchSignal(SIGCONT, onContinue);
+}
 
-  if (readsKeys && fd >= 0) watchInput(fd);
+// exit() called unawares and an uncaught exception still put the terminal back.
+void TtySession::restoreOnEveryExit() {
+  if (!std::exchange(processWide.atExitRegistered, true)) std::atexit(restoreAtExit);
+  processWide.previousTerminate = std::set_terminate(restoreOnTerminate);
+  undo_.push_back([] { std::set_terminate(processWide.previousTerminate); });
+  processWide.active = 1;
+  undo_.push_back([] { processWide.active = 0; });
+}
 
-  static bool atExitRegistered = false;
-  if (!atExitRegistered) {
-    std::atexit(restoreAtExit);
-    atExitRegistered = true;
+void TtySession::undoAll() {
+  while (!undo_.empty()) {
+    undo_.back()();
+    undo_.pop_back();
   }
-  previousTerminate = std::set_terminate(restoreOnTerminate);
-  undo_.push_back([] { std::set_terminate(previousTerminate); });
-  signalState.active = 1;
-  undo_.push_back([] { signalState.active = 0; });
+  processWide.fd = -1;
+  processWide.screenFd = -1;
+  processWide.hasTermios = false;
+  processWide.claimed = false;
 }
 
 namespace {
@@ -306,8 +319,8 @@ void TtySession::watchEndingSignals(bool inputSignalled) {
     return;
   }
   endingFd_ = endingFd;
-  signalState.maskBefore = before;
-  signalState.endingBlocked = true;
+  processWide.maskBefore = before;
+  processWide.endingBlocked = true;
   undo_.push_back([this, before] {
     // What is still pending would end the process as the mask goes back: the run is
     // over, as it would be had the signal come a moment earlier.
@@ -316,12 +329,11 @@ void TtySession::watchEndingSignals(bool inputSignalled) {
     }
     ::close(endingFd_);
     endingFd_ = -1;
-    signalState.endingBlocked = false;
+    processWide.endingBlocked = false;
     sigprocmask(SIG_SETMASK, &before, nullptr);
   });
 }
 
-// Where no signal descriptor can be had: a handler for each.
 void TtySession::catchSignal(int signal, void (*handler)(int), int flags) {
   struct sigaction action {};
   struct sigaction old {};
@@ -332,6 +344,7 @@ void TtySession::catchSignal(int signal, void (*handler)(int), int flags) {
   undo_.push_back([signal, old] { sigaction(signal, &old, nullptr); });
 }
 
+// Where no signal descriptor can be had: a handler for each ending signal.
 void TtySession::catchEndingSignals() {
   std::vector<int> ending(std::begin(kEndingSignals), std::end(kEndingSignals));
   for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) ending.push_back(signal);
@@ -352,15 +365,15 @@ void TtySession::takeEndingSignals() {
       struct sigaction now {};
       // Ignored by whoever started the run (nohup): it stays without effect.
       if (sigaction(signal, nullptr, &now) == 0 && now.sa_handler == SIG_IGN) continue;
-      signalState.gone = signal;
+      processWide.gone = signal;
     }
     if (static_cast<std::size_t>(n) < sizeof came) break;
   }
 }
 
 void TtySession::childSignalMask(sigset_t& mask) {
-  if (signalState.endingBlocked) {
-    mask = signalState.maskBefore;
+  if (processWide.endingBlocked) {
+    mask = processWide.maskBefore;
   } else {
     sigprocmask(SIG_SETMASK, nullptr, &mask);
   }
@@ -381,62 +394,55 @@ void TtySession::watchInput(int fd) {
     fcntl(fd, F_SETOWN, owner);
     return;
   }
-  signalState.asyncInput = 1;
-  signalState.inputArrived = 1;  // typed before
+  processWide.asyncInput = 1;
+  processWide.inputArrived = 1;  // typed before
   // Before the handler goes: the signal's default action ends the process.
   undo_.push_back([fd, owner] {
     setAsyncInput(false);
-    signalState.asyncInput = 0;
+    processWide.asyncInput = 0;
     fcntl(fd, F_SETOWN, owner);
   });
 }
 
 bool TtySession::takeInputArrived() {
-  if (!signalState.asyncInput) return true;
-  if (!signalState.inputArrived) return false;
-  signalState.inputArrived = 0;
+  if (!processWide.asyncInput) return true;
+  if (!processWide.inputArrived) return false;
+  processWide.inputArrived = 0;
   return true;
 }
 
-void TtySession::markInputWaiting() { signalState.inputArrived = 1; }
+void TtySession::markInputWaiting() { processWide.inputArrived = 1; }
 
-TtySession::~TtySession() {
-  while (!undo_.empty()) {
-    undo_.back()();
-    undo_.pop_back();
-  }
-  signalState.fd = -1;
-  signalState.hasTermios = false;
-}
+TtySession::~TtySession() { undoAll(); }
 
 void TtySession::setEnterBytes(std::string_view bytes) {
-  signalState.enterLength = 0;
-  copyInto(signalState.enter, sizeof signalState.enter, signalState.enterLength, bytes);
+  processWide.enterLength = 0;
+  copyInto(processWide.enter, sizeof processWide.enter, processWide.enterLength, bytes);
 }
 
 void TtySession::setLeaveBytes(std::string_view bytes) {
-  const int next = 1 - signalState.leaveIndex.load();
-  copyInto(signalState.leave[next], sizeof signalState.leave[next], signalState.leaveLength[next],
+  const int next = 1 - processWide.leaveIndex.load();
+  copyInto(processWide.leave[next], sizeof processWide.leave[next], processWide.leaveLength[next],
            bytes);
-  signalState.leaveIndex.store(next);
+  processWide.leaveIndex.store(next);
 }
 
 void TtySession::dispatchSignals() {
-  if (signalState.woken) {
-    signalState.woken = 0;
+  if (processWide.woken) {
+    processWide.woken = 0;
     drainWake();
   }
-  if (signalState.gone != 0) {
-    const int signal = signalState.gone;
+  if (processWide.gone != 0) {
+    const int signal = processWide.gone;
     throw EndedBySignal(signal);
   }
-  if (signalState.interrupt) {
-    signalState.interrupt = 0;
+  if (processWide.interrupt) {
+    processWide.interrupt = 0;
     interrupt_ = true;
   }
-  if (signalState.resize || signalState.resumed) {
-    signalState.resize = 0;
-    signalState.resumed = 0;
+  if (processWide.resize || processWide.resumed) {
+    processWide.resize = 0;
+    processWide.resumed = 0;
     if (repaint_) repaint_();
   }
 }
@@ -452,52 +458,15 @@ void TtySession::drainWake() {
   }
 }
 
-namespace {
-
-// The parent of a process, from /proc; 0 when it cannot be read.
-pid_t parentOf(pid_t pid) {
-  char path[32];
-  std::snprintf(path, sizeof path, "/proc/%d/stat", static_cast<int>(pid));
-  std::FILE* file = std::fopen(path, "re");
-  if (file == nullptr) return 0;
-  char line[512];
-  const bool read = std::fgets(line, sizeof line, file) != nullptr;
-  std::fclose(file);
-  if (!read) return 0;
-  // "pid (name) state ppid ...": the name may hold blanks and parentheses itself.
-  const char* afterName = std::strrchr(line, ')');
-  int parent = 0;
-  char state = 0;
-  if (afterName == nullptr || std::sscanf(afterName + 1, " %c %d", &state, &parent) != 2) return 0;
-  return parent;
-}
-
-}  // namespace
-
-bool TtySession::canBeResumed() {
-  // The group is orphaned unless one of its members has a parent in another group of
-  // the same session; the members looked at are this process and its ancestors in the
-  // group, which covers a pipeline and a script started from a shell.
-  constexpr int kMostAncestors = 64;
-  const pid_t group = getpgrp();
-  const pid_t session = getsid(0);
-  pid_t parent = getppid();
-  for (int step = 0; step < kMostAncestors && parent > 0; ++step) {
-    if (getpgid(parent) != group) return getsid(parent) == session;
-    parent = parentOf(parent);
-  }
-  return false;
-}
-
 void TtySession::suspend() {
   setAsyncInput(false);
-  if (signalState.hasTermios) tcsetattr(fd_, TCSADRAIN, &signalState.original);
-  signalState.restoredForStop = 1;
+  if (processWide.hasTermios) tcsetattr(fd_, TCSADRAIN, &processWide.original);
+  processWide.restoredForStop = 1;
   raise(SIGTSTP);  // the handler stops the process and takes the terminal back after
 }
 
 void TtySession::write(std::string_view bytes) const {
-  if (writeAll(fd_, bytes) != 0) throw EndedBySignal(SIGHUP);
+  if (writeAll(screenFd_, bytes) != 0) throw EndedBySignal(SIGHUP);
 }
 
 bool TtySession::waitReadable(int fd, int timeoutMs) {
@@ -506,7 +475,7 @@ bool TtySession::waitReadable(int fd, int timeoutMs) {
   pollfd fds[3] = {{fd, POLLIN, 0}, {wakeRead_, POLLIN, 0}, {endingFd_, POLLIN, 0}};
   const int ready = ::poll(fds, 3, timeoutMs);
   const bool interrupted = ready < 0 && errno == EINTR;
-  if (ready > 0 && fds[1].revents != 0) signalState.woken = 1;
+  if (ready > 0 && fds[1].revents != 0) processWide.woken = 1;
   if (ready > 0 && fds[2].revents != 0) takeEndingSignals();
   dispatchSignals();
   // A poll that cannot wait says nothing: the read that follows tells what is there.

@@ -1,11 +1,12 @@
 // The process's hold on its terminal: raw mode entered with an undo stack, the signal
 // handlers, and the emergency way back. Handlers only record what came (and wake the
 // loop through a pipe); the loop acts on it. The signals that only end the run are
-// blocked and read from a signal descriptor that every wait watches. Where keys are read from the
-// terminal, it signals arriving input, so that looking for Ctrl+Break costs no call while no key
-// comes. Fatal signals and a stop restore the
-// terminal from bytes prepared in advance, with async-signal-safe calls only. One per
-// process; with no terminal (fd -1) it still watches the signals.
+// blocked and read from a signal descriptor that every wait watches. Where keys are
+// read from the terminal, it signals arriving input, so that looking for Ctrl+Break
+// costs no call while no key comes. Fatal signals and a stop restore the terminal from
+// bytes prepared in advance, with async-signal-safe calls only. Signal handlers are
+// process-wide, so there is one session per process: a second while the first lasts
+// throws std::logic_error. With no terminal (fd -1) it still watches the signals.
 #pragma once
 
 #include <signal.h>
@@ -24,7 +25,9 @@ class TtySession {
   // readsKeys: keys are read from fd, so Ctrl-C, Ctrl-Z, Ctrl-S and Ctrl-Q arrive as
   // bytes; otherwise the terminal keeps its own signal keys and flow control. modes:
   // fd's modes when the caller has already asked (null: asked here).
-  TtySession(int fd, bool readsKeys, const termios* modes = nullptr);
+  // screenFd: where the screen is written, the same terminal as fd but perhaps another
+  // descriptor of it (keys from a terminal opened only for reading).
+  TtySession(int fd, int screenFd, bool readsKeys, const termios* modes = nullptr);
   ~TtySession();
   TtySession(const TtySession&) = delete;
   TtySession& operator=(const TtySession&) = delete;
@@ -59,22 +62,22 @@ class TtySession {
   // modes back, the process stops, and on continuing raw mode returns (and a repaint
   // is due).
   void suspend();
-  // Whether a stop would ever be undone: a shell of the same session, outside the
-  // process group, can send SIGCONT. An orphaned group (tmux new-session 'kelpocfg',
-  // ssh -t host kelpocfg) has none, and the kernel discards its stops.
-  static bool canBeResumed();
-
   // Everything written (writeAll). A terminal that went away (EIO) throws
   // EndedBySignal(SIGHUP).
   void write(std::string_view bytes) const;
-
-  int fd() const { return fd_; }
 
   // The signal mask a child is to start with: the one the process had before a
   // session blocked the ending signals.
   static void childSignalMask(sigset_t& mask);
 
  private:
+  // The steps of entering, each pushing its own undo.
+  void enterRawModes(const termios* modes, bool readsKeys);
+  void openWakePipe();
+  void catchSignals();
+  void restoreOnEveryExit();
+  // Pops the undo stack: leaving, or a step of entering that failed.
+  void undoAll();
   // The ending signals blocked and read from endingFd_, which waitReadable watches;
   // without it (no signal descriptor) they are caught.
   void watchEndingSignals(bool inputSignalled);
@@ -87,6 +90,7 @@ class TtySession {
   void watchInput(int fd);
 
   int fd_;
+  int screenFd_;
   int wakeRead_ = -1;
   int endingFd_ = -1;
   std::vector<std::function<void()>> undo_;

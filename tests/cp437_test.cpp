@@ -1,4 +1,4 @@
-#include "terminal/cp437.h"
+#include "console/cp437.h"
 
 #include <gtest/gtest.h>
 #include <iconv.h>
@@ -74,12 +74,6 @@ TEST(Cp437Test, AsciiStandInsArePrintableAndKeepAscii) {
   EXPECT_EQ(asciiStandIn(0xCD), '=');  // ═
   EXPECT_EQ(asciiStandIn(0xB3), '|');  // │
   EXPECT_EQ(asciiStandIn(0xDB), '#');  // █
-}
-
-TEST(Cp437Test, StreamTextKeepsLineEndsAndNothingElseThatControls) {
-  const std::string bytes = "A\x07\t\x1b[2J\xff\x82\r\n";
-  EXPECT_EQ(streamText(bytes, GlyphSet::kAscii), "A*o<[2J e\r\n");
-  EXPECT_EQ(streamText(bytes, GlyphSet::kUnicode), "A\u2022\u25CB\u2190[2J\u00A0\u00E9\r\n");
 }
 
 TEST(Cp437Test, Utf8Decoding) {

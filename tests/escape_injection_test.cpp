@@ -14,10 +14,11 @@
 #include <utility>
 #include <vector>
 
-#include "terminal/cp437.h"
+#include "console/character_set.h"
 #include "console/screen.h"
 #include "support/pty_session.h"
 #include "support/storage_fixtures.h"
+#include "support/made_locale.h"
 #include "support/program_run.h"
 
 namespace kelpo {
@@ -115,12 +116,12 @@ class StateRecorder {
 // Every cell libvterm shows is the meant cell's glyph in its colours, and the cursor
 // stands where the screen has it.
 ::testing::AssertionResult showsScreen(const testing_support::VtermModel& vt, const Screen& screen,
-                                       GlyphSet glyphs) {
+                                       const CharacterSet& glyphs) {
   for (int row = 0; row < screen.geometry().rows; ++row) {
     for (int column = 0; column < screen.geometry().columns; ++column) {
       const Cell& want = screen.cell(row + 1, column + 1);
       const testing_support::ShownCell shown = vt.cell(row, column);
-      const char32_t wantedGlyph = glyphs == GlyphSet::kUnicode
+      const char32_t wantedGlyph = glyphs.glyph(want.byte)
                                        ? glyphOf(want.byte)
                                        : static_cast<char32_t>(asciiStandIn(want.byte));
       const char32_t glyph = shown.character == 0 ? U' ' : shown.character;
@@ -150,6 +151,14 @@ void writeFile(const fs::path& path, const std::string& bytes) {
   file << bytes;
 }
 
+// The locale the program runs in, and the terminal's character set to match.
+struct Locale {
+  std::string lang;
+  CharacterSet glyphs;
+  std::string locpath;  // for a locale made for the test
+  bool latin1 = false;
+};
+
 struct TerminalRun {
   std::string output;
   int status = -1;
@@ -158,11 +167,13 @@ struct TerminalRun {
 // The program at a terminal, stepped through the lines; at the menu and at the lock-out
 // list the terminal must show what the headless run showed there.
 TerminalRun runAtTerminal(const fs::path& directory, const testing_support::ProgramRun& meant,
-                          const std::string& lang, GlyphSet glyphs) {
+                          const Locale& locale) {
   PtyOptions options;
   options.argv = {KELPOCFG};
   options.directory = directory.string();
-  options.environment = {"TERM=xterm-256color", "LANG=" + lang};
+  options.environment = {"TERM=xterm-256color", "LANG=" + locale.lang};
+  if (!locale.locpath.empty()) options.environment.push_back("LOCPATH=" + locale.locpath);
+  options.latin1 = locale.latin1;
   PtySession run(options);
   const auto showing = [&](const std::string& text) {
     return run.waitUntil([&] {
@@ -174,7 +185,7 @@ TerminalRun runAtTerminal(const fs::path& directory, const testing_support::Prog
   };
   EXPECT_TRUE(showing("Which Option would you like to edit [0-8]? "));
   run.settle();
-  EXPECT_TRUE(showsScreen(run.screen(), meant.prompts.at(0), glyphs)) << "the menu";
+  EXPECT_TRUE(showsScreen(run.screen(), meant.prompts.at(0), locale.glyphs)) << "the menu";
   run.send("0\r");
   EXPECT_TRUE(showing("Is all the above information correct? "));
   run.send("Y\r");
@@ -182,52 +193,69 @@ TerminalRun runAtTerminal(const fs::path& directory, const testing_support::Prog
   run.send("Y\r");
   EXPECT_TRUE(showing("Edit or add # 1-5 (or 0 to save and exit) "));
   run.settle();
-  EXPECT_TRUE(showsScreen(run.screen(), meant.prompts.at(3), glyphs)) << "the lock-out list";
+  EXPECT_TRUE(showsScreen(run.screen(), meant.prompts.at(3), locale.glyphs)) << "the lock-out list";
   run.send("0\r");
   TerminalRun result;
   result.status = run.waitForExit();
   result.output = run.output();
+  if (locale.latin1) {
+    // What such a terminal takes the bytes for.
+    std::string characters;
+    for (const char c : result.output) appendUtf8(characters, static_cast<unsigned char>(c));
+    result.output = characters;
+  }
   return result;
 }
 
-TEST(EscapeInjectionTest, ControlsInTheGameFilesShowAsGlyphsAndLeaveTheTerminalAlone) {
-  const std::pair<const char*, GlyphSet> locales[] = {{"C.UTF-8", GlyphSet::kUnicode},
-                                                      {"C", GlyphSet::kAscii}};
-  for (const auto& [lang, glyphs] : locales) {
-    SCOPED_TRACE(lang);
-    const testing_support::TempDirectory scratch;
-    const fs::path& base = scratch.path();
-    // Each run in a folder of its own: the headless runs save files too.
-    for (const char* folder : {"hostile", "meant", "plain", "plain-meant"}) {
-      fs::create_directories(base / folder);
-    }
-    for (const char* folder : {"hostile", "meant"}) {
-      writeFile(base / folder / "KELPO.CFG", kHostileSettings);
-      writeFile(base / folder / "SECURITY.NOT", kHostileLockout);
-    }
-    const testing_support::ProgramRun meant = testing_support::runKelpocfg(base / "meant", kLines);
-    const testing_support::ProgramRun plainMeant =
-        testing_support::runKelpocfg(base / "plain-meant", kLines);
-    ASSERT_EQ(meant.status, 0);
-    ASSERT_EQ(plainMeant.status, 0);
-
-    const TerminalRun hostile = runAtTerminal(base / "hostile", meant, lang, glyphs);
-    const TerminalRun plain = runAtTerminal(base / "plain", plainMeant, lang, glyphs);
-    EXPECT_EQ(hostile.status, 0);
-    EXPECT_EQ(plain.status, 0);
-
-    const StateRecorder hostileState(hostile.output);
-    const StateRecorder plainState(plain.output);
-    // The same terminal state changes as a run with plain values: no title or icon
-    // name, no other screen, no reverse video, no mouse, the cursor as the program
-    // wants it; and no query that the terminal answers beyond the program's own.
-    EXPECT_EQ(hostileState.properties(), plainState.properties());
-    EXPECT_EQ(hostileState.replies().size(), plainState.replies().size());
-    EXPECT_TRUE(hostileState.penIs(VTERM_ATTR_REVERSE, 0));
-    EXPECT_TRUE(hostileState.penIs(VTERM_ATTR_BLINK, 0));
-    // The one bell a value's BEL byte rings on the screen it is printed on.
-    EXPECT_EQ(hostileState.bells(), plainState.bells() + 1);
+// The game files' controls at a terminal in the locale: the terminal shows the screen
+// meant and keeps its own state.
+void expectControlsShownAsGlyphs(const Locale& locale) {
+  SCOPED_TRACE(locale.lang);
+  const testing_support::TempDirectory scratch;
+  const fs::path& base = scratch.path();
+  // Each run in a folder of its own: the headless runs save files too.
+  for (const char* folder : {"hostile", "meant", "plain", "plain-meant"}) {
+    fs::create_directories(base / folder);
   }
+  for (const char* folder : {"hostile", "meant"}) {
+    writeFile(base / folder / "KELPO.CFG", kHostileSettings);
+    writeFile(base / folder / "SECURITY.NOT", kHostileLockout);
+  }
+  const testing_support::ProgramRun meant = testing_support::runKelpocfg(base / "meant", kLines);
+  const testing_support::ProgramRun plainMeant =
+      testing_support::runKelpocfg(base / "plain-meant", kLines);
+  ASSERT_EQ(meant.status, 0);
+  ASSERT_EQ(plainMeant.status, 0);
+
+  const TerminalRun hostile = runAtTerminal(base / "hostile", meant, locale);
+  const TerminalRun plain = runAtTerminal(base / "plain", plainMeant, locale);
+  EXPECT_EQ(hostile.status, 0);
+  EXPECT_EQ(plain.status, 0);
+
+  const StateRecorder hostileState(hostile.output);
+  const StateRecorder plainState(plain.output);
+  // The same terminal state changes as a run with plain values: no title or icon
+  // name, no other screen, no reverse video, no mouse, the cursor as the program
+  // wants it; and no query that the terminal answers beyond the program's own.
+  EXPECT_EQ(hostileState.properties(), plainState.properties());
+  EXPECT_EQ(hostileState.replies().size(), plainState.replies().size());
+  EXPECT_TRUE(hostileState.penIs(VTERM_ATTR_REVERSE, 0));
+  EXPECT_TRUE(hostileState.penIs(VTERM_ATTR_BLINK, 0));
+  // The one bell a value's BEL byte rings on the screen it is printed on.
+  EXPECT_EQ(hostileState.bells(), plainState.bells() + 1);
+}
+
+TEST(EscapeInjectionTest, ControlsInTheGameFilesShowAsGlyphsAndLeaveTheTerminalAlone) {
+  expectControlsShownAsGlyphs({"C.UTF-8", CharacterSet::utf8(), {}, false});
+  expectControlsShownAsGlyphs({"C", CharacterSet::asciiPictures(), {}, false});
+}
+
+// In ISO-8859-1 the files' 8-bit controls (0x9B, 0x9D) are glyphs the set holds (the
+// cent and yen signs): they reach the terminal as those, never as C1 controls.
+TEST(EscapeInjectionTest, ControlsInTheGameFilesShowAsGlyphsInALatin1Locale) {
+  const auto made = testing_support::makeLocale("en_US", "ISO-8859-1");
+  if (!made.made()) GTEST_SKIP() << made.whyNot;
+  expectControlsShownAsGlyphs({made.name, *CharacterSet::named("ISO-8859-1"), made.locpath, true});
 }
 
 }  // namespace

@@ -130,7 +130,7 @@ TEST(KeyDecoderTest, EveryTerminalsKeysDecode) {
     }
     sent.insert(sent.end(), terminal.own.begin(), terminal.own.end());
     for (const Sent& s : sent) {
-      KeyDecoder decoder(caps->keys, true, kTimeout);
+      KeyDecoder decoder(caps->keys, CharacterSet::utf8(), kTimeout);
       EXPECT_EQ(decodeAll(decoder, s.bytes), std::vector<KeyEvent>{s.key})
           << terminal.name << ": " << testing::PrintToString(s.bytes);
     }
@@ -138,14 +138,14 @@ TEST(KeyDecoderTest, EveryTerminalsKeysDecode) {
 }
 
 TEST(KeyDecoderTest, TypeAheadOfManyKeysInOneRead) {
-  KeyDecoder decoder({}, true, kTimeout);
+  KeyDecoder decoder({}, CharacterSet::utf8(), kTimeout);
   EXPECT_EQ(decodeAll(decoder, "a\x1b[D\x1b[1;5Cb\r"),
             (std::vector<KeyEvent>{k(Key::kCharacter, 'a'), k(Key::kLeft), k(Key::kCtrlRight),
                                    k(Key::kCharacter, 'b'), k(Key::kEnter)}));
 }
 
 TEST(KeyDecoderTest, LoneEscapeWaitsForTheTimeout) {
-  KeyDecoder decoder({}, true, kTimeout);
+  KeyDecoder decoder({}, CharacterSet::utf8(), kTimeout);
   decoder.feed("\x1b", 100ms);
   EXPECT_EQ(decoder.next(100ms), std::nullopt);
   EXPECT_EQ(decoder.deadline(), 150ms);
@@ -155,7 +155,7 @@ TEST(KeyDecoderTest, LoneEscapeWaitsForTheTimeout) {
 }
 
 TEST(KeyDecoderTest, SequenceSplitAcrossReadsIsOneKey) {
-  KeyDecoder decoder({}, true, kTimeout);
+  KeyDecoder decoder({}, CharacterSet::utf8(), kTimeout);
   decoder.feed("\x1b[1;", 0ms);
   EXPECT_EQ(decoder.next(10ms), std::nullopt);
   decoder.feed("5D", 20ms);
@@ -208,7 +208,7 @@ TEST(KeyDecoderTest, AltWithAKeyIsOneKeyWithoutAnAction) {
       {"xterm", "Alt-F2", "\x1b[1;3Q"},
   };
   for (const Case& c : cases) {
-    KeyDecoder decoder(capabilitiesOr(c.terminal), true, kTimeout);
+    KeyDecoder decoder(capabilitiesOr(c.terminal), CharacterSet::utf8(), kTimeout);
     // A Ctrl-C right behind it is still a break.
     EXPECT_EQ(decodeAll(decoder, c.bytes + "\x03"),
               (std::vector<KeyEvent>{k(Key::kOther), k(Key::kBreak)}))
@@ -217,7 +217,7 @@ TEST(KeyDecoderTest, AltWithAKeyIsOneKeyWithoutAnAction) {
 }
 
 TEST(KeyDecoderTest, EscapeIsAltOnlyWithinTheTimeout) {
-  KeyDecoder decoder({}, true, kTimeout);
+  KeyDecoder decoder({}, CharacterSet::utf8(), kTimeout);
   decoder.feed("\x1b", 0ms);
   EXPECT_EQ(decoder.next(10ms), std::nullopt);
   decoder.feed("x", 20ms);  // the next read, within the timeout: Alt-x
@@ -241,7 +241,7 @@ TEST(KeyDecoderTest, EscapeBeforeWhatIsNoKeyWithAlt) {
       {"\x1b[1\x03", {k(Key::kOther), k(Key::kCharacter, '1'), k(Key::kBreak)}},  // broken off
   };
   for (const Case& c : cases) {
-    KeyDecoder decoder({}, true, kTimeout);
+    KeyDecoder decoder({}, CharacterSet::utf8(), kTimeout);
     EXPECT_EQ(decodeAll(decoder, c.bytes), c.keys) << testing::PrintToString(c.bytes);
   }
 }
@@ -250,7 +250,7 @@ TEST(KeyDecoderTest, UnknownSequencesAreConsumedWholeNeverAsText) {
   const std::string unknown[] = {"\x1b[200~", "\x1b[?1;2$y",  "\x1b[1;2R",
                                  "\x1bOx",    "\x1b[>0;1;2c", "\x1b[ q"};
   for (const std::string& bytes : unknown) {
-    KeyDecoder decoder({}, true, kTimeout);
+    KeyDecoder decoder({}, CharacterSet::utf8(), kTimeout);
     const auto keys = decodeAll(decoder, bytes + "z");
     ASSERT_FALSE(keys.empty());
     EXPECT_EQ(keys.back(), k(Key::kCharacter, 'z')) << testing::PrintToString(bytes);
@@ -261,7 +261,7 @@ TEST(KeyDecoderTest, UnknownSequencesAreConsumedWholeNeverAsText) {
 }
 
 TEST(KeyDecoderTest, CursorReportIsKeptApartFromTypeAhead) {
-  KeyDecoder decoder({}, true, kTimeout);
+  KeyDecoder decoder({}, CharacterSet::utf8(), kTimeout);
   decoder.expectCursorReport();
   EXPECT_EQ(
       decodeAll(decoder, "ab\x1b[7;12Rc\x1b[?1;2c\x1b[1;2R"),
@@ -292,13 +292,13 @@ TEST(KeyDecoderTest, CursorReportOnlyInItsExactForm) {
   };
   for (const auto& [reply, report] : cases) {
     SCOPED_TRACE(testing::PrintToString(reply));
-    KeyDecoder decoder({}, true, kTimeout);
+    KeyDecoder decoder({}, CharacterSet::utf8(), kTimeout);
     decoder.expectCursorReport();
     EXPECT_EQ(decodeAll(decoder, "a" + reply + "z"),
               (std::vector<KeyEvent>{k(Key::kCharacter, 'a'), k(Key::kCharacter, 'z')}));
     EXPECT_EQ(decoder.takeCursorReport(), report);
   }
-  KeyDecoder unexpected({}, true, kTimeout);
+  KeyDecoder unexpected({}, CharacterSet::utf8(), kTimeout);
   EXPECT_EQ(decodeAll(unexpected, "\x1b[-5;-5Rz"), std::vector<KeyEvent>{k(Key::kCharacter, 'z')});
 }
 
@@ -317,13 +317,13 @@ TEST(KeyDecoderTest, CursorStyleAnswerIsKeptApartFromTypeAhead) {
        {k(Key::kOther), k(Key::kCharacter, 'z')}},  // no answer; Alt-P
   };
   for (const Case& c : cases) {
-    KeyDecoder decoder({}, true, kTimeout);
+    KeyDecoder decoder({}, CharacterSet::utf8(), kTimeout);
     decoder.expectCursorStyleReport();
     EXPECT_EQ(decodeAll(decoder, c.bytes), c.keys) << testing::PrintToString(c.bytes);
     EXPECT_EQ(decoder.cursorStyleReport(), c.style) << testing::PrintToString(c.bytes);
     EXPECT_FALSE(decoder.cursorStyleReportAwaited());
   }
-  KeyDecoder decoder({}, true, kTimeout);  // the answer in two reads
+  KeyDecoder decoder({}, CharacterSet::utf8(), kTimeout);  // the answer in two reads
   decoder.expectCursorStyleReport();
   decoder.feed("\x1bP1$r", 0ms);
   EXPECT_EQ(decoder.next(10ms), std::nullopt);
@@ -332,21 +332,32 @@ TEST(KeyDecoderTest, CursorStyleAnswerIsKeptApartFromTypeAhead) {
   EXPECT_EQ(decoder.cursorStyleReport(), 2);
 }
 
-TEST(KeyDecoderTest, TypedUnicodeBecomesCodePageBytes) {
-  KeyDecoder utf8({}, true, kTimeout);
+TEST(KeyDecoderTest, TypedTextBecomesCodePageBytes) {
+  KeyDecoder utf8({}, CharacterSet::utf8(), kTimeout);
   EXPECT_EQ(decodeAll(utf8, "\xc3\xa9\xe2\x95\x94\xc2\xa0\xe2\x82\xac\xe2\x98\xba\xff"),
             (std::vector<KeyEvent>{k(Key::kCharacter, 0x82), k(Key::kCharacter, 0xC9),
                                    k(Key::kCharacter, 0xFF), k(Key::kOther) /* euro */,
                                    k(Key::kOther) /* smiley: a control byte's glyph */,
                                    k(Key::kOther) /* not UTF-8 */}));
-  KeyDecoder ascii({}, false, kTimeout);
+  KeyDecoder ascii({}, CharacterSet::asciiPictures(), kTimeout);
   EXPECT_EQ(decodeAll(ascii, "\xe9z"),
             (std::vector<KeyEvent>{k(Key::kOther), k(Key::kCharacter, 'z')}));
+  // What xterm sends for ü, a C1 byte and ¤ in an ISO-8859-1 locale, and Alt-ü.
+  KeyDecoder latin1({}, *CharacterSet::named("ISO-8859-1"), kTimeout);
+  EXPECT_EQ(decodeAll(latin1, "\xfc\x9b\xa4\x1b\xfcz"),
+            (std::vector<KeyEvent>{k(Key::kCharacter, 0x81), k(Key::kOther), k(Key::kOther),
+                                   k(Key::kOther), k(Key::kCharacter, 'z')}));
+  // A two-byte character split across reads is one key; alpha is in the page.
+  KeyDecoder eucJp({}, *CharacterSet::named("EUC-JP"), kTimeout);
+  eucJp.feed("\xa6", 0ms);
+  EXPECT_EQ(eucJp.next(0ms), std::nullopt);
+  eucJp.feed("\xc1", 1ms);
+  EXPECT_EQ(eucJp.next(1ms), k(Key::kCharacter, 0xE0));
 }
 
 TEST(KeyDecoderTest, TerminfoStringsWinOverBuiltInForms) {
   // An entry whose Home is what others send for End.
-  KeyDecoder decoder({{"\x1b[4~", k(Key::kHome)}}, true, kTimeout);
+  KeyDecoder decoder({{"\x1b[4~", k(Key::kHome)}}, CharacterSet::utf8(), kTimeout);
   EXPECT_EQ(decodeAll(decoder, "\x1b[4~\x1b[1~"),
             (std::vector<KeyEvent>{k(Key::kHome), k(Key::kHome)}));
 }

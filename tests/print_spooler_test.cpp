@@ -63,7 +63,7 @@ class PrintSpoolerTest : public ::testing::Test {
 TEST_F(PrintSpoolerTest, TheCopyGoesToTheSpoolerWhichStartsWithDefaultSignals) {
   installSpooler();
   usePath();
-  // As the terminal session has them while the program runs.
+  // As the session (TtySession) has them while the program runs.
   struct sigaction ignore {
   }, oldPipe{}, oldSize{};
   ignore.sa_handler = SIG_IGN;
@@ -93,7 +93,7 @@ TEST_F(PrintSpoolerTest, TheSpoolerStartsWithNoneOfTheSessionsBlockedSignals) {
   installMaskRecordingSpooler();
   usePath();
   {
-    const TtySession session(-1, false);
+    const TtySession session(-1, -1, false);
     PrintSpooler printer;
     ASSERT_TRUE(printer.toggle());
     printer.write("Number of turns\r\n");

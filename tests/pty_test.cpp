@@ -3,19 +3,23 @@
 // and the signals that end a run.
 #include <gtest/gtest.h>
 
+#include <pty.h>
+
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <set>
 #include <string>
 
-#include "terminal/cp437.h"
+#include "console/cp437.h"
 #include "console/screen.h"
 #include "support/demo_pattern.h"
+#include "support/made_locale.h"
 #include "support/pty_session.h"
 #include "support/program_run.h"
 #include "support/storage_fixtures.h"
@@ -156,6 +160,21 @@ TEST(PseudoTerminalTest, TypingAndEditingALine) {
   EXPECT_EQ(run.waitForExit(), 0);
 }
 
+// xterm in an ISO-8859-1 locale sends one byte for ü; ¤ has no code page byte.
+TEST(PseudoTerminalTest, TypingInALatin1Locale) {
+  const auto made = testing_support::makeLocale("en_US", "ISO-8859-1");
+  if (!made.made()) GTEST_SKIP() << made.whyNot;
+  PtyOptions options = demo("pattern");
+  options.environment = {"TERM=xterm", "LANG=" + made.name, "LOCPATH=" + made.locpath};
+  options.latin1 = true;
+  PtySession run(options);
+  ASSERT_TRUE(run.waitForText(19, "Name? "));
+  run.send("M\xfc\xa4ller\r");
+  ASSERT_TRUE(run.waitForText(20, "Got M\u00fcller"));
+  run.send("quit\r");
+  EXPECT_EQ(run.waitForExit(), 0);
+}
+
 TEST(PseudoTerminalTest, ResizeRepaintsWhatFits) {
   PtySession run(demo("pattern"));
   ASSERT_TRUE(run.waitForText(19, "Name? "));
@@ -247,6 +266,46 @@ TEST(PseudoTerminalTest, EveryEndingSignalRestoresTheTerminalAsTerminationDoes) 
     EXPECT_FALSE(run.terminalInRawMode());
     EXPECT_TRUE(run.screen().cursorVisible());
     EXPECT_EQ(run.screen().cursorColumn(), 0);
+  }
+}
+
+// Each signal alone, whatever it does (ends the run, crashes it, stops it, or nothing),
+// leaves the terminal in the modes it had. Left out: SIGKILL and SIGSTOP, which no
+// program can catch, and the two real-time signals the C library keeps for itself.
+TEST(PseudoTerminalTest, EverySignalAloneLeavesTheTerminalAsItWas) {
+  int master = -1;
+  int terminal = -1;
+  ASSERT_EQ(openpty(&master, &terminal, nullptr, nullptr, nullptr), 0);
+  termios before{};
+  ASSERT_EQ(tcgetattr(terminal, &before), 0);
+  close(master);
+  close(terminal);
+  // Ignored, or stops that the kernel discards for a group no shell could continue.
+  const std::set<int> withoutEffect = {SIGPIPE,  SIGXFSZ, SIGCHLD, SIGCONT, SIGURG,
+                                       SIGWINCH, SIGTSTP, SIGTTIN, SIGTTOU};
+  for (int signal = 1; signal <= 64; ++signal) {
+    if (signal == SIGKILL || signal == SIGSTOP || signal == 32 || signal == 33) continue;
+    const char* name = sigabbrev_np(signal);  // none for the real-time ones
+    SCOPED_TRACE(std::to_string(signal) + " " + (name != nullptr ? name : "RT"));
+    PtySession run(demo("pattern"));
+    ASSERT_TRUE(run.waitForText(19, "Name? "));
+    kill(run.programPid(), signal);
+    if (signal == SIGINT) {
+      ASSERT_TRUE(run.waitForText(20, "Hit any key to return to system"));
+      EXPECT_TRUE(run.pressKeysUntilExit());
+      EXPECT_EQ(run.waitForExit(), 130);
+    } else if (withoutEffect.contains(signal)) {
+      run.send("quit\r");
+      EXPECT_EQ(run.waitForExit(), 0);
+    } else {
+      EXPECT_EQ(run.waitForExit(), 128 + signal);
+    }
+    const termios after = run.terminalModes();
+    EXPECT_EQ(after.c_iflag, before.c_iflag);
+    EXPECT_EQ(after.c_oflag, before.c_oflag);
+    EXPECT_EQ(after.c_cflag, before.c_cflag);
+    EXPECT_EQ(after.c_lflag, before.c_lflag);
+    EXPECT_TRUE(run.screen().cursorVisible());
   }
 }
 
@@ -475,6 +534,73 @@ TEST(PseudoTerminalTest, DumbTerminalIsRefusedBeforeAnyFileIsTouched) {
   EXPECT_NE(run.output().find("cannot move its cursor"), std::string::npos);
   EXPECT_TRUE(std::filesystem::is_empty(directory));
   std::filesystem::remove_all(directory);
+}
+
+// `kelpocfg </dev/tty`: the keys' descriptor is the terminal opened for reading only;
+// the screen goes to standard output. A screen that cannot be written is refused with
+// the reason, before anything is drawn.
+TEST(PseudoTerminalTest, ATerminalOpenedForReadingOnly) {
+  const auto directory =
+      std::filesystem::temp_directory_path() / ("kelpo-ro-" + std::to_string(getpid()));
+  std::filesystem::create_directories(directory);
+  PtyOptions options;
+  options.argv = {KELPOCFG};
+  options.directory = directory.string();
+  options.readOnlyTerminal = {STDIN_FILENO};
+  {
+    PtySession run(options);
+    ASSERT_TRUE(run.waitForText(17, "Which Option would you like to edit [0-8]? "));
+    EXPECT_TRUE(run.terminalInRawMode());
+    ASSERT_TRUE(run.quitFromTheMenu());
+    EXPECT_EQ(run.waitForExit(), 0);
+    EXPECT_FALSE(run.terminalInRawMode());
+  }
+  options.readOnlyTerminal = {STDOUT_FILENO};
+  PtySession run(options);
+  EXPECT_EQ(run.waitForExit(), 1);
+  EXPECT_NE(run.output().find(
+                "kelpocfg: cannot draw on the terminal: standard output is open for reading only"),
+            std::string::npos)
+      << run.output();
+  EXPECT_FALSE(run.terminalInRawMode());
+  std::filesystem::remove_all(directory);
+}
+
+// Entries anyone can point TERMINFO at: a string that would have the expansion take a
+// number for text, or read numbers it was not given, counts as missing. Without its own
+// cursor addressing the terminal is refused; with the plain colours instead of its own
+// the run goes on.
+TEST(PseudoTerminalTest, CraftedTerminfoStringsCountAsMissing) {
+  const auto base =
+      std::filesystem::temp_directory_path() / ("kelpo-terminfo-" + std::to_string(getpid()));
+  std::filesystem::create_directories(base / "game");
+  std::ofstream(base / "crafted.src")
+      << "kcup|crafted cup,\n\tuse=xterm, cup=%p1%s%p2%s,\n"
+         "kp9|crafted cup p9,\n\tuse=xterm, cup=\\E[%i%p1%d;%p2%d%p9%sH,\n"
+         "kaf|crafted setaf,\n\tuse=xterm, setaf=%p1%s,\n";
+  const std::string compile = "tic -x -o '" + (base / "terminfo").string() + "' '" +
+                              (base / "crafted.src").string() + "' 2>/dev/null";
+  if (std::system(compile.c_str()) != 0) {
+    std::filesystem::remove_all(base);
+    GTEST_SKIP() << "tic (ncurses-bin) cannot compile the crafted entries here";
+  }
+  PtyOptions options;
+  options.argv = {KELPOCFG};
+  options.directory = (base / "game").string();
+  for (const char* term : {"kcup", "kp9"}) {
+    SCOPED_TRACE(term);
+    options.environment = {"TERMINFO=" + (base / "terminfo").string(), std::string("TERM=") + term};
+    PtySession run(options);
+    EXPECT_EQ(run.waitForExit(), 1);
+    EXPECT_NE(run.output().find("cannot move its cursor"), std::string::npos) << run.output();
+  }
+  options.environment = {"TERMINFO=" + (base / "terminfo").string(), "TERM=kaf"};
+  PtySession run(options);
+  ASSERT_TRUE(run.waitForText(17, "Which Option would you like to edit [0-8]? "));
+  ASSERT_TRUE(run.quitFromTheMenu());
+  EXPECT_EQ(run.waitForExit(), 0);
+  EXPECT_NE(run.output().find("\x1b[37m"), std::string::npos) << "the plain colours";
+  std::filesystem::remove_all(base);
 }
 
 // Two sysops in one game directory: the second is told so in one line and nothing

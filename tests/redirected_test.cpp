@@ -6,9 +6,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 
 #include "terminal/device_choice.h"
 #include "terminal/start_environment.h"
+#include "support/made_locale.h"
 
 namespace kelpo {
 namespace {
@@ -25,9 +27,11 @@ std::string slurp(const fs::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// The program with the given bytes as standard input and a file as standard output.
+// The program with the given bytes as standard input and a file as standard output, in
+// the environment given (NAME=value), LANG=C.UTF-8 by default.
 Outcome runRedirected(const std::vector<std::string>& argv, const fs::path& directory,
-                      const std::string& input, fs::path out = {}) {
+                      const std::string& input, fs::path out = {},
+                      const std::vector<std::string>& environment = {"LANG=C.UTF-8"}) {
   const fs::path in = directory / "in.txt";
   const bool ownOutput = out.empty();
   if (ownOutput) out = directory / "out.txt";
@@ -39,7 +43,10 @@ Outcome runRedirected(const std::vector<std::string>& argv, const fs::path& dire
     std::vector<char*> args;
     for (const auto& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
     args.push_back(nullptr);
-    setenv("LANG", "C.UTF-8", 1);
+    for (const std::string& variable : environment) {
+      const auto equals = variable.find('=');
+      setenv(variable.substr(0, equals).c_str(), variable.substr(equals + 1).c_str(), 1);
+    }
     execv(args[0], args.data());
     _exit(127);
   }
@@ -105,34 +112,46 @@ TEST_F(RedirectedTest, AWholeSessionFromAFile) {
   EXPECT_NE(run.output.find(" 3) Number of turns :  5 \r\n"), std::string::npos) << run.output;
 }
 
+// A name typed in the locale's set is saved in code page 437 and shown back in the set;
+// box drawing in the file shows in the set where it has it, as stand-ins elsewhere.
+TEST_F(RedirectedTest, TextGoesBothWaysInTheLocalesCharacterSet) {
+  const struct {
+    const char* source;
+    const char* charmap;
+    std::string typed;  // a name in the set
+    std::string saved;  // the name in code page 437
+    std::string box;    // the file's ╔═╗ as the set shows it
+  } cases[] = {
+      {"en_US", "ISO-8859-1", "M\xFCller", "M\x81ller", "+=+"},
+      {"de_DE", "IBM850", "M\x81ller", "M\x81ller", "\xC9\xCD\xBB"},
+      {"ru_RU", "KOI8-R", "M\x90ller", "M\xB0ller", "\xA5\xA0\xA8"},  // a light shade
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.charmap);
+    const auto made = testing_support::makeLocale(c.source, c.charmap);
+    if (!made.made()) {
+      std::cout << "[ SKIPPED  ] " << c.charmap << ": " << made.whyNot << "\n";
+      continue;
+    }
+    const std::vector<std::string> environment = {"LOCPATH=" + made.locpath, "LC_ALL=" + made.name};
+    std::ofstream(directory_ / "KELPO.CFG", std::ios::binary)
+        << "Ann\r\n\xC9\xCD\xBB\r\n3\r\n30\r\n0\r\nY\r\nNONE\r\n100\r\n";
+    const Outcome run =
+        runRedirected({KELPOCFG}, directory_, "1\n" + c.typed + "\n0\nY\nN\n", {}, environment);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(slurp(directory_ / "KELPO.CFG"),
+              c.saved + "\r\n\xC9\xCD\xBB\r\n3\r\n30\r\n0\r\nY\r\nNONE\r\n100\r\n");
+    EXPECT_NE(run.output.find("Sysop's name : " + c.typed + "\r\n"), std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find(" : " + c.box + "\r\n"), std::string::npos) << run.output;
+  }
+}
+
 TEST_F(RedirectedTest, AFailureWhoseReportCannotBeWrittenStillEndsWithOne) {
   // A settings file that fails at once, so the report is the run's first output.
   std::ofstream(directory_ / "KELPO.CFG", std::ios::binary) << "garbage\xff\n";
   const Outcome run = runRedirected({KELPOCFG}, directory_, "", "/dev/full");
   EXPECT_EQ(run.status, 1);
-}
-
-TEST(LocaleTest, Utf8FromTheCharacterSetOrTheNamesOfTheLocale) {
-  struct Case {
-    const char* codeset;
-    const char* lcAll;
-    const char* lcCtype;
-    const char* lang;
-    bool utf8;
-  };
-  const Case cases[] = {
-      {"UTF-8", nullptr, nullptr, nullptr, true},
-      {"ANSI_X3.4-1968", nullptr, nullptr, "en_US.UTF-8", true},  // named but not installed
-      {"ANSI_X3.4-1968", nullptr, "de_DE.utf8", "C", true},
-      {"ANSI_X3.4-1968", "C", nullptr, "en_US.UTF-8", false},  // LC_ALL wins
-      {"ANSI_X3.4-1968", "", "", "en_US.UTF-8", true},         // empty ones do not count
-      {"ISO-8859-1", nullptr, nullptr, "de_DE.ISO-8859-1", false},
-      {nullptr, nullptr, nullptr, nullptr, false},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(namesUtf8(c.codeset, c.lcAll, c.lcCtype, c.lang), c.utf8)
-        << (c.codeset ? c.codeset : "-") << " " << (c.lang ? c.lang : "-");
-  }
 }
 
 TEST(StartEnvironmentTest, EscDelayInMillisecondsOrTheDefault) {

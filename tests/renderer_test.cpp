@@ -22,7 +22,7 @@ TerminalCapabilities capabilitiesOf(const char* name) {
 
 struct Painter {
   explicit Painter(const char* name, int rows = 25, int columns = 80,
-                   GlyphSet glyphs = GlyphSet::kUnicode, bool ownTerminal = true)
+                   CharacterSet glyphs = CharacterSet::utf8(), bool ownTerminal = true)
       : caps(capabilitiesOf(name)), renderer(caps, glyphs, rows, columns), vt(rows, columns) {
     if (ownTerminal) renderer.forget();  // nothing the shell left there to keep
   }
@@ -89,7 +89,7 @@ TEST(RendererTest, EveryByteAndEveryAttributeOnEachTerminal) {
 }
 
 TEST(RendererTest, AsciiTerminalGetsStandInsAndNothingElse) {
-  Painter p("xterm-256color", 25, 80, GlyphSet::kAscii);
+  Painter p("xterm-256color", 25, 80, CharacterSet::asciiPictures());
   p.clear(0x07);
   for (int i = 0; i < 256; ++i)
     p.frame.at(1 + i / 80, 1 + i % 80) = {static_cast<std::uint8_t>(i), 0x07};
@@ -216,7 +216,7 @@ TEST(RendererTest, ScrollingAtTheBottomScrollsTheTerminal) {
 }
 
 TEST(RendererTest, RowsTheProgramHasNotTouchedKeepTheShellsText) {
-  Painter p("xterm-256color", 25, 80, GlyphSet::kUnicode, false);
+  Painter p("xterm-256color", 25, 80, CharacterSet::utf8(), false);
   p.vt.write("$ ls\r\nKELPO.CFG\r\n$ kelpocfg\r\n");
   p.fill(4, 1, "Disk full in module KELPOCFG", 0x07);
   p.show();

@@ -20,14 +20,15 @@ TEST(TtyKeyboardTest, TheAnyKeyPauseThrowsAwayAKeyThatComesAsItBegins) {
   int pipeFds[2];
   ASSERT_EQ(::pipe(pipeFds), 0);
   const int keysIn = pipeFds[1];
-  TtySession session(-1, false);
+  TtySession session(-1, -1, false);
   bool written = false;
   KeyboardHooks hooks;
   hooks.togglePrinter = [&] {
     written = ::write(keysIn, "k", 1) == 1;
     ::close(keysIn);
   };
-  TtyKeyboard keyboard(session, pipeFds[0], KeyDecoder({}, false, Milliseconds(50)), hooks);
+  TtyKeyboard keyboard(session, pipeFds[0],
+                       KeyDecoder({}, CharacterSet::asciiPictures(), Milliseconds(50)), hooks);
   ASSERT_EQ(::write(keysIn, "\x10", 1), 1);  // Ctrl-P
   EXPECT_THROW(keyboard.awaitAnyKey(), EndedBySignal);
   EXPECT_TRUE(written);

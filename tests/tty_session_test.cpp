@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <stdexcept>
 #include <thread>
 
 namespace kelpo {
@@ -44,7 +45,7 @@ TEST_F(TtySessionTest, ArrivingKeysAreSignalledWhileTheSessionLasts) {
   struct sigaction before {};
   sigaction(SIGIO, nullptr, &before);
   {
-    TtySession session(terminal_, true);
+    TtySession session(terminal_, terminal_, true);
     EXPECT_TRUE(signalsInput());
     EXPECT_TRUE(session.takeInputArrived())
         << "what was typed before the session is looked at once";
@@ -62,11 +63,22 @@ TEST_F(TtySessionTest, ArrivingKeysAreSignalledWhileTheSessionLasts) {
 }
 
 TEST_F(TtySessionTest, KeysReadElsewhereAreNotWatched) {
-  TtySession session(terminal_, false);
+  TtySession session(terminal_, terminal_, false);
   EXPECT_FALSE(signalsInput());
   // Without the signal every check has to look.
   EXPECT_TRUE(session.takeInputArrived());
   EXPECT_TRUE(session.takeInputArrived());
+}
+
+// Its handlers and the terminal's modes are the process's: a second session would take
+// them over and, leaving first, put back what the first still needs.
+TEST_F(TtySessionTest, ASecondSessionIsRefusedWhileTheFirstLasts) {
+  {
+    const TtySession first(terminal_, terminal_, true);
+    EXPECT_THROW(TtySession(-1, -1, false), std::logic_error);
+    EXPECT_TRUE(signalsInput()) << "the refused one undid nothing of the first";
+  }
+  EXPECT_NO_THROW(TtySession(-1, -1, false));
 }
 
 }  // namespace

@@ -15,6 +15,8 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "console/cp437.h"
+
 namespace kelpo::testing_support {
 namespace {
 
@@ -31,6 +33,11 @@ using Clock = std::chrono::steady_clock;
     if (out < 0 || dup2(out, STDOUT_FILENO) < 0) _exit(126);
     close(out);
   }
+  for (const int fd : options.readOnlyTerminal) {
+    const int terminal = open("/dev/tty", O_RDONLY);
+    if (terminal < 0 || dup2(terminal, fd) < 0) _exit(126);
+    close(terminal);
+  }
   // Every signal as a login shell leaves it, whatever the test runner ignores or blocks.
   for (int number = 1; number < NSIG; ++number) std::signal(number, SIG_DFL);
   for (const int number : options.ignoredSignals) std::signal(number, SIG_IGN);
@@ -44,7 +51,9 @@ using Clock = std::chrono::steady_clock;
 }  // namespace
 
 PtySession::PtySession(const PtyOptions& options)
-    : vt_(options.rows, options.columns), answersStatusStrings_(options.answersStatusStrings) {
+    : vt_(options.rows, options.columns),
+      answersStatusStrings_(options.answersStatusStrings),
+      latin1_(options.latin1) {
   winsize size{};
   size.ws_row = static_cast<unsigned short>(options.rows);
   size.ws_col = static_cast<unsigned short>(options.columns);
@@ -109,7 +118,13 @@ void PtySession::readOnce(int timeoutMs) {
   const ssize_t n = read(master_, buffer, sizeof buffer);
   if (n <= 0) return;
   output_.append(buffer, static_cast<std::size_t>(n));
-  vt_.write(std::string_view(buffer, static_cast<std::size_t>(n)));
+  if (latin1_) {
+    std::string characters;
+    for (ssize_t i = 0; i < n; ++i) appendUtf8(characters, static_cast<unsigned char>(buffer[i]));
+    vt_.write(characters);
+  } else {
+    vt_.write(std::string_view(buffer, static_cast<std::size_t>(n)));
+  }
   std::string replies = vt_.takeReplies();
   if (!answersStatusStrings_) {
     // A terminal that does not know DECRQSS: libvterm's DCS answer goes unsent.

@@ -25,6 +25,11 @@ struct PtyOptions {
   std::string outputFile;            // standard output there instead of the terminal
   bool answersStatusStrings = true;  // false: libvterm's DECRQSS answers are held back
   std::vector<int> ignoredSignals;   // ignored from the start, as nohup leaves SIGHUP
+  // The terminal opened again for reading only on these descriptors (`</dev/tty`).
+  std::vector<int> readOnlyTerminal;
+  // The terminal speaks ISO-8859-1, as xterm does in such a locale: each byte the
+  // program sends is the character of that number (libvterm is given it as UTF-8).
+  bool latin1 = false;
 };
 
 class PtySession {
@@ -71,6 +76,7 @@ class PtySession {
   std::string output_;
   int status_ = -1;
   bool answersStatusStrings_;
+  bool latin1_;
 };
 
 }  // namespace kelpo::testing_support

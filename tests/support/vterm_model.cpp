@@ -1,6 +1,6 @@
 #include "support/vterm_model.h"
 
-#include "terminal/cp437.h"
+#include "console/cp437.h"
 
 namespace kelpo::testing_support {
 

@@ -1,7 +1,7 @@
-// Code page 437 at the terminal boundary: every screen byte as the glyph a PC shows
-// for it (control bytes included, 0x00 as a blank), as Unicode or as the nearest
-// printable ASCII stand-in, and typed Unicode back to the byte. Nothing here decides
-// which of the two a terminal gets; that is the locale's business.
+// Code page 437's glyphs: every screen byte as the glyph a PC shows for it (control
+// bytes included, 0x00 as a blank), as Unicode or as the nearest printable ASCII
+// stand-in, and typed Unicode back to the byte. Which character set the glyphs go out
+// in is character_set.h's business.
 #pragma once
 
 #include <cstddef>
@@ -11,11 +11,6 @@
 #include <string_view>
 
 namespace kelpo {
-
-enum class GlyphSet {
-  kUnicode,  // the terminal takes UTF-8
-  kAscii,    // printable ASCII as itself, every other byte as a stand-in
-};
 
 // The Unicode character a PC shows for the byte.
 char32_t glyphOf(std::uint8_t byte);
@@ -28,13 +23,6 @@ char asciiStandIn(std::uint8_t byte);
 std::optional<std::uint8_t> byteOfGlyph(char32_t character);
 
 void appendUtf8(std::string& out, char32_t character);
-
-// Appends the byte's glyph in the given set.
-void appendGlyph(std::string& out, std::uint8_t byte, GlyphSet glyphs);
-
-// Bytes of an output stream (text with CR LF line ends) made safe for a device that is
-// not a screen: CR and LF pass, every other byte is written as its glyph.
-std::string streamText(std::string_view bytes, GlyphSet glyphs);
 
 // One UTF-8 sequence at the start of the bytes.
 struct Utf8Step {

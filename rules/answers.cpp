@@ -1,4 +1,4 @@
-#include "screens/answers.h"
+#include "rules/answers.h"
 
 namespace kelpo {
 

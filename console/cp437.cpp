@@ -1,6 +1,6 @@
 // The glyph tables of code page 437. The upper half is the standard mapping; the
 // control bytes get the symbols the PC's character generator draws for them.
-#include "terminal/cp437.h"
+#include "console/cp437.h"
 
 #include <algorithm>
 #include <array>
@@ -106,29 +106,6 @@ void appendUtf8(std::string& out, char32_t c) {
     out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
     out += static_cast<char>(0x80 | (c & 0x3F));
   }
-}
-
-void appendGlyph(std::string& out, std::uint8_t byte, GlyphSet glyphs) {
-  if (byte >= 0x20 && byte < 0x7F) {
-    out += static_cast<char>(byte);
-  } else if (glyphs == GlyphSet::kUnicode) {
-    appendUtf8(out, glyphOf(byte));
-  } else {
-    out += asciiStandIn(byte);
-  }
-}
-
-std::string streamText(std::string_view bytes, GlyphSet glyphs) {
-  std::string out;
-  out.reserve(bytes.size());
-  for (const char c : bytes) {
-    if (c == '\r' || c == '\n') {
-      out += c;
-    } else {
-      appendGlyph(out, static_cast<std::uint8_t>(c), glyphs);
-    }
-  }
-  return out;
 }
 
 Utf8Step decodeUtf8(std::string_view bytes) {

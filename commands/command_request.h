@@ -1,0 +1,35 @@
+// What a command line asks of the commands: settings read out, changed or checked
+// without the menu.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kelpo {
+
+struct Change {
+  enum class Kind {
+    kSet,            // --set NAME=VALUE
+    kLockoutAdd,     // --lockout-add=LEVEL
+    kLockoutRemove,  // --lockout-remove=LEVEL
+  };
+  Kind kind = Kind::kSet;
+  std::string argument;  // as given
+};
+
+struct CommandRequest {
+  bool show = false;
+  std::optional<std::string> get;  // the setting's name
+  std::vector<Change> changes;     // in the order given
+  bool dryRun = false;
+  bool check = false;
+
+  // Any of the options was given, so the run is the commands' and not the menu's.
+  bool wanted() const { return show || get || !changes.empty() || dryRun || check; }
+};
+
+// The options that cannot go together, worded as a usage mistake; empty when they can.
+std::string combinationMistake(const CommandRequest& request);
+
+}  // namespace kelpo

@@ -1,0 +1,348 @@
+#include "commands/file_check.h"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "commands/setting_names.h"
+#include "commands/value_forms.h"
+#include "console/failure.h"
+#include "console/line_editor.h"
+#include "console/number_syntax.h"
+#include "rules/answers.h"
+#include "rules/lockout_rules.h"
+#include "rules/setting_rules.h"
+#include "storage/dos_names.h"
+#include "storage/field_reader.h"
+#include "storage/game_file_contents.h"
+
+namespace kelpo {
+namespace {
+
+// More than any game file needs; a larger one is checked as far as this.
+constexpr std::size_t kLargestChecked = 1 << 20;
+constexpr char kCtrlZ = '\x1A';
+
+// One field as the game read it: where it lies in the bytes and in a person's lines.
+struct ReadField {
+  std::size_t first = 0;  // its first byte after the blanks skipped
+  std::size_t end = 0;    // just past what the read took, its separator included
+  int line = 0;           // the line of its first byte, counting LF-ended lines from 1
+  std::string text;       // a number field's text
+  bool number = false;
+};
+
+class FileCheck {
+ public:
+  FileCheck(std::string_view fileName, std::string_view bytes, const CharacterSet& set,
+            CommandOutput& output)
+      : fileName_(fileName), bytes_(bytes), set_(set), output_(output), reader_(bytes) {}
+
+  void checkSettings();
+  void checkLockoutList();
+  // Writes the reports, in line order; false when there was none.
+  bool tell();
+
+ private:
+  void report(int line, std::string_view text);
+  int lineOf(std::size_t offset) const;
+  std::string quotedBytes(std::string_view bytes) const;
+  std::string shownText(std::string_view name, std::string_view value,
+                        const TypedGivesValue& gives) const;
+  std::string shownSetting(const Settings& settings, Setting setting) const;
+
+  void checkBytes();
+  // Reads one field, recording where it lay; the failure the read ends with is
+  // reported and gives nothing.
+  std::optional<ReadField> readField(bool number, std::string_view name,
+                                     const std::function<void()>& read);
+  void checkFieldsPerLine(const std::vector<ReadField>& fields,
+                          const std::vector<std::string>& shown);
+  void checkNumber(const ReadField& field, Setting setting, std::int32_t value);
+  void checkText(const ReadField& field, Setting setting, const Settings& settings);
+  void checkRest(std::string_view what);
+
+  std::string_view fileName_;
+  std::string_view bytes_;
+  const CharacterSet& set_;
+  CommandOutput& output_;
+  FieldReader reader_;
+  std::vector<std::pair<int, std::string>> reports_;  // by line
+};
+
+void FileCheck::report(int line, std::string_view text) {
+  reports_.emplace_back(line, "line " + std::to_string(line) + ": " + std::string(text));
+}
+
+bool FileCheck::tell() {
+  std::stable_sort(reports_.begin(), reports_.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (const auto& [line, text] : reports_)
+    output_.out += std::string(fileName_) + ": " + text + "\n";
+  return !reports_.empty();
+}
+
+// Bytes of the file in single quotes, or in $'...' form where they hold controls or
+// glyphs the set lacks.
+std::string FileCheck::quotedBytes(std::string_view bytes) const {
+  const bool controls = std::any_of(bytes.begin(), bytes.end(),
+                                    [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+  const auto glyphs = controls ? std::nullopt : glyphText(bytes, set_);
+  return glyphs ? "'" + *glyphs + "'" : shellQuoted(bytes, set_);
+}
+
+int FileCheck::lineOf(std::size_t offset) const {
+  offset = std::min(offset, bytes_.size());
+  return 1 + static_cast<int>(std::count(bytes_.begin(), bytes_.begin() + offset, '\n'));
+}
+
+std::string FileCheck::shownText(std::string_view name, std::string_view value,
+                                 const TypedGivesValue& gives) const {
+  return std::string(name) + "=" + typedForm(value, set_, gives);
+}
+
+std::string FileCheck::shownSetting(const Settings& settings, Setting setting) const {
+  if (!isTextSetting(setting)) {
+    return std::string(nameOf(setting)) + "=" + std::to_string(numberOf(settings, setting));
+  }
+  const std::string& value = textOf(settings, setting);
+  return shownText(nameOf(setting), value, [&](std::string_view line) {
+    Settings typed;
+    return !takeTypedAnswer(typed, setting, line) && textOf(typed, setting) == value;
+  });
+}
+
+// What a text editor shows differently from the game: lines ended by LF alone, the
+// Ctrl-Z the game stops at, NUL bytes.
+void FileCheck::checkBytes() {
+  const std::size_t stop = std::min(bytes_.find(kCtrlZ), bytes_.size());
+  int lastNulLine = 0;
+  for (std::size_t i = 0; i < stop; ++i) {
+    if (bytes_[i] == '\n' && (i == 0 || bytes_[i - 1] != '\r')) {
+      report(lineOf(i), "ends in LF alone, not CR LF: the game does not end the line there");
+    } else if (bytes_[i] == '\0' && lineOf(i) != lastNulLine) {
+      lastNulLine = lineOf(i);
+      report(lastNulLine, "holds a NUL byte, which the game drops from a text");
+    }
+  }
+  if (stop < bytes_.size()) {
+    report(lineOf(stop), "a Ctrl-Z: the game reads the file as ending there");
+  }
+}
+
+std::optional<ReadField> FileCheck::readField(bool number, std::string_view name,
+                                              const std::function<void()>& read) {
+  ReadField field;
+  field.number = number;
+  field.first = reader_.consumed();
+  while (field.first < bytes_.size() && bytes_[field.first] == ' ') ++field.first;
+  field.line = lineOf(field.first);
+  try {
+    read();
+  } catch (const RuntimeFailure& failure) {
+    report(field.line, "the load fails with \"" + std::string(failure.text()) + "\" reading " +
+                           std::string(name));
+    return std::nullopt;
+  }
+  field.end = reader_.consumed();
+  if (number) {
+    const std::string_view taken = bytes_.substr(field.first, field.end - field.first);
+    field.text = std::string(taken.substr(0, taken.find_first_of(" ,\r")));
+  }
+  return field;
+}
+
+// A line that gives more than one field, and every field that the extra ones shift.
+void FileCheck::checkFieldsPerLine(const std::vector<ReadField>& fields,
+                                   const std::vector<std::string>& shown) {
+  for (std::size_t i = 0; i < fields.size();) {
+    std::size_t j = i + 1;
+    while (j < fields.size() && fields[j].line == fields[i].line) ++j;
+    if (j - i > 1) {
+      std::string what = "the game reads " + std::to_string(j - i) + " fields,";
+      for (std::size_t k = i; k < j; ++k) what += (k == i ? " " : " and ") + shown[k];
+      const char ending = bytes_[fields[i].end - 1];
+      what += ending == ','      ? ": a comma outside double quotes ends a field"
+              : fields[i].number ? ": a blank ends a number"
+                                 : ": text follows the closing double quote";
+      report(fields[i].line, what);
+    }
+    i = j;
+  }
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    const int own = static_cast<int>(i) + 1;
+    if (fields[i].line != own) {
+      report(fields[i].line, "the game reads " + shown[i] + ", meant for line " +
+                                 std::to_string(own) + ": the fields before it have shifted");
+    }
+  }
+}
+
+void FileCheck::checkNumber(const ReadField& field, Setting setting, std::int32_t value) {
+  const std::string name(nameOf(setting));
+  const ScannedNumber number = scanNumber(field.text, BlanksInside::kEndNumber);
+  const std::string read = name + "=" + std::to_string(value);
+  if (!field.text.empty() && number.length < field.text.size()) {
+    report(field.line, "the game reads " + read + " from " + quotedBytes(field.text) +
+                           (number.form == ScannedNumber::Form::kNone
+                                ? ": text that is no number reads as 0"
+                                : ": the number ends where the text begins"));
+  } else if (number.pointOrExponent) {
+    const float real = toSingle(number).value;
+    if (std::nearbyint(real) != real) {
+      report(field.line, "the game reads " + read + " from " + quotedBytes(field.text) +
+                             ": the fraction is rounded");
+    }
+  }
+  if (setting == Setting::kHighestNumber) {
+    if (value == 0 || value > kLargestHighestNumber) {
+      report(field.line, "the game reads " + read + " as " + name + "=" +
+                             std::to_string(kFallbackHighestNumber) +
+                             (value == 0 ? ": 0 leaves no number to guess"
+                                         : ": the highest number is at most 1000"));
+    } else if (value < 0) {
+      report(field.line, "the game reads " + read + ", which no editor gives: below 1");
+    }
+  } else if (value == 0 && setting != Setting::kReservedNumber) {
+    report(field.line, "the game reads " + read + ", which no editor gives");
+  }
+}
+
+void FileCheck::checkText(const ReadField& field, Setting setting, const Settings& settings) {
+  const std::string& value = textOf(settings, setting);
+  const std::string shown = shownSetting(settings, setting);
+  std::string why;
+  if (value.empty()) {
+    why = "an empty text";
+  } else if (typingRefusal(value) == Refusal::kCannotBeTyped) {
+    why = "a control character";
+  } else if (value.size() > LineEditor::kMaxLength) {
+    why = "more than 255 characters";
+  } else if (setting == Setting::kFastLogonBypass && value != "Y" && value != "N") {
+    why = "the editor writes Y or N";
+  } else if (setting == Setting::kAfterGameProgram && value != "NONE" &&
+             afterGameProgramFromAnswer(value) == "NONE") {
+    why = "the editor writes NONE";
+  }
+  if (!why.empty())
+    report(field.line, "the game reads " + shown + ", which no editor gives: " + why);
+}
+
+void FileCheck::checkRest(std::string_view what) {
+  if (!reader_.atEnd()) {
+    report(lineOf(reader_.consumed()),
+           "ignored, with every line after it: the game reads " + std::string(what));
+  }
+}
+
+void FileCheck::checkSettings() {
+  checkBytes();
+  Settings settings;
+  std::vector<ReadField> fields;
+  std::vector<std::string> shown;
+  bool failed = false;
+  for (const SettingName& entry : settingNames()) {
+    const Setting setting = entry.setting;
+    if (setting == Setting::kHighestNumber && reader_.atEnd()) {
+      report(lineOf(bytes_.size()), "no eighth line: the game reads highest-number=" +
+                                        std::to_string(kFallbackHighestNumber));
+      break;
+    }
+    std::int32_t number = 0;
+    const auto field = readField(!isTextSetting(setting), entry.name, [&] {
+      if (isTextSetting(setting)) {
+        textOf(settings, setting) = reader_.readText();
+      } else if (setting == Setting::kReservedNumber) {
+        number = reader_.readInt32();
+      } else {
+        number = reader_.readInt16();
+      }
+    });
+    if (!field) {
+      failed = true;
+      break;
+    }
+    fields.push_back(*field);
+    // A field read from another line than its own is told as shifted, and only so.
+    const bool ownLine = field->line == static_cast<int>(fields.size());
+    if (isTextSetting(setting)) {
+      shown.push_back(shownSetting(settings, setting));
+      if (ownLine) checkText(*field, setting, settings);
+    } else {
+      if (ownLine) checkNumber(*field, setting, number);
+      if (setting == Setting::kHighestNumber && (number == 0 || number > kLargestHighestNumber)) {
+        number = kFallbackHighestNumber;
+      }
+      shown.push_back(std::string(entry.name) + "=" + std::to_string(number));
+    }
+  }
+  checkFieldsPerLine(fields, shown);
+  if (!failed && fields.size() == static_cast<std::size_t>(kSettingCount))
+    checkRest("eight fields");
+}
+
+void FileCheck::checkLockoutList() {
+  checkBytes();
+  std::vector<ReadField> fields;
+  std::vector<std::string> shown;
+  for (int slot = 0; slot < kLockoutSlots && !reader_.atEnd(); ++slot) {
+    std::string name;
+    const auto field = readField(false, "a name", [&] { name = reader_.readText(); });
+    if (!field) return;
+    fields.push_back(*field);
+    const std::string form = shownText(kLockoutName, name, [&](std::string_view line) {
+      const TypedLevel typed = typedLevelName(line);
+      return !typed.refusal && typed.name == name;
+    });
+    shown.push_back(form);
+    if (name.empty()) {
+      report(field->line,
+             "blank: the game reads an empty name, and the list ends here for the "
+             "editor, whose save drops the names after it");
+    } else if (name != upperCased(name)) {
+      report(field->line, "the game reads " + form + " in lower case; the editor saves upper case");
+    }
+  }
+  checkFieldsPerLine(fields, shown);
+  checkRest("five fields");
+}
+
+}  // namespace
+
+int checkGameFiles(const GameDirectory& directory, const CharacterSet& set, CommandOutput& output) {
+  bool reported = false;
+  try {
+    std::optional<std::string> settings;
+    std::optional<std::string> list;
+    failuresNameFile(kSettingsFileName, [&] {
+      settings = readGameFile(directory, kSettingsFileName, kLargestChecked);
+    });
+    failuresNameFile(kLockoutFileName,
+                     [&] { list = readGameFile(directory, kLockoutFileName, kLargestChecked); });
+    if (!settings) {
+      output.out += std::string(kSettingsFileName) + ": missing: the game reads the defaults\n";
+      reported = true;
+    } else if (settings->empty()) {
+      output.out += std::string(kSettingsFileName) + ": empty: the game reads the defaults\n";
+      reported = true;
+    } else {
+      FileCheck check(kSettingsFileName, *settings, set, output);
+      check.checkSettings();
+      reported = check.tell();
+    }
+    if (list) {
+      FileCheck check(kLockoutFileName, *list, set, output);
+      check.checkLockoutList();
+      reported = check.tell() || reported;
+    }
+  } catch (const RuntimeFailure& failure) {
+    output.err += "kelpocfg: " + failure.file() + ": " + std::string(failure.text()) + "\n";
+    return kCommandFailed;
+  }
+  return reported ? kCommandFailed : kCommandDone;
+}
+
+}  // namespace kelpo

@@ -1,0 +1,13 @@
+// --check: where the game reads KELPO.CFG or SECURITY.NOT differently from what a person
+// sees in it, one line each, "FILE: line N: what the game reads, and why". Nothing is
+// created, changed or locked.
+#pragma once
+
+#include "commands/commands.h"
+
+namespace kelpo {
+
+// kCommandDone when nothing was reported, kCommandFailed otherwise.
+int checkGameFiles(const GameDirectory& directory, const CharacterSet& set, CommandOutput& output);
+
+}  // namespace kelpo

@@ -1,0 +1,46 @@
+#include "commands/setting_names.h"
+
+namespace kelpo {
+namespace {
+
+constexpr SettingName kNames[] = {
+    {"sysop-name", Setting::kSysopName},
+    {"bbs-name", Setting::kBbsName},
+    {"turns", Setting::kTurnsPerUser},
+    {"minutes", Setting::kMinutesAwarded},
+    {"reserved", Setting::kReservedNumber},
+    {"fast-logon-bypass", Setting::kFastLogonBypass},
+    {"after-game-program", Setting::kAfterGameProgram},
+    {"highest-number", Setting::kHighestNumber},
+};
+static_assert(std::size(kNames) == kSettingCount);
+
+}  // namespace
+
+std::span<const SettingName> settingNames() { return kNames; }
+
+std::optional<Setting> settingNamed(std::string_view name) {
+  for (const SettingName& entry : kNames) {
+    if (entry.name == name) return entry.setting;
+  }
+  return std::nullopt;
+}
+
+std::string_view nameOf(Setting setting) {
+  for (const SettingName& entry : kNames) {
+    if (entry.setting == setting) return entry.name;
+  }
+  return {};
+}
+
+std::string settableNames() {
+  std::string names;
+  for (const SettingName& entry : kNames) {
+    if (entry.setting == Setting::kReservedNumber) continue;
+    if (!names.empty()) names += ", ";
+    names += entry.name;
+  }
+  return names;
+}
+
+}  // namespace kelpo

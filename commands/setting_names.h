@@ -1,0 +1,29 @@
+// The names the commands give the settings, in file order.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "rules/setting_rules.h"
+
+namespace kelpo {
+
+struct SettingName {
+  std::string_view name;
+  Setting setting;
+};
+
+std::span<const SettingName> settingNames();
+
+std::optional<Setting> settingNamed(std::string_view name);
+std::string_view nameOf(Setting setting);
+
+// "sysop-name, bbs-name, ...": the names --set takes (the reserved number is not one).
+std::string settableNames();
+
+// The name of the lock-out list's lines in --show and --dry-run.
+inline constexpr std::string_view kLockoutName = "lockout";
+
+}  // namespace kelpo

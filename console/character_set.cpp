@@ -1,0 +1,300 @@
+#include "console/character_set.h"
+
+#include <iconv.h>
+#include <langinfo.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <clocale>
+#include <cstdlib>
+
+namespace kelpo {
+namespace {
+
+constexpr std::int16_t kNotAGlyph = -1;
+constexpr std::int16_t kNotInTheSet = -2;
+constexpr std::size_t kLongestCharacter = 8;  // bytes, in any set the C library knows
+
+bool isControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
+
+std::string lowerCase(std::string_view text) {
+  std::string lower(text);
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return lower;
+}
+
+bool mentionsUtf8(std::string_view text) {
+  const std::string lower = lowerCase(text);
+  return lower.find("utf-8") != std::string::npos || lower.find("utf8") != std::string::npos;
+}
+
+// One open iconv conversion, closed with its owner.
+class Conversion {
+ public:
+  Conversion(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
+  ~Conversion() {
+    if (ok()) iconv_close(cd_);
+  }
+  Conversion(const Conversion&) = delete;
+  Conversion& operator=(const Conversion&) = delete;
+
+  bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+
+  // The whole input converted from the initial state back to it, or the errno that
+  // stopped it (EILSEQ: not in the set; EINVAL: the input ends inside a character).
+  struct Result {
+    int error = 0;
+    std::string output;
+  };
+  Result convert(std::string_view input) {
+    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+    std::string in(input);
+    char out[64];
+    char* inPtr = in.data();
+    std::size_t inLeft = in.size();
+    char* outPtr = out;
+    std::size_t outLeft = sizeof out;
+    if (iconv(cd_, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<std::size_t>(-1)) {
+      return {errno, {}};
+    }
+    if (iconv(cd_, nullptr, nullptr, &outPtr, &outLeft) == static_cast<std::size_t>(-1)) {
+      return {errno, {}};
+    }
+    return {0, std::string(out, sizeof out - outLeft)};
+  }
+
+ private:
+  iconv_t cd_;
+};
+
+// The code page byte of one whole UTF-8 character, when the text is exactly one.
+std::optional<std::uint8_t> codePageByteOfUtf8(std::string_view text) {
+  const Utf8Step step = decodeUtf8(text);
+  if (step.status != Utf8Step::kComplete || step.length != text.size()) return std::nullopt;
+  return byteOfGlyph(step.character);
+}
+
+const char* firstNamed(const LocaleNames& names) {
+  for (const char* name : {names.lcAll, names.lcCtype, names.lang}) {
+    if (name != nullptr && *name != '\0') return name;
+  }
+  return nullptr;
+}
+
+// "de_DE.ISO-8859-1@euro" names ISO-8859-1.
+std::string_view codesetOfName(std::string_view name) {
+  const auto dot = name.find('.');
+  if (dot == std::string_view::npos) return {};
+  const std::string_view rest = name.substr(dot + 1);
+  return rest.substr(0, rest.find('@'));
+}
+
+// The character set of the installed locale, or nothing when it is not installed. The
+// process's own locale is put back at once: the program runs in "C" throughout. (A
+// locale object of its own, from newlocale, would spare that, but glibc leaks LOCPATH's
+// copy for each one.)
+std::optional<std::string> codesetOfLocale(const char* name) {
+  const char* current = std::setlocale(LC_CTYPE, nullptr);
+  const std::string saved = current != nullptr ? current : "C";
+  std::optional<std::string> codeset;
+  if (std::setlocale(LC_CTYPE, name) != nullptr) codeset = nl_langinfo(CODESET);
+  std::setlocale(LC_CTYPE, saved.c_str());
+  return codeset;
+}
+
+}  // namespace
+
+// A multi-byte set other than UTF-8 (EUC-JP, GB18030, ...): each typed character is
+// converted on its own.
+struct CharacterSet::Decoder {
+  explicit Decoder(const std::string& set) : toUtf8("UTF-8", set.c_str()) {}
+  Conversion toUtf8;
+};
+
+LocaleNames LocaleNames::ofEnvironment() {
+  return {std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG")};
+}
+
+CharacterSet CharacterSet::utf8() {
+  static const auto glyphs = [] {
+    auto table = std::make_shared<std::array<std::string, 256>>();
+    for (int byte = 0; byte < 256; ++byte) {
+      appendUtf8((*table)[byte], glyphOf(static_cast<std::uint8_t>(byte)));
+    }
+    return table;
+  }();
+  CharacterSet set;
+  set.name_ = "UTF-8";
+  set.utf8_ = true;
+  set.glyphs_ = glyphs;
+  return set;
+}
+
+CharacterSet CharacterSet::asciiPictures() {
+  static const auto glyphs = [] {
+    auto table = std::make_shared<std::array<std::string, 256>>();
+    for (int byte = 0; byte < 256; ++byte) {
+      const char32_t glyph = glyphOf(static_cast<std::uint8_t>(byte));
+      if (glyph >= 0x20 && glyph < 0x7F) (*table)[byte] = static_cast<char>(glyph);
+    }
+    return table;
+  }();
+  CharacterSet set;
+  set.name_ = "ASCII pictures";
+  set.pictures_ = true;
+  set.glyphs_ = glyphs;
+  return set;
+}
+
+std::optional<CharacterSet> CharacterSet::named(std::string_view codeset) {
+  if (codeset.empty()) return std::nullopt;
+  const std::string name(codeset);
+  const std::string lower = lowerCase(name);
+  if (lower == "utf-8" || lower == "utf8") return utf8();
+  Conversion fromUtf8(name.c_str(), "UTF-8");
+  Conversion toUtf8("UTF-8", name.c_str());
+  if (!fromUtf8.ok() || !toUtf8.ok()) return std::nullopt;
+
+  auto glyphs = std::make_shared<std::array<std::string, 256>>();
+  for (int byte = 0; byte < 256; ++byte) {
+    std::string utf8;
+    appendUtf8(utf8, glyphOf(static_cast<std::uint8_t>(byte)));
+    Conversion::Result encoded = fromUtf8.convert(utf8);
+    const bool control = std::any_of(encoded.output.begin(), encoded.output.end(), [](char c) {
+      return isControl(static_cast<unsigned char>(c));
+    });
+    // Only an encoding that reads back as the same glyph: EUC-JP, say, writes the yen
+    // sign as a backslash, which would type back as one.
+    if (encoded.error == 0 && !encoded.output.empty() && !control &&
+        toUtf8.convert(encoded.output).output == utf8) {
+      (*glyphs)[byte] = std::move(encoded.output);
+    }
+  }
+
+  auto typed = std::make_shared<std::array<std::int16_t, 256>>();
+  bool singleByte = true;
+  for (int byte = 0; byte < 256; ++byte) {
+    const Conversion::Result decoded = toUtf8.convert(std::string(1, static_cast<char>(byte)));
+    if (decoded.error == EINVAL) singleByte = false;
+    const auto mapped = decoded.error == 0 ? codePageByteOfUtf8(decoded.output) : std::nullopt;
+    (*typed)[byte] = mapped ? *mapped : decoded.error == 0 ? kNotAGlyph : kNotInTheSet;
+  }
+
+  CharacterSet set;
+  set.name_ = name;
+  set.glyphs_ = std::move(glyphs);
+  if (singleByte) {
+    set.typedBytes_ = std::move(typed);
+  } else {
+    set.decoder_ = std::make_shared<Decoder>(name);
+    if (!set.decoder_->toUtf8.ok()) return std::nullopt;
+  }
+  return set;
+}
+
+CharacterSet CharacterSet::ofLocale(PlainLocale plain) {
+  return ofLocale(LocaleNames::ofEnvironment(), plain);
+}
+
+CharacterSet CharacterSet::ofLocale(const LocaleNames& names, PlainLocale plain) {
+  const CharacterSet plainSet = plain == PlainLocale::kUtf8 ? utf8() : asciiPictures();
+  const char* name = firstNamed(names);
+  if (name == nullptr || std::string_view(name) == "C" || std::string_view(name) == "POSIX") {
+    return plainSet;
+  }
+  if (const auto codeset = codesetOfLocale(name)) {
+    if (mentionsUtf8(*codeset)) return utf8();
+    return named(*codeset).value_or(plainSet);
+  }
+  if (mentionsUtf8(name)) return utf8();
+  return named(codesetOfName(name)).value_or(plainSet);
+}
+
+std::optional<std::string_view> CharacterSet::glyph(std::uint8_t byte) const {
+  const std::string& encoded = (*glyphs_)[byte];
+  if (encoded.empty()) return std::nullopt;
+  return encoded;
+}
+
+void CharacterSet::appendGlyph(std::string& out, std::uint8_t byte) const {
+  const std::string& encoded = (*glyphs_)[byte];
+  if (encoded.empty()) {
+    out += asciiStandIn(byte);
+  } else {
+    out += encoded;
+  }
+}
+
+std::string CharacterSet::glyphs(std::string_view bytes) const {
+  std::string out;
+  out.reserve(bytes.size());
+  for (const char c : bytes) appendGlyph(out, static_cast<std::uint8_t>(c));
+  return out;
+}
+
+std::string CharacterSet::streamText(std::string_view bytes) const {
+  std::string out;
+  out.reserve(bytes.size());
+  for (const char c : bytes) {
+    if (c == '\r' || c == '\n') {
+      out += c;
+    } else {
+      appendGlyph(out, static_cast<std::uint8_t>(c));
+    }
+  }
+  return out;
+}
+
+CharacterSet::Typed CharacterSet::decode(std::string_view bytes) const {
+  if (bytes.empty()) return {Typed::kIncomplete, std::nullopt, 0};
+  const auto lead = static_cast<std::uint8_t>(bytes[0]);
+  if (lead >= 0x20 && lead < 0x7F && !decoder_) return {Typed::kComplete, lead, 1};
+  if (utf8_) {
+    const Utf8Step step = decodeUtf8(bytes);
+    switch (step.status) {
+      case Utf8Step::kComplete:
+        return {Typed::kComplete, byteOfGlyph(step.character), step.length};
+      case Utf8Step::kIncomplete:
+        return {Typed::kIncomplete, std::nullopt, 0};
+      case Utf8Step::kInvalid:
+        break;
+    }
+    return {Typed::kInvalid, std::nullopt, step.length};
+  }
+  if (typedBytes_) {
+    const std::int16_t mapped = (*typedBytes_)[lead];
+    if (mapped == kNotInTheSet) return {};
+    if (mapped == kNotAGlyph) return {Typed::kComplete, std::nullopt, 1};
+    return {Typed::kComplete, static_cast<std::uint8_t>(mapped), 1};
+  }
+  if (decoder_) {
+    // The shortest start of the bytes that is one whole character.
+    for (std::size_t length = 1; length <= std::min(bytes.size(), kLongestCharacter); ++length) {
+      const Conversion::Result decoded = decoder_->toUtf8.convert(bytes.substr(0, length));
+      if (decoded.error == EINVAL) continue;
+      if (decoded.error != 0) return {};
+      return {Typed::kComplete, codePageByteOfUtf8(decoded.output), length};
+    }
+    if (bytes.size() < kLongestCharacter) return {Typed::kIncomplete, std::nullopt, 0};
+    return {};
+  }
+  // The pictures: ASCII alone.
+  return {};
+}
+
+std::optional<std::string> CharacterSet::codePageBytes(std::string_view text) const {
+  std::string out;
+  out.reserve(text.size());
+  while (!text.empty()) {
+    if (isControl(static_cast<unsigned char>(text[0]))) return std::nullopt;
+    const Typed typed = decode(text);
+    if (typed.status != Typed::kComplete || !typed.byte) return std::nullopt;
+    out += static_cast<char>(*typed.byte);
+    text.remove_prefix(typed.length);
+  }
+  return out;
+}
+
+}  // namespace kelpo

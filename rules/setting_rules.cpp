@@ -1,0 +1,187 @@
+#include "rules/setting_rules.h"
+
+#include "console/failure.h"
+#include "console/input_conversion.h"
+#include "console/line_editor.h"
+#include "console/number_syntax.h"
+#include "rules/answers.h"
+#include "storage/field_reader.h"
+#include "storage/field_writer.h"
+
+// No editor shows the old value or keeps it on a bare Enter: an empty answer always
+// gives the setting's fallback, its default.
+
+namespace kelpo {
+namespace {
+
+const Settings kDefaults;
+
+Refusal refusalFor(RedoReason reason, bool text) {
+  switch (reason) {
+    case RedoReason::kOverflow:
+      return Refusal::kOverflow;
+    case RedoReason::kTypeMismatch:
+      return Refusal::kTypeMismatch;
+    case RedoReason::kNone:
+    case RedoReason::kPlain:
+      break;
+  }
+  return text ? Refusal::kRedoText : Refusal::kRedoNumber;
+}
+
+// The field for either constness of the record.
+template <typename Record>
+auto& textField(Record& settings, Setting setting) {
+  switch (setting) {
+    case Setting::kSysopName:
+      return settings.sysopName;
+    case Setting::kBbsName:
+      return settings.bbsName;
+    case Setting::kFastLogonBypass:
+      return settings.fastLogonBypass;
+    default:
+      return settings.afterGameProgram;
+  }
+}
+
+}  // namespace
+
+bool isTextSetting(Setting setting) {
+  switch (setting) {
+    case Setting::kSysopName:
+    case Setting::kBbsName:
+    case Setting::kFastLogonBypass:
+    case Setting::kAfterGameProgram:
+      return true;
+    case Setting::kTurnsPerUser:
+    case Setting::kMinutesAwarded:
+    case Setting::kReservedNumber:
+    case Setting::kHighestNumber:
+      break;
+  }
+  return false;
+}
+
+std::string& textOf(Settings& settings, Setting setting) { return textField(settings, setting); }
+
+const std::string& textOf(const Settings& settings, Setting setting) {
+  return textField(settings, setting);
+}
+
+std::int32_t numberOf(const Settings& settings, Setting setting) {
+  switch (setting) {
+    case Setting::kTurnsPerUser:
+      return settings.turnsPerUser;
+    case Setting::kMinutesAwarded:
+      return settings.minutesAwarded;
+    case Setting::kReservedNumber:
+      return settings.reservedNumber;
+    default:
+      return settings.highestNumber;
+  }
+}
+
+std::string sysopNameFromAnswer(std::string answer) {
+  return answer.empty() ? kDefaults.sysopName : answer;
+}
+
+std::string bbsNameFromAnswer(std::string answer) {
+  return answer.empty() ? kDefaults.bbsName : answer;
+}
+
+// Only 0 (a bare Enter included) falls back; negative counts are kept as typed.
+std::int16_t turnsPerUserFromAnswer(std::int16_t answer) {
+  return answer == 0 ? kDefaults.turnsPerUser : answer;
+}
+
+std::int16_t minutesAwardedFromAnswer(std::int16_t answer) {
+  return answer == 0 ? kDefaults.minutesAwarded : answer;
+}
+
+// Always exactly Y or N; a bare Enter is the Y that "[Y/n]" offers.
+std::string fastLogonBypassFromAnswer(std::string_view answer) {
+  return (answer.empty() || startsWithYes(answer)) ? "Y" : "N";
+}
+
+// The path is kept in the case typed; only the word "none", in any case, means none.
+std::string afterGameProgramFromAnswer(std::string answer) {
+  return (answer.empty() || upperCased(answer) == "NONE") ? kDefaults.afterGameProgram : answer;
+}
+
+// Rounded before the rules, so an answer such as 0.4 cannot leave the game no number to
+// guess, and a huge one is capped while still a real: neither 0 nor an overflow reaches
+// the 16-bit field.
+std::int16_t highestNumberFromAnswer(float answer) {
+  double highest = roundHalfEven(answer);
+  if (highest > kLargestHighestNumber) highest = kLargestHighestNumber;
+  if (highest == 0) highest = kFallbackHighestNumber;
+  if (highest < 0) highest = kFallbackHighestNumber;
+  return static_cast<std::int16_t>(highest);
+}
+
+std::optional<Refusal> typingRefusal(std::string_view line) {
+  for (const char c : line) {
+    if (static_cast<unsigned char>(c) < 0x20) return Refusal::kCannotBeTyped;
+  }
+  if (line.size() > LineEditor::kMaxLength) return Refusal::kTooLong;
+  return std::nullopt;
+}
+
+std::optional<Refusal> takeTypedAnswer(Settings& settings, Setting setting, std::string_view line) {
+  if (setting == Setting::kReservedNumber) return Refusal::kNotEditable;
+  if (const auto refused = typingRefusal(line)) return refused;
+  if (isTextSetting(setting)) {
+    Conversion<std::string> text = convertText(line);
+    if (!text.accepted()) return refusalFor(text.redo, true);
+    switch (setting) {
+      case Setting::kSysopName:
+        settings.sysopName = sysopNameFromAnswer(std::move(text.value));
+        break;
+      case Setting::kBbsName:
+        settings.bbsName = bbsNameFromAnswer(std::move(text.value));
+        break;
+      case Setting::kFastLogonBypass:
+        settings.fastLogonBypass = fastLogonBypassFromAnswer(text.value);
+        break;
+      default:
+        settings.afterGameProgram = afterGameProgramFromAnswer(std::move(text.value));
+        break;
+    }
+    return std::nullopt;
+  }
+  if (setting == Setting::kHighestNumber) {
+    const Conversion<float> real = convertReal(line);
+    if (!real.accepted()) return refusalFor(real.redo, false);
+    settings.highestNumber = highestNumberFromAnswer(real.value);
+    return std::nullopt;
+  }
+  const Conversion<std::int16_t> integer = convertInteger(line);
+  if (!integer.accepted()) return refusalFor(integer.redo, false);
+  if (setting == Setting::kTurnsPerUser) {
+    settings.turnsPerUser = turnsPerUserFromAnswer(integer.value);
+  } else {
+    settings.minutesAwarded = minutesAwardedFromAnswer(integer.value);
+  }
+  return std::nullopt;
+}
+
+std::optional<Refusal> takeExactText(Settings& settings, Setting setting, std::string_view bytes) {
+  if (!isTextSetting(setting)) return takeTypedAnswer(settings, setting, bytes);
+  if (!fileCanHold(bytes)) return Refusal::kFileCannotHold;
+  textOf(settings, setting) = std::string(bytes);
+  return std::nullopt;
+}
+
+bool fileCanHold(std::string_view text) {
+  if (text.size() > kMaxTextLength) return false;
+  std::string line;
+  appendTextLine(line, text);
+  try {
+    FieldReader reader(line);
+    return reader.readText() == text && reader.atEnd();
+  } catch (const RuntimeFailure&) {
+    return false;
+  }
+}
+
+}  // namespace kelpo

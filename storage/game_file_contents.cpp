@@ -1,0 +1,41 @@
+#include "storage/game_file_contents.h"
+
+#include <algorithm>
+
+#include "storage/dos_names.h"
+#include "storage/game_directory.h"
+#include "storage/game_file_load.h"
+#include "storage/game_file_lookup.h"
+
+namespace kelpo {
+
+std::optional<off_t> gameFileLength(const GameDirectory& directory,
+                                    std::string_view upperCaseName) {
+  const std::string name = dosName(directory, upperCaseName);
+  const FilePlace place = locateGameFile(directory.files(), directory.pathOf(name));
+  if (!place.exists) return std::nullopt;
+  return place.status.st_size;
+}
+
+std::optional<std::string> readGameFile(const GameDirectory& directory,
+                                        std::string_view upperCaseName, std::size_t limit) {
+  if (!gameFileLength(directory, upperCaseName)) return std::nullopt;
+  InputFile file(directory, dosName(directory, upperCaseName));
+  std::string bytes;
+  char block[4096];
+  while (bytes.size() < limit) {
+    const std::size_t count = file.read(block, std::min(sizeof block, limit - bytes.size()));
+    if (count == 0) break;
+    bytes.append(block, count);
+  }
+  return bytes;
+}
+
+bool gameFileHolds(const GameDirectory& directory, std::string_view upperCaseName,
+                   std::string_view bytes) {
+  // One byte past the expected length tells a longer file apart.
+  const auto held = readGameFile(directory, upperCaseName, bytes.size() + 1);
+  return held && *held == bytes;
+}
+
+}  // namespace kelpo

@@ -1,0 +1,29 @@
+// Looking at a game file without changing anything: no file is created, and a link is
+// followed only as far as a load would follow it.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kelpo {
+
+class GameDirectory;
+
+// The length of the game file of that upper-case name (in any letter case), or nothing
+// when there is no such file. Throws RuntimeFailure for an entry the load would refuse.
+std::optional<off_t> gameFileLength(const GameDirectory& directory, std::string_view upperCaseName);
+
+// The file's first bytes, up to the limit, or nothing when there is no such file.
+// Throws RuntimeFailure for a file that is there but cannot be read.
+std::optional<std::string> readGameFile(const GameDirectory& directory,
+                                        std::string_view upperCaseName, std::size_t limit);
+
+// The file is there and holds exactly these bytes, so a save of them would change nothing.
+bool gameFileHolds(const GameDirectory& directory, std::string_view upperCaseName,
+                   std::string_view bytes);
+
+}  // namespace kelpo
