@@ -303,12 +303,12 @@ int Run::change(const CommandRequest& request) {
     tell({}, refused.what());
     return kCommandFailed;
   }
-  const bool setsSettings =
-      std::any_of(request.changes.begin(), request.changes.end(),
-                  [](const Change& change) { return change.kind == Change::Kind::kSet; });
-  const bool setsList = !setsSettings ||
-                        std::any_of(request.changes.begin(), request.changes.end(),
-                                    [](const Change& c) { return c.kind != Change::Kind::kSet; });
+  const auto anyChange = [&](bool set) {
+    return std::any_of(request.changes.begin(), request.changes.end(),
+                       [set](const Change& c) { return (c.kind == Change::Kind::kSet) == set; });
+  };
+  const bool setsSettings = anyChange(true);
+  const bool setsList = anyChange(false);
   try {
     std::optional<Settings> loaded;
     if (setsSettings || request.show || request.get) loaded = readSettingsIfPresent(directory_);

@@ -247,8 +247,8 @@ void FileCheck::checkSettings() {
   for (const SettingName& entry : settingNames()) {
     const Setting setting = entry.setting;
     if (setting == Setting::kHighestNumber && reader_.atEnd()) {
-      report(lineOf(bytes_.size()), "no eighth line: the game reads highest-number=" +
-                                        std::to_string(kFallbackHighestNumber));
+      report(lineOf(reader_.consumed()), "no eighth line: the game reads highest-number=" +
+                                             std::to_string(kFallbackHighestNumber));
       break;
     }
     std::int32_t number = 0;

@@ -82,6 +82,10 @@ class ConsoleDevice {
   // Standard input and standard output are both the terminal: the end of a failure
   // pauses for a key.
   virtual bool interactive() const = 0;
+
+  // The run is over: what the device started for it is ended and waited for (the
+  // printer copy's spooler). An ending signal during the wait throws EndedBySignal.
+  virtual void finish() {}
 };
 
 }  // namespace kelpo

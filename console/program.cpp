@@ -66,9 +66,8 @@ int endWithBreak(Screen& screen, ConsoleDevice& device, const AsideReport& aside
   return kExitBreak;
 }
 
-}  // namespace
-
-int runProgram(Console& console, const std::function<void()>& body, const AsideReport& aside) {
+// The body and the way out it took, as an exit status.
+int runBody(Console& console, const std::function<void()>& body, const AsideReport& aside) {
   Screen& screen = console.screen();
   ConsoleDevice& device = console.device();
   try {
@@ -94,6 +93,18 @@ int runProgram(Console& console, const std::function<void()>& body, const AsideR
     tell(aside, {}, failureText(kOutOfMemory));
     return kExitFailure;
   }
+}
+
+}  // namespace
+
+int runProgram(Console& console, const std::function<void()>& body, const AsideReport& aside) {
+  const int status = runBody(console, body, aside);
+  try {
+    console.device().finish();
+  } catch (const EndedBySignal& ended) {
+    return ended.exitStatus();
+  }
+  return status;
 }
 
 }  // namespace kelpo

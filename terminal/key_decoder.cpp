@@ -18,6 +18,17 @@ constexpr std::uint8_t kDelete = 0x7F;  // what most terminals send for Backspac
 constexpr std::size_t kMostParameterDigits = 4;
 constexpr int kLargestParameter = 9999;  // the largest number of kMostParameterDigits digits
 
+// Bracketed paste's markers, CSI 200 ~ and CSI 201 ~, as every terminal that has it sends them.
+constexpr std::string_view kPasteStartNumber = "200";
+constexpr std::string_view kPasteEndNumber = "201";
+constexpr std::string_view kPasteEnd = "\x1b[201~";
+// A paste whose end marker never comes (lost on the way) is over after this long without
+// a byte: the keys that follow keep their meaning.
+constexpr Milliseconds kLongestPasteGap{1000};
+// The cursor colour answer: OSC 12 ; colour, ended by BEL or ST.
+constexpr std::string_view kColourAnswer = "\x1b]12;";
+constexpr std::size_t kLongestColourAnswer = 128;
+
 KeyEvent keyOf(Key key, std::uint8_t byte = 0) { return {key, byte}; }
 
 // The unmodified keys of xterm-style final bytes: CSI A, or CSI 1 ; m A with modifiers.
@@ -285,6 +296,7 @@ KeyDecoder::KeyDecoder(const std::vector<KeyBinding>& terminalBindings, Characte
 }
 
 void KeyDecoder::feed(std::string_view bytes, Milliseconds now) {
+  if (pasting_ && buffer_.empty() && now - lastFeed_ >= kLongestPasteGap) pasting_ = false;
   buffer_.append(bytes);
   lastFeed_ = now;
 }
@@ -316,7 +328,7 @@ bool KeyDecoder::isPrefixOfBinding(std::string_view bytes) const {
 std::optional<KeyEvent> KeyDecoder::next(Milliseconds now) {
   const bool timedOut = now - lastFeed_ >= escapeTimeout_;
   while (!buffer_.empty()) {
-    const Step step = decodeFront(timedOut);
+    const Step step = pasting_ ? decodePasted(timedOut) : decodeFront(timedOut);
     if (step.waits()) return std::nullopt;
     buffer_.erase(0, step.length);
     if (step.isKey()) return step.key;
@@ -376,12 +388,23 @@ void KeyDecoder::takeReply(const Reply& reply) {
       break;
     case Reply::Kind::kDeviceAttributes:
       deviceAttributes_ = true;
-      // Terminals answer in order: a style answer not come by now is not coming.
+      // Terminals answer in order: an answer not come by now is not coming.
       styleReportExpected_ = false;
+      colourReportExpected_ = false;
       break;
     case Reply::Kind::kStyle:
       styleReportExpected_ = false;
       styleReport_ = reply.cursorStyle;
+      break;
+    case Reply::Kind::kColour:
+      colourReportExpected_ = false;
+      colourReport_ = reply.colour;
+      break;
+    case Reply::Kind::kPasteStart:
+      pasting_ = true;
+      break;
+    case Reply::Kind::kPasteEnd:
+      pasting_ = false;
       break;
   }
 }
@@ -394,6 +417,7 @@ std::optional<KeyDecoder::Step> KeyDecoder::decodeSequence(std::size_t from, boo
   if (bytes.size() < 2) return std::nullopt;  // a lone ESC: the caller decides
   if (bytes[1] == '[') return decodeControlSequence(bytes, timedOut);
   if (bytes[1] == 'P' && styleReportExpected_) return decodeStatusReport(bytes, timedOut);
+  if (bytes[1] == ']' && colourReportExpected_) return decodeColourReport(bytes, timedOut);
   if (bytes[1] != 'O') return std::nullopt;
   // SS3 and one more byte; those without a binding are keys without an action.
   if (bytes.size() < 3) return timedOut ? std::nullopt : std::optional(Step::wait());
@@ -438,6 +462,13 @@ std::optional<KeyDecoder::Step> KeyDecoder::decodeControlSequence(std::string_vi
     if (!report) return Step::replyOf(sequence.length, {Reply::Kind::kDroppedCursorReport});
     return Step::replyOf(sequence.length, {Reply::Kind::kCursorReport, *report});
   }
+  if (sequence.final == '~' && !sequence.intermediates) {
+    // A paste's start; an end marker outside a paste (a terminal that let one through
+    // inside the paste) is dropped.
+    if (sequence.parameters == kPasteStartNumber)
+      return Step::replyOf(sequence.length, {Reply::Kind::kPasteStart});
+    if (sequence.parameters == kPasteEndNumber) return Step::replyOf(sequence.length);
+  }
   if (sequence.parameters.starts_with('?')) {
     const auto kind = sequence.final == 'c' ? Reply::Kind::kDeviceAttributes
                                             : Reply::Kind::kNothing;
@@ -456,6 +487,49 @@ KeyDecoder::Step KeyDecoder::decodeStatusReport(std::string_view bytes, bool tim
     return timedOut ? Step::replyOf(bytes.size(), {Reply::Kind::kStyle}) : Step::wait();
   }
   return Step::replyOf(end + 2, {Reply::Kind::kStyle, {}, cursorStyleOf(bytes.substr(2, end - 2))});
+}
+
+// The answer to the cursor colour question: OSC 12 ; colour, then BEL or ST. Only looked
+// for while it is awaited, since ESC ] is also Alt-].
+KeyDecoder::Step KeyDecoder::decodeColourReport(std::string_view bytes, bool timedOut) const {
+  std::size_t end = 2;
+  while (end < bytes.size() && end < kLongestColourAnswer &&
+         static_cast<std::uint8_t>(bytes[end]) >= 0x20)
+    ++end;
+  const bool belEnds = end < bytes.size() && bytes[end] == '\a';
+  const bool stEnds = bytes.substr(end).starts_with("\x1b\\");
+  if (!belEnds && !stEnds) {
+    const bool mayGrow = end == bytes.size() || bytes.substr(end) == "\x1b";
+    if (mayGrow && !timedOut) return Step::wait();
+    // What came of it is dropped: a reply never becomes typed text.
+    return Step::replyOf(end, {Reply::Kind::kColour});
+  }
+  const std::string_view body = bytes.substr(0, end);
+  Reply reply{Reply::Kind::kColour};
+  if (body.starts_with(kColourAnswer))
+    reply.colour = std::string(body.substr(kColourAnswer.size()));
+  return Step::replyOf(end + (belEnds ? 1 : 2), reply);
+}
+
+// Inside a paste every byte is text. The characters are typed as keys would be; control
+// characters, line ends among them, are dropped, so that a paste never presses Enter,
+// Esc or Ctrl-C. Only the end marker ends it.
+KeyDecoder::Step KeyDecoder::decodePasted(bool timedOut) const {
+  const std::string_view bytes(buffer_);
+  const auto lead = static_cast<std::uint8_t>(bytes[0]);
+  if (lead == kEsc) {
+    if (bytes.starts_with(kPasteEnd))
+      return Step::replyOf(kPasteEnd.size(), {Reply::Kind::kPasteEnd});
+    if (kPasteEnd.starts_with(bytes) && !timedOut) return Step::wait();
+    return Step::replyOf(1);
+  }
+  if (lead < 0x20 || lead == kDelete) return Step::replyOf(1);
+  // C1 controls (U+0080 to U+009F) are control characters too.
+  constexpr std::uint8_t kUtf8C1Lead = 0xC2;
+  if (characters_.isUtf8() && lead == kUtf8C1Lead && bytes.size() >= 2 &&
+      static_cast<std::uint8_t>(bytes[1]) >= 0x80 && static_cast<std::uint8_t>(bytes[1]) <= 0x9F)
+    return Step::replyOf(2);
+  return decodeFront(timedOut);
 }
 
 KeyDecoder::Step KeyDecoder::decodeTypedCharacter(bool timedOut) const {

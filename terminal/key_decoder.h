@@ -1,8 +1,9 @@
 // Turns the bytes a terminal sends into the keys of the line editor. Pure: fed bytes
 // with the time they came, asked for keys with the time now; no read() and no clock
 // inside. A lone Esc is told from the start of a sequence by the timeout passed in.
-// Cursor position reports, device-attribute replies and the cursor style answer are kept
-// apart from the keys. Esc together with another key is Alt with that key.
+// Cursor position reports, device-attribute replies and the cursor style and colour answers
+// are kept apart from the keys. Esc together with another key is Alt with that key. A
+// bracketed paste is text: its characters are typed, its control characters dropped.
 #pragma once
 
 #include <chrono>
@@ -61,16 +62,35 @@ class KeyDecoder {
   bool cursorStyleReportAwaited() const { return styleReportExpected_; }
   std::optional<int> cursorStyleReport() const { return styleReport_; }
 
+  // The cursor colour has been asked for (OSC 12 ; ?). Its answer, the colour as told, is
+  // awaited until it or the device attributes come.
+  void expectCursorColourReport() { colourReportExpected_ = true; }
+  bool cursorColourReportAwaited() const { return colourReportExpected_; }
+  std::optional<std::string> cursorColourReport() const { return colourReport_; }
+
+  // Inside a bracketed paste (its start marker came, its end marker not yet).
+  bool pasting() const { return pasting_; }
+
   bool pending() const { return !buffer_.empty(); }
   void clear() { buffer_.clear(); }
 
  private:
   // A reply of the terminal's, never typed: what it tells, if anything.
   struct Reply {
-    enum class Kind { kNothing, kCursorReport, kDroppedCursorReport, kDeviceAttributes, kStyle };
+    enum class Kind {
+      kNothing,
+      kCursorReport,
+      kDroppedCursorReport,
+      kDeviceAttributes,
+      kStyle,
+      kColour,
+      kPasteStart,
+      kPasteEnd,
+    };
     Kind kind = Kind::kNothing;
-    CursorPosition cursor{};           // kCursorReport
-    std::optional<int> cursorStyle{};  // kStyle: the DECSCUSR number, when the answer gave one
+    CursorPosition cursor{};              // kCursorReport
+    std::optional<int> cursorStyle{};     // kStyle: the DECSCUSR number, when the answer gave one
+    std::optional<std::string> colour{};  // kColour: the colour, when the answer gave one
   };
   // What one decoding step found at the front of the bytes: a key, a reply, each of so
   // many bytes, or the bytes so far may still become one (wait).
@@ -99,6 +119,8 @@ class KeyDecoder {
   std::optional<Step> decodeBinding(std::string_view bytes, bool timedOut) const;
   std::optional<Step> decodeControlSequence(std::string_view bytes, bool timedOut) const;
   Step decodeStatusReport(std::string_view bytes, bool timedOut) const;
+  Step decodeColourReport(std::string_view bytes, bool timedOut) const;
+  Step decodePasted(bool timedOut) const;
   Step decodeTypedCharacter(bool timedOut) const;
   void takeReply(const Reply& reply);
   bool isPrefixOfBinding(std::string_view bytes) const;
@@ -114,6 +136,9 @@ class KeyDecoder {
   bool deviceAttributes_ = false;
   bool styleReportExpected_ = false;
   std::optional<int> styleReport_;
+  bool colourReportExpected_ = false;
+  std::optional<std::string> colourReport_;
+  bool pasting_ = false;
 };
 
 }  // namespace kelpo

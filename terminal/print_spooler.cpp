@@ -3,15 +3,19 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <poll.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
+#include "console/failure.h"
+#include "console/write_loop.h"
 #include "terminal/tty_session.h"
-#include "terminal/write_all.h"
 
 extern char** environ;
 
@@ -38,7 +42,13 @@ bool onPath(const char* program) {
 
 }  // namespace
 
-PrintSpooler::~PrintSpooler() { stop(); }
+PrintSpooler::~PrintSpooler() {
+  try {
+    stop();
+  } catch (const EndedBySignal&) {
+    // The run ends at the signal all the same; the spooler finishes on its own.
+  }
+}
 
 bool PrintSpooler::toggle() {
   if (on()) {
@@ -48,6 +58,8 @@ bool PrintSpooler::toggle() {
   if (!onPath(kSpooler)) return false;
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return false;
+  // Our end waits for room beside the signals (TtySession::awaitOrEnd), not in write().
+  fcntl(fds[1], F_SETFL, fcntl(fds[1], F_GETFL) | O_NONBLOCK);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, fds[0], STDIN_FILENO);
@@ -84,18 +96,41 @@ bool PrintSpooler::toggle() {
 }
 
 void PrintSpooler::write(std::string_view text) {
-  if (on() && writeAll(pipe_, text) != 0) stop();
+  if (!on()) return;
+  const int fd = pipe_;
+  const int error = writeAllThrough(
+      text, [fd](const char* data, std::size_t size) { return ::write(fd, data, size); },
+      [this, fd] {
+        session_.awaitOrEnd(fd, POLLOUT);
+        return true;
+      });
+  if (error != 0) stop();
 }
 
 void PrintSpooler::stop() {
   if (pipe_ >= 0) ::close(pipe_);
   pipe_ = -1;
-  if (child_ > 0) {
-    int status = 0;
-    while (::waitpid(child_, &status, 0) < 0 && errno == EINTR) {
-    }
-  }
+  if (child_ > 0) awaitEnd();
   child_ = -1;
+}
+
+// The job is printed once the spooler has read it all and ended. Where the end cannot
+// be watched (no pidfd), waitpid waits as before.
+void PrintSpooler::awaitEnd() {
+  const pid_t child = std::exchange(child_, -1);
+  const int end = static_cast<int>(::syscall(SYS_pidfd_open, child, 0));
+  if (end >= 0) {
+    try {
+      session_.awaitOrEnd(end, POLLIN);
+    } catch (const EndedBySignal&) {
+      ::close(end);
+      throw;
+    }
+    ::close(end);
+  }
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
 }
 
 }  // namespace kelpo

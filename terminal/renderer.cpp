@@ -517,7 +517,7 @@ std::string Renderer::bells(int count) const {
   return out;
 }
 
-std::string Renderer::enter() const { return caps_.keypadOn; }
+std::string Renderer::enter() const { return caps_.modesOn(); }
 
 std::string Renderer::leave(const Frame& frame) {
   int lowest = top_ - 1;
@@ -526,7 +526,7 @@ std::string Renderer::leave(const Frame& frame) {
   }
   const int target = terminalRow(std::max(lowest + 1, std::min(frame.cursor.row, lastRow() + 1)));
   std::string out =
-      caps_.resetAttributes + caps_.resetCursorStyle + caps_.showCursor + caps_.keypadOff;
+      caps_.resetAttributes + caps_.resetCursorStyle + caps_.showCursor + caps_.modesOff();
   out += target > visibleRows_ ? caps_.moveTo(visibleRows_, 1) + "\r\n"
                                : caps_.moveTo(std::max(target, 1), 1);
   forget();
@@ -534,7 +534,7 @@ std::string Renderer::leave(const Frame& frame) {
 }
 
 std::string Renderer::leaveBlind() const {
-  return caps_.resetAttributes + caps_.resetCursorStyle + caps_.showCursor + caps_.keypadOff +
+  return caps_.resetAttributes + caps_.resetCursorStyle + caps_.showCursor + caps_.modesOff() +
          caps_.moveTo(visibleRows_, 1) + "\r\n";
 }
 

@@ -51,10 +51,12 @@ class Renderer {
   // The screen row on the terminal's first row: 1 unless the terminal has fewer rows
   // than the screen and the cursor went below them.
   int topRow() const { return top_; }
-  // Keypad mode on: what the terminal needs before keys are read.
+  // The input modes on (keypad, bracketed paste, Alt, cursor colour): what the terminal
+  // needs before keys are read.
   std::string enter() const;
-  // Back to the terminal's own state: attributes, cursor shape and visibility, keypad,
-  // and the cursor at column 1 below what the frame shows. Forgets the terminal state.
+  // Back to the terminal's own state: attributes, cursor shape, colour and visibility,
+  // the input modes, and the cursor at column 1 below what the frame shows. Forgets the terminal
+  // state.
   std::string leave(const Frame& frame);
   // The same, for the emergency path, without a frame: the cursor below the screen.
   std::string leaveBlind() const;

@@ -150,6 +150,39 @@ bool mayAskCursorStyle(std::string_view name) {
   return !name.starts_with("screen") && !name.starts_with("linux");
 }
 
+// The Linux console takes ESC ] as its palette command and prints the rest; GNU screen's
+// cursor is the outer terminal's.
+bool mayAskCursorColour(std::string_view name) { return mayAskCursorStyle(name); }
+
+// rxvt-unicode brackets pastes, but its entry names no BE.
+bool bracketsPastesUnnamed(std::string_view name) { return name.starts_with("rxvt-unicode"); }
+constexpr std::string_view kBracketedPasteOn = "\x1b[?2004h";
+constexpr std::string_view kBracketedPasteOff = "\x1b[?2004l";
+
+// xterm's 8-bit meta mode (smm), where Alt+a types "á": the entries of terminals that have
+// it (xterm, mlterm) name it. There Alt is made to send ESC first (metaSendsEscape), the
+// user's setting saved and put back with XTSAVE and XTRESTORE.
+constexpr std::string_view kXtermMetaMode = "\x1b[?1034h";
+constexpr std::string_view kMetaSendsEscapeOn = "\x1b[?1036s\x1b[?1036h";
+constexpr std::string_view kMetaSendsEscapeOff = "\x1b[?1036r";
+
+// Light grey, the PC's usual text colour: seen on the screen's black cells.
+constexpr std::string_view kRunCursorColour = "\x1b]12;rgb:aa/aa/aa\x1b\\";
+constexpr std::string_view kOscCursorColour = "\x1b]12;";
+constexpr std::string_view kOscResetCursorColour = "\x1b]112\x1b\\";
+constexpr std::string_view kStringTerminator = "\x1b\\";
+constexpr std::size_t kLongestColour = 64;
+
+// What X colour specifications are made of ("rgb:ffff/0000/0000", "#ff0000", "red"):
+// nothing that could end the string or start another sequence.
+bool isPlainColour(std::string_view colour) {
+  if (colour.empty() || colour.size() > kLongestColour) return false;
+  return std::all_of(colour.begin(), colour.end(), [](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == ':' ||
+           c == '/' || c == '#' || c == '.' || c == ' ';
+  });
+}
+
 void setShapesFrom(TerminalCapabilities& caps, std::string_view cursorStyle) {
   caps.cursorStyle = cursorStyle;
   caps.underlineCursor = filled(caps.cursorStyle, kSsUnderline);
@@ -195,6 +228,25 @@ void TerminalCapabilities::keepUsersCursorStyle(int style) {
   if (!asksCursorStyle) return;
   if (cursorStyle.empty()) setShapesFrom(*this, kDecscusr);
   resetCursorStyle = filled(cursorStyle, style);
+}
+
+void TerminalCapabilities::keepUsersCursorColour(std::string_view colour) {
+  if (!asksCursorColour || !isPlainColour(colour)) return;
+  cursorColourOn = kRunCursorColour;
+  // The told colour, then the reset: where the reset works (xterm, VTE) it brings back the
+  // user's own setting exactly; where it is ignored (st) the told colour stays.
+  cursorColourOff = std::string(kOscCursorColour);
+  cursorColourOff += colour;
+  cursorColourOff += kStringTerminator;
+  cursorColourOff += kOscResetCursorColour;
+}
+
+std::string TerminalCapabilities::modesOn() const {
+  return keypadOn + pasteOn + metaOn + cursorColourOn;
+}
+
+std::string TerminalCapabilities::modesOff() const {
+  return keypadOff + pasteOff + metaOff + cursorColourOff;
 }
 
 std::string TerminalCapabilities::moveTo(int row, int column) const {
@@ -258,6 +310,18 @@ std::optional<TerminalCapabilities> loadTerminalCapabilities(const char* name, i
   caps.keypadOn = withoutPadding(stringCapability("smkx"));
   caps.keypadOff = withoutPadding(stringCapability("rmkx"));
   caps.askCursorPosition = capabilityOr("u7", "\x1b[6n");
+  caps.asksCursorColour = mayAskCursorColour(caps.name);
+  caps.pasteOn = stringCapability("BE");
+  caps.pasteOff = stringCapability("BD");
+  if ((caps.pasteOn.empty() || caps.pasteOff.empty()) && bracketsPastesUnnamed(caps.name)) {
+    caps.pasteOn = kBracketedPasteOn;
+    caps.pasteOff = kBracketedPasteOff;
+  }
+  if (caps.pasteOn.empty() || caps.pasteOff.empty()) caps.pasteOn = caps.pasteOff = "";
+  if (stringCapability("smm") == kXtermMetaMode) {
+    caps.metaOn = kMetaSendsEscapeOn;
+    caps.metaOff = kMetaSendsEscapeOff;
+  }
   caps.keys = keyStrings();
   caps.ansiColours = plainSgrColours(caps);
   if (caps.linuxConsole) {

@@ -8,6 +8,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "terminal/key_decoder.h"
@@ -35,6 +36,7 @@ struct TerminalCapabilities {
   bool ansiColours = false;            // setaf/setab/sgr are plain SGR: one may combine them
   bool linuxConsole = false;           // has its own cursor shapes (CSI ? n c)
   bool asksCursorStyle = false;        // may be asked its cursor style (DECRQSS)
+  bool asksCursorColour = false;       // may be asked its cursor colour (OSC 12)
 
   std::string cursorAddress;     // cup, parametrised
   std::string scrollRegion;      // csr, parametrised; empty when missing
@@ -56,6 +58,12 @@ struct TerminalCapabilities {
   std::string ringBell;           // bel
   std::string keypadOn;           // smkx
   std::string keypadOff;          // rmkx
+  std::string pasteOn;            // BE: pastes come bracketed; empty where it has none
+  std::string pasteOff;           // BD
+  std::string metaOn;             // Alt sends ESC first (the user's setting saved)
+  std::string metaOff;            // the user's Alt setting put back
+  std::string cursorColourOn;     // a cursor seen on dark cells; empty unless it can be undone
+  std::string cursorColourOff;    // the user's cursor colour put back
   std::string askCursorPosition;  // u7
 
   std::vector<KeyBinding> keys;
@@ -73,6 +81,15 @@ struct TerminalCapabilities {
   // The terminal told its cursor style (a DECSCUSR number): the end puts that back, and
   // a terminal that can tell it can also take DECSCUSR.
   void keepUsersCursorStyle(int style);
+  // The terminal told its cursor colour (an X colour specification): the run shows the
+  // cursor in light grey and the end puts the told colour back. A colour that is no plain
+  // specification is left alone.
+  void keepUsersCursorColour(std::string_view colour);
+
+  // The terminal's input modes for the run (keypad, bracketed paste, Alt, cursor colour)
+  // and their undo.
+  std::string modesOn() const;
+  std::string modesOff() const;
 };
 
 // The entry for the terminal name (nullptr: $TERM) with fd as the terminal. An unset or

@@ -38,7 +38,12 @@ TtyDevice::TtyDevice(TerminalCapabilities capabilities, TtyDeviceOptions options
       options_(options),
       session_(options.keysFromTerminal ? options.inFd : options.outFd, options.outFd,
                options.keysFromTerminal, options.sessionModes),
-      renderer_(caps_, options.characters, size.ws_row, size.ws_col) {
+      renderer_(caps_, options.characters, size.ws_row, size.ws_col),
+      printer_(session_) {
+  if (!options.keysFromTerminal) {
+    // Pastes and Alt matter only to whoever reads the terminal's keys: not this run.
+    caps_.pasteOn = caps_.pasteOff = caps_.metaOn = caps_.metaOff = "";
+  }
   if (options.keysFromTerminal) {
     auto keyboard = std::make_unique<TtyKeyboard>(
         session_, options.inFd, KeyDecoder(caps_.keys, options.characters, options.escapeTimeout),
@@ -73,12 +78,14 @@ TtyDevice::~TtyDevice() {
 std::optional<CursorPosition> TtyDevice::askCursorPosition(Milliseconds timeout) {
   if (keyboard_ == nullptr) return std::nullopt;  // its answer would be left for the shell
   const std::string before = std::exchange(entered_, true) ? "" : renderer_.enter();
-  const CursorAnswers answers =
-      keyboard_->askCursorAndStyle(before, caps_.askCursorPosition, caps_.asksCursorStyle, timeout);
-  if (answers.cursorStyle) {
-    caps_.keepUsersCursorStyle(*answers.cursorStyle);
-    session_.setLeaveBytes(renderer_.leaveBlind());
-  }
+  const CursorAnswers answers = keyboard_->askAboutCursor(
+      before, {caps_.askCursorPosition, caps_.asksCursorStyle, caps_.asksCursorColour}, timeout);
+  if (answers.cursorStyle) caps_.keepUsersCursorStyle(*answers.cursorStyle);
+  if (answers.cursorColour) caps_.keepUsersCursorColour(*answers.cursorColour);
+  session_.setLeaveBytes(renderer_.leaveBlind());
+  session_.setEnterBytes(renderer_.enter());
+  // The colour could only be set once the terminal told the one to put back.
+  if (!caps_.cursorColourOn.empty()) session_.write(caps_.cursorColourOn);
   return answers.cursor;
 }
 

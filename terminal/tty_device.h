@@ -43,6 +43,7 @@ class TtyDevice final : public ConsoleDevice {
   void show(Screen& screen, CursorStyle cursor) override;
   KeySource& keys() override { return *keys_; }
   bool interactive() const override { return keyboard_ != nullptr; }
+  void finish() override { printer_.stop(); }
 
  private:
   TtyDevice(TerminalCapabilities capabilities, TtyDeviceOptions options, winsize size);

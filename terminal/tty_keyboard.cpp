@@ -16,8 +16,9 @@ constexpr std::uint8_t kCtrlQ = 0x11;
 constexpr std::uint8_t kCtrlS = 0x13;
 constexpr std::uint8_t kCtrlZ = 0x1A;
 constexpr int kAnyKeyPauseMs = 300;  // lets a key still held from before go by
-constexpr std::string_view kCursorStyleQuestion = "\x1bP$q q\x1b\\";  // DECRQSS for DECSCUSR
-constexpr std::string_view kDeviceAttributesQuestion = "\x1b[c";      // DA1
+constexpr std::string_view kCursorStyleQuestion = "\x1bP$q q\x1b\\";   // DECRQSS for DECSCUSR
+constexpr std::string_view kCursorColourQuestion = "\x1b]12;?\x1b\\";  // OSC 12
+constexpr std::string_view kDeviceAttributesQuestion = "\x1b[c";       // DA1
 
 }  // namespace
 
@@ -135,33 +136,40 @@ void TtyKeyboard::waitWhileHeld() {
   }
 }
 
-CursorAnswers TtyKeyboard::askCursorAndStyle(std::string_view before,
-                                             std::string_view cursorQuestion, bool askStyle,
-                                             Milliseconds timeout) {
+CursorAnswers TtyKeyboard::askAboutCursor(std::string_view before, const CursorQuestions& asked,
+                                          Milliseconds timeout) {
   CursorAnswers answers;
-  if (cursorQuestion.empty()) {
+  if (asked.position.empty()) {
     if (!before.empty()) session_.write(before);
     return answers;
   }
   std::string questions(before);
-  questions += cursorQuestion;
+  questions += asked.position;
   decoder_.expectCursorReport();
-  if (askStyle) {
+  if (asked.style) {
     questions += kCursorStyleQuestion;
     decoder_.expectCursorStyleReport();
+  }
+  if (asked.colour) {
+    questions += kCursorColourQuestion;
+    decoder_.expectCursorColourReport();
   }
   // The device-attributes question last is answered by every terminal, and answers come
   // in order: once its answer is in, no other is coming.
   questions += kDeviceAttributesQuestion;
   session_.write(questions);
+  const auto awaited = [&] {
+    return decoder_.cursorStyleReportAwaited() || decoder_.cursorColourReportAwaited();
+  };
   const Milliseconds until = steadyNow() + timeout;
   for (Milliseconds now = steadyNow(); now < until; now = steadyNow()) {
     pump(static_cast<int>((until - now).count()));
     if (!answers.cursor) answers.cursor = decoder_.takeCursorReport();
     if (decoder_.takeDeviceAttributes()) break;
-    if (answers.cursor && !decoder_.cursorStyleReportAwaited()) break;
+    if (answers.cursor && !awaited()) break;
   }
   answers.cursorStyle = decoder_.cursorStyleReport();
+  answers.cursorColour = decoder_.cursorColourReport();
   return answers;
 }
 

@@ -7,6 +7,7 @@
 #include <deque>
 #include <functional>
 #include <optional>
+#include <string>
 
 #include "console/console_device.h"
 #include "terminal/key_decoder.h"
@@ -17,7 +18,16 @@ namespace kelpo {
 // What the terminal said about itself at the start.
 struct CursorAnswers {
   std::optional<CursorPosition> cursor;
-  std::optional<int> cursorStyle;  // a DECSCUSR number
+  std::optional<int> cursorStyle;           // a DECSCUSR number
+  std::optional<std::string> cursorColour;  // an X colour specification, as told
+};
+
+// What to ask about the cursor: where it is (the terminal's question; empty: nothing is
+// asked), and whether also its style and its colour.
+struct CursorQuestions {
+  std::string_view position;
+  bool style = false;
+  bool colour = false;
 };
 
 struct KeyboardHooks {
@@ -36,12 +46,11 @@ class TtyKeyboard final : public KeySource {
   // Output is held (Ctrl-S) until resumed; returns at once when it is not.
   void waitWhileHeld();
 
-  // Asks where the cursor is (the question given) and, when askStyle is set, its style,
-  // after the bytes before the questions, all in one write; then waits up to the
-  // timeout for the answers; keys typed meanwhile stay in the type-ahead. What the
+  // Asks the questions after the bytes before them, all in one write; then waits up to
+  // the timeout for the answers; keys typed meanwhile stay in the type-ahead. What the
   // terminal did not answer stays empty.
-  CursorAnswers askCursorAndStyle(std::string_view before, std::string_view cursorQuestion,
-                                  bool askStyle, Milliseconds timeout);
+  CursorAnswers askAboutCursor(std::string_view before, const CursorQuestions& questions,
+                               Milliseconds timeout);
 
  private:
   // Waits up to timeoutMs (-1: until something comes) for bytes or a signal, then moves

@@ -6,11 +6,13 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/signalfd.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -18,6 +20,7 @@
 #include <stdexcept>
 
 #include "console/failure.h"
+#include "console/write_loop.h"
 #include "terminal/raw_modes.h"
 #include "terminal/write_all.h"
 
@@ -70,9 +73,39 @@ constexpr int kFlagSignals[] = {SIGINT, SIGWINCH};
 constexpr int kEndingSignals[] = {SIGHUP,  SIGTERM, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM,  SIGVTALRM,
                                   SIGPROF, SIGXCPU, SIGPWR,  SIGSYS,  SIGIO,   SIGSTKFLT};
 
+// How long an emergency write waits for a terminal that takes nothing (nobody reads a
+// pseudo-terminal any more) before it gives up.
+constexpr int kEmergencyRoomWaitMs = 100;
+
 void writeRaw(const char* bytes, std::size_t length) {
-  // A terminal that is gone (EIO) leaves nothing more to do.
-  if (processWide.screenFd >= 0) writeAll(processWide.screenFd, std::string_view(bytes, length));
+  const int fd = processWide.screenFd;
+  if (fd < 0) return;
+  // A terminal that is gone (EIO) or full leaves nothing more to do.
+  std::ignore = writeAllThrough(
+      std::string_view(bytes, length),
+      [fd](const char* data, std::size_t size) { return ::write(fd, data, size); },
+      [fd] {
+        pollfd room{fd, POLLOUT, 0};
+        return ::poll(&room, 1, kEmergencyRoomWaitMs) > 0;
+      });
+}
+
+// A description of the screen's terminal of the session's own, not blocking, so that a
+// write to a terminal nobody reads waits in poll() beside the signals: the shell's
+// description, which fd shares, stays blocking. -1 where it cannot be had.
+int ownNonBlockingDescription(int fd) {
+  if (fd < 0 || isatty(fd) != 1) return -1;
+  char path[32];
+  std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
+  const int own = ::open(path, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (own < 0) return -1;
+  struct stat given {};
+  struct stat opened {};
+  if (fstat(fd, &given) != 0 || fstat(own, &opened) != 0 || given.st_rdev != opened.st_rdev) {
+    ::close(own);
+    return -1;
+  }
+  return own;
 }
 
 void wake() {
@@ -215,11 +248,17 @@ TtySession::TtySession(int fd, int screenFd, bool readsKeys, const termios* mode
   if (std::exchange(processWide.claimed, true)) {
     throw std::logic_error("a terminal session already holds this process's signals");
   }
+  // What a session before this one recorded is not this one's.
+  processWide.gone = 0;
+  processWide.interrupt = 0;
+  processWide.resize = 0;
+  processWide.resumed = 0;
   try {
     // First, so that the mask goes back last: an ending signal that comes while the
     // session is undone finds the terminal already put back.
     watchEndingSignals(readsKeys && fd >= 0);
     enterRawModes(modes, readsKeys);
+    openScreen();
     openWakePipe();
     catchSignals();
     if (readsKeys && fd >= 0) watchInput(fd);
@@ -239,6 +278,19 @@ void TtySession::enterRawModes(const termios* modes, bool readsKeys) {
   processWide.raw = rawModes(processWide.original, readsKeys);
   tcsetattr(fd_, TCSADRAIN, &processWide.raw);
   undo_.push_back(restoreOriginalModes);
+}
+
+void TtySession::openScreen() {
+  const int own = ownNonBlockingDescription(screenFd_);
+  if (own >= 0) {
+    writeFd_ = own;
+    undo_.push_back([this] {
+      processWide.screenFd = screenFd_;
+      ::close(writeFd_);
+      writeFd_ = screenFd_;
+    });
+  }
+  processWide.screenFd = writeFd_;
 }
 
 // The handlers write a byte to it, so that a wait wakes for a signal that came just
@@ -465,8 +517,37 @@ void TtySession::suspend() {
   raise(SIGTSTP);  // the handler stops the process and takes the terminal back after
 }
 
-void TtySession::write(std::string_view bytes) const {
-  if (writeAll(screenFd_, bytes) != 0) throw EndedBySignal(SIGHUP);
+void TtySession::write(std::string_view bytes) {
+  const int fd = writeFd_;
+  const int error = writeAllThrough(
+      bytes, [fd](const char* data, std::size_t size) { return ::write(fd, data, size); },
+      [this, fd] {
+        awaitOrEnd(fd, POLLOUT);
+        return true;
+      });
+  if (error != 0) throw EndedBySignal(SIGHUP);
+}
+
+void TtySession::throwIfEnding() const {
+  if (processWide.gone != 0) throw EndedBySignal(processWide.gone);
+}
+
+void TtySession::awaitOrEnd(int fd, short events) {
+  for (;;) {
+    throwIfEnding();
+    pollfd fds[3] = {{fd, events, 0}, {wakeRead_, POLLIN, 0}, {endingFd_, POLLIN, 0}};
+    const int ready = ::poll(fds, 3, -1);
+    if (ready < 0 && errno != EINTR) return;  // cannot wait: the caller's next call tells
+    if (ready <= 0) continue;
+    if (fds[1].revents != 0) {
+      // Another signal came: kept for dispatchSignals, which finds its flag.
+      drainWake();
+      processWide.woken = 1;
+    }
+    if (fds[2].revents != 0) takeEndingSignals();
+    throwIfEnding();
+    if (fds[0].revents != 0) return;
+  }
 }
 
 bool TtySession::waitReadable(int fd, int timeoutMs) {

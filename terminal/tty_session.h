@@ -62,9 +62,15 @@ class TtySession {
   // modes back, the process stops, and on continuing raw mode returns (and a repaint
   // is due).
   void suspend();
-  // Everything written (writeAll). A terminal that went away (EIO) throws
-  // EndedBySignal(SIGHUP).
-  void write(std::string_view bytes) const;
+  // Everything written to the screen. A terminal that takes nothing more is waited for
+  // as long as no ending signal comes (one that does throws EndedBySignal); one that
+  // went away (EIO) throws EndedBySignal(SIGHUP).
+  void write(std::string_view bytes);
+
+  // Waits until fd is ready for events (or has an error or its end), acting on the
+  // ending signals only: one that comes throws EndedBySignal. Other signals wait for
+  // dispatchSignals, so that no repaint starts in the middle of a write.
+  void awaitOrEnd(int fd, short events);
 
   // The signal mask a child is to start with: the one the process had before a
   // session blocked the ending signals.
@@ -73,7 +79,9 @@ class TtySession {
  private:
   // The steps of entering, each pushing its own undo.
   void enterRawModes(const termios* modes, bool readsKeys);
+  void openScreen();
   void openWakePipe();
+  void throwIfEnding() const;
   void catchSignals();
   void restoreOnEveryExit();
   // Pops the undo stack: leaving, or a step of entering that failed.
@@ -91,6 +99,7 @@ class TtySession {
 
   int fd_;
   int screenFd_;
+  int writeFd_ = screenFd_;  // the screen's own non-blocking description, or screenFd_
   int wakeRead_ = -1;
   int endingFd_ = -1;
   std::vector<std::function<void()>> undo_;

@@ -67,6 +67,18 @@ TEST(CommandLineTest, EachMistakeIsOneLineThatNamesIt) {
       {{"--version=2"}, "option '--version' takes no value"},
       {{"-h", "--bogus"}, "unknown option '--bogus'"},  // a mistake wins over help
       {{"-C", "game", "extra"}, "unexpected argument 'extra'"},
+      // The commands' options: their values, and the ones that cannot go together.
+      {{"--set"}, "option '--set' needs NAME=VALUE"},
+      {{"--get"}, "option '--get' needs a setting's name"},
+      {{"--lockout-add"}, "option '--lockout-add' needs a security level"},
+      {{"--show=all"}, "option '--show' takes no value"},
+      {{"--check=1"}, "option '--check' takes no value"},
+      {{"--check", "--set", "turns=5"}, "option '--check' goes alone"},
+      {{"--show", "--get=turns"}, "options '--show' and '--get' cannot go together"},
+      {{"--get=turns", "--get=minutes"}, "option '--get' may be given once"},
+      {{"--dry-run"}, "option '--dry-run' needs '--set', '--lockout-add' or '--lockout-remove'"},
+      {{"--dry-run", "--show"},
+       "option '--dry-run' needs '--set', '--lockout-add' or '--lockout-remove'"},
   };
   for (const auto& [words, mistake] : cases) {
     SCOPED_TRACE(::testing::PrintToString(words));
@@ -76,11 +88,34 @@ TEST(CommandLineTest, EachMistakeIsOneLineThatNamesIt) {
   }
 }
 
+TEST(CommandLineTest, TheCommandsOptionsKeepTheirOrder) {
+  const CommandLine line =
+      parsed({"-C", "game", "--set", "turns=5", "--lockout-add=guest", "--set=minutes=60",
+              "--lockout-remove", "twit", "--dry-run", "--show"});
+  ASSERT_EQ(line.action, Action::kCommands) << line.mistake;
+  EXPECT_EQ(line.directories, std::vector<std::string>{"game"});
+  const std::vector<Change> expected = {{Change::Kind::kSet, "turns=5"},
+                                        {Change::Kind::kLockoutAdd, "guest"},
+                                        {Change::Kind::kSet, "minutes=60"},
+                                        {Change::Kind::kLockoutRemove, "twit"}};
+  ASSERT_EQ(line.commands.changes.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(line.commands.changes[i].kind, expected[i].kind);
+    EXPECT_EQ(line.commands.changes[i].argument, expected[i].argument);
+  }
+  EXPECT_TRUE(line.commands.dryRun);
+  EXPECT_TRUE(line.commands.show);
+  EXPECT_EQ(parsed({"--check"}).action, Action::kCommands);
+  EXPECT_EQ(parsed({"--get=turns"}).commands.get, "turns");
+}
+
 TEST(CommandLineTest, HelpAndVersionTexts) {
   EXPECT_EQ(versionText(), std::string("kelpocfg ") + KELPO_PROJECT_VERSION + "\n");
   const std::string_view usage = usageText();
-  for (const char* part : {"Usage: kelpocfg [OPTION]...\n", "-C, --directory=DIR", "-h, --help",
-                           "-V, --version", "KELPO.CFG", "SECURITY.NOT", "See kelpocfg(1).\n"}) {
+  for (const char* part :
+       {"Usage: kelpocfg [OPTION]...\n", "-C, --directory=DIR", "-h, --help", "-V, --version",
+        "--show", "--get=NAME", "--set NAME=VALUE", "--lockout-add=LEVEL", "--lockout-remove=LEVEL",
+        "--dry-run", "--check", "KELPO.CFG", "SECURITY.NOT", "See kelpocfg(1).\n"}) {
     EXPECT_NE(usage.find(part), std::string_view::npos) << part;
   }
 }

@@ -333,5 +333,35 @@ TEST(CommandTest, MemoryRunningOutIsFailureSevenNeverAnAbort) {
 #endif
 }
 
+// The commands at a terminal: what they print is their plain text alone, and the
+// terminal is left in its own modes, with no sequence sent to it.
+TEST(CommandTest, TheCommandsNeverTouchTheTerminal) {
+  const TempDirectory game;
+  for (const std::vector<std::string>& words : std::vector<std::vector<std::string>>{
+           {"--set", "turns=5", "--lockout-add=guest"}, {"--show"}, {"--check"}}) {
+    SCOPED_TRACE(words.front());
+    testing_support::PtyOptions options;
+    options.argv = {KELPOCFG};
+    options.argv.insert(options.argv.end(), words.begin(), words.end());
+    options.directory = game.path();
+    testing_support::PtySession run(options);
+    const int status = run.waitForExit();
+    EXPECT_EQ(run.output().find('\x1b'), std::string::npos) << run.output();
+    EXPECT_FALSE(run.terminalInRawMode());
+    if (words.front() == "--set") {
+      EXPECT_EQ(status, 0);
+      EXPECT_EQ(run.output(), "");
+    } else if (words.front() == "--show") {
+      EXPECT_TRUE(run.output().starts_with("sysop-name=Tamsel\r\nbbs-name=Quorvane\r\n"))
+          << run.output();
+    } else {
+      EXPECT_EQ(status, 0) << run.output();
+    }
+  }
+  EXPECT_EQ(slurp(game.path() / "KELPO.CFG"),
+            "Tamsel\r\nQuorvane\r\n5\r\n30\r\n0\r\nY\r\nNONE\r\n100\r\n");
+  EXPECT_EQ(slurp(game.path() / "SECURITY.NOT"), "GUEST\r\n");
+}
+
 }  // namespace
 }  // namespace kelpo

@@ -332,6 +332,110 @@ TEST(KeyDecoderTest, CursorStyleAnswerIsKeptApartFromTypeAhead) {
   EXPECT_EQ(decoder.cursorStyleReport(), 2);
 }
 
+// The answers the terminals gave to OSC 12 ; ? (xterm and VTE end as asked, st with BEL).
+TEST(KeyDecoderTest, CursorColourAnswerIsKeptApartFromTypeAhead) {
+  struct Case {
+    std::string bytes;
+    std::optional<std::string> colour;
+    std::vector<KeyEvent> keys;
+  };
+  const Case cases[] = {
+      {"a\x1b]12;rgb:0000/0000/0000\x1b\\b\x1b[?1;2c",
+       "rgb:0000/0000/0000",
+       {k(Key::kCharacter, 'a'), k(Key::kCharacter, 'b')}},
+      {"\x1b]12;rgb:cccc/cccc/cccc\a\x1b[?6c", "rgb:cccc/cccc/cccc", {}},
+      {"\x1b[?1;2c\x1b]z", std::nullopt, {k(Key::kOther), k(Key::kCharacter, 'z')}},  // Alt-]
+      {"\x1b]10;rgb:0/0/0\a\x1b[?1;2c", std::nullopt, {}},  // another colour: not the cursor's
+      {"\x1b]12;red\x03x\x1b[?1;2c",
+       std::nullopt,  // cut short: dropped, not typed
+       {k(Key::kBreak), k(Key::kCharacter, 'x')}},
+  };
+  for (const Case& c : cases) {
+    KeyDecoder decoder({}, CharacterSet::utf8(), kTimeout);
+    decoder.expectCursorColourReport();
+    EXPECT_EQ(decodeAll(decoder, c.bytes), c.keys) << testing::PrintToString(c.bytes);
+    EXPECT_EQ(decoder.cursorColourReport(), c.colour) << testing::PrintToString(c.bytes);
+    EXPECT_FALSE(decoder.cursorColourReportAwaited());
+  }
+  KeyDecoder decoder({}, CharacterSet::utf8(), kTimeout);  // the answer in two reads
+  decoder.expectCursorColourReport();
+  decoder.feed("\x1b]12;rgb:ff", 0ms);
+  EXPECT_EQ(decoder.next(10ms), std::nullopt);
+  decoder.feed("/00/00\x1b", 20ms);
+  EXPECT_EQ(decoder.next(30ms), std::nullopt);
+  decoder.feed("\\x", 40ms);
+  EXPECT_EQ(decoder.next(40ms), k(Key::kCharacter, 'x'));
+  EXPECT_EQ(decoder.cursorColourReport(), "rgb:ff/00/00");
+}
+
+// A paste is text: what the emulators were seen to send for one holding Esc, an escape
+// sequence, Ctrl-C, a line end, Tab, Del and a C1 control. Its characters are typed (the
+// euro refused as when typed), its control characters dropped.
+TEST(KeyDecoderTest, APasteTypesItsCharactersAndDropsItsControls) {
+  const auto text = [](std::string_view chars) {
+    std::vector<KeyEvent> keys;
+    for (const char c : chars) keys.push_back(k(Key::kCharacter, static_cast<std::uint8_t>(c)));
+    return keys;
+  };
+  const auto with = [](std::vector<KeyEvent> keys, std::initializer_list<KeyEvent> more) {
+    keys.insert(keys.end(), more);
+    return keys;
+  };
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::vector<KeyEvent> keys;
+  };
+  const Case cases[] = {
+      {"controls raw (urxvt, st, mlterm)",
+       "\x1b[200~ab\x1b"
+       "cd\x1b[31mef\x03gh\r\rij\tkl\x7fqr\xc2\x9bx \xc3\xbc\xe2\x82\xac\x1b[201~\r",
+       with(text("abcd[31mefghijklqrx "),
+            {k(Key::kCharacter, 0x81), k(Key::kOther), k(Key::kEnter)})},
+      {"controls as pictures (VTE)", "\x1b[200~a\xe2\x90\x9b[31mb\x1b[201~",
+       with(text("a"),
+            {k(Key::kOther), k(Key::kCharacter, '['), k(Key::kCharacter, '3'),
+             k(Key::kCharacter, '1'), k(Key::kCharacter, 'm'), k(Key::kCharacter, 'b')})},
+      {"an end marker let through (st, mlterm): what follows is keys",
+       "\x1b[200~ab\x1b[201~\r\x1b[200~c\r\x1b[201~",
+       with(text("ab"), {k(Key::kEnter), k(Key::kCharacter, 'c')})},
+      {"an end marker outside a paste", "\x1b[201~a", text("a")},
+      {"a paste ending in Esc", "\x1b[200~ab\x1b\x1b[201~\x1b[D",
+       with(text("ab"), {k(Key::kLeft)})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    KeyDecoder decoder({}, CharacterSet::utf8(), kTimeout);
+    EXPECT_EQ(decodeAll(decoder, c.bytes), c.keys);
+    EXPECT_FALSE(decoder.pasting());
+  }
+}
+
+TEST(KeyDecoderTest, APasteSplitAcrossReadsStaysText) {
+  KeyDecoder decoder({}, CharacterSet::utf8(), kTimeout);
+  decoder.feed("\x1b[200~a\r\x1b[2", 0ms);
+  EXPECT_EQ(decoder.next(0ms), k(Key::kCharacter, 'a'));
+  EXPECT_EQ(decoder.next(10ms), std::nullopt);  // may be the end marker
+  decoder.feed("00~b", 20ms);                   // it is not: the ESC dropped, the rest typed
+  for (const char c : std::string_view("[200~b"))
+    EXPECT_EQ(decoder.next(20ms), k(Key::kCharacter, c));
+  decoder.feed("\x1b[201", 100ms);
+  EXPECT_EQ(decoder.next(110ms), std::nullopt);
+  decoder.feed("~\r", 120ms);
+  EXPECT_EQ(decoder.next(120ms), k(Key::kEnter));
+  EXPECT_FALSE(decoder.pasting());
+
+  // An end marker lost on the way: after a second without a byte, keys are keys again.
+  KeyDecoder lost({}, CharacterSet::utf8(), kTimeout);
+  lost.feed("\x1b[200~a\r", 0ms);
+  EXPECT_EQ(lost.next(0ms), k(Key::kCharacter, 'a'));
+  EXPECT_EQ(lost.next(0ms), std::nullopt);
+  lost.feed("\r", 500ms);
+  EXPECT_EQ(lost.next(500ms), std::nullopt);
+  lost.feed("\r", 1500ms);
+  EXPECT_EQ(lost.next(1500ms), k(Key::kEnter));
+}
+
 TEST(KeyDecoderTest, TypedTextBecomesCodePageBytes) {
   KeyDecoder utf8({}, CharacterSet::utf8(), kTimeout);
   EXPECT_EQ(decodeAll(utf8, "\xc3\xa9\xe2\x95\x94\xc2\xa0\xe2\x82\xac\xe2\x98\xba\xff"),
@@ -390,6 +494,51 @@ TEST(TerminalCapabilitiesTest, FallbacksAndRefusal) {
   for (const auto& caps : {*xterm, *tmux, *linux}) {
     EXPECT_EQ(caps.hideCursor.find("$<"), std::string::npos);
     EXPECT_EQ(caps.showCursor.find("$<"), std::string::npos);
+  }
+}
+
+// Bracketed paste where the entry names it (and rxvt-unicode, whose entry does not);
+// Alt made to send ESC where the terminal has xterm's 8-bit meta mode; the cursor colour
+// asked only where asking is harmless.
+TEST(TerminalCapabilitiesTest, InputModesByTerminal) {
+  struct Case {
+    const char* term;
+    bool paste;
+    bool meta;
+    bool asksColour;
+  };
+  const Case cases[] = {
+      {"xterm-256color", true, true, true},         {"mlterm", true, true, true},
+      {"rxvt-unicode-256color", true, false, true}, {"st-256color", true, false, true},
+      {"vte-256color", true, false, true},          {"tmux-256color", true, false, true},
+      {"screen-256color", false, false, false},     {"linux", false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.term);
+    const auto caps = loadTerminalCapabilities(c.term, STDERR_FILENO);
+    ASSERT_TRUE(caps);
+    if (caps->name != c.term) continue;  // the entry is not installed here
+    EXPECT_EQ(caps->pasteOn, c.paste ? "\x1b[?2004h" : "");
+    EXPECT_EQ(caps->pasteOff, c.paste ? "\x1b[?2004l" : "");
+    EXPECT_EQ(caps->metaOn, c.meta ? "\x1b[?1036s\x1b[?1036h" : "");
+    EXPECT_EQ(caps->metaOff, c.meta ? "\x1b[?1036r" : "");
+    EXPECT_EQ(caps->asksCursorColour, c.asksColour);
+    EXPECT_EQ(caps->cursorColourOn, "");  // nothing until the terminal tells its colour
+  }
+}
+
+TEST(TerminalCapabilitiesTest, OnlyAPlainToldCursorColourIsPutBack) {
+  auto caps = *loadTerminalCapabilities("xterm-256color", STDERR_FILENO);
+  caps.keepUsersCursorColour("rgb:0000/ffff/0000");
+  EXPECT_EQ(caps.cursorColourOn, "\x1b]12;rgb:aa/aa/aa\x1b\\");
+  EXPECT_EQ(caps.cursorColourOff, "\x1b]12;rgb:0000/ffff/0000\x1b\\\x1b]112\x1b\\");
+  EXPECT_TRUE(caps.modesOff().ends_with(caps.cursorColourOff));
+  for (const std::string& told : {std::string("red\x1b]0;title"), std::string("red\a"),
+                                  std::string(""), std::string(65, 'a')}) {
+    auto other = *loadTerminalCapabilities("xterm-256color", STDERR_FILENO);
+    other.keepUsersCursorColour(told);
+    EXPECT_EQ(other.cursorColourOn, "") << testing::PrintToString(told);
+    EXPECT_EQ(other.cursorColourOff, "") << testing::PrintToString(told);
   }
 }
 

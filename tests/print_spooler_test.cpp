@@ -6,12 +6,17 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
+
+#include "console/failure.h"
 
 namespace kelpo {
 namespace {
@@ -54,6 +59,22 @@ class PrintSpoolerTest : public ::testing::Test {
                        << "{ }\n";
     fs::permissions(lpr, fs::perms::owner_all);
   }
+  // One that never ends, and reads its pipe or not; it tells its process number.
+  void installStuckSpooler(bool reads) {
+    const fs::path lpr = directory_ / "bin" / "lpr";
+    std::ofstream(lpr) << "#!/bin/sh\nPATH=/usr/bin:/bin\n"
+                       << "echo $$ > '" << (directory_ / "pid").string() << ".new'\n"
+                       << "mv '" << (directory_ / "pid").string() << ".new' '"
+                       << (directory_ / "pid").string() << "'\n"
+                       << (reads ? "cat > /dev/null\n" : "") << "exec sleep 1000\n";
+    fs::permissions(lpr, fs::perms::owner_all);
+  }
+  pid_t stuckSpooler() const {
+    for (int tries = 0; tries < 500 && !fs::exists(directory_ / "pid"); ++tries) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return static_cast<pid_t>(std::stol("0" + slurp(directory_ / "pid")));
+  }
   void usePath() { setenv("PATH", (directory_ / "bin").c_str(), 1); }
 
   fs::path directory_;
@@ -63,22 +84,16 @@ class PrintSpoolerTest : public ::testing::Test {
 TEST_F(PrintSpoolerTest, TheCopyGoesToTheSpoolerWhichStartsWithDefaultSignals) {
   installSpooler();
   usePath();
-  // As the session (TtySession) has them while the program runs.
-  struct sigaction ignore {
-  }, oldPipe{}, oldSize{};
-  ignore.sa_handler = SIG_IGN;
-  sigaction(SIGPIPE, &ignore, &oldPipe);
-  sigaction(SIGXFSZ, &ignore, &oldSize);
   {
-    PrintSpooler printer;
+    // The session ignores SIGPIPE and SIGXFSZ while the program runs.
+    TtySession session(-1, -1, false);
+    PrintSpooler printer(session);
     ASSERT_TRUE(printer.toggle());
     EXPECT_TRUE(printer.on());
     printer.write("Number of turns\r\n");
     ASSERT_TRUE(printer.toggle());  // off: the job is closed and printed
     EXPECT_FALSE(printer.on());
   }
-  sigaction(SIGPIPE, &oldPipe, nullptr);
-  sigaction(SIGXFSZ, &oldSize, nullptr);
   EXPECT_EQ(slurp(directory_ / "printed"), "Number of turns\r\n");
   const std::string ignored = slurp(directory_ / "ignored");
   ASSERT_EQ(ignored.rfind("SigIgn:", 0), 0u) << ignored;
@@ -93,8 +108,8 @@ TEST_F(PrintSpoolerTest, TheSpoolerStartsWithNoneOfTheSessionsBlockedSignals) {
   installMaskRecordingSpooler();
   usePath();
   {
-    const TtySession session(-1, -1, false);
-    PrintSpooler printer;
+    TtySession session(-1, -1, false);
+    PrintSpooler printer(session);
     ASSERT_TRUE(printer.toggle());
     printer.write("Number of turns\r\n");
     ASSERT_TRUE(printer.toggle());
@@ -107,9 +122,46 @@ TEST_F(PrintSpoolerTest, TheSpoolerStartsWithNoneOfTheSessionsBlockedSignals) {
   }
 }
 
+// A spooler that never ends or never reads holds the run up only until an ending
+// signal comes; it is then left to finish on its own.
+TEST_F(PrintSpoolerTest, AnEndingSignalEndsTheWaitForAStuckSpooler) {
+  for (const bool reads : {true, false}) {
+    SCOPED_TRACE(reads ? "never ends" : "never reads");
+    fs::remove(directory_ / "pid");
+    installStuckSpooler(reads);
+    usePath();
+    pid_t spooler = 0;
+    int endedBy = 0;
+    {
+      TtySession session(-1, -1, false);
+      PrintSpooler printer(session);
+      ASSERT_TRUE(printer.toggle());
+      spooler = stuckSpooler();
+      ASSERT_GT(spooler, 0);
+      // Blocked by the session, the signal waits for it on its descriptor.
+      kill(getpid(), SIGTERM);
+      try {
+        if (reads) {
+          printer.write("Number of turns\r\n");
+          printer.toggle();  // off: the wait for its end
+        } else {
+          printer.write(std::string(1 << 20, 'x'));  // more than the pipe holds
+        }
+      } catch (const EndedBySignal& ended) {
+        endedBy = ended.signal();
+      }
+    }
+    EXPECT_EQ(endedBy, SIGTERM);
+    EXPECT_EQ(kill(spooler, 0), 0) << "the spooler is left running";
+    kill(spooler, SIGKILL);
+    waitpid(spooler, nullptr, 0);
+  }
+}
+
 TEST_F(PrintSpoolerTest, WithoutASpoolerTheCopyStaysOff) {
   usePath();
-  PrintSpooler printer;
+  TtySession session(-1, -1, false);
+  PrintSpooler printer(session);
   EXPECT_FALSE(printer.toggle());
   EXPECT_FALSE(printer.on());
   printer.write("nowhere");

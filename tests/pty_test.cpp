@@ -9,12 +9,14 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "console/cp437.h"
 #include "console/screen.h"
@@ -309,6 +311,25 @@ TEST(PseudoTerminalTest, EverySignalAloneLeavesTheTerminalAsItWas) {
   }
 }
 
+// A terminal that nobody reads any more: the program waits to write its repaints, and
+// an ending signal still ends the run, the terminal's modes put back.
+TEST(PseudoTerminalTest, AnEndingSignalEndsTheWaitForATerminalNobodyReads) {
+  PtySession run(demo("pattern"));
+  ASSERT_TRUE(run.waitForText(19, "Name? "));
+  // Resized until the unread output stops growing: the terminal takes no more.
+  std::size_t unread = 0;
+  for (int resize = 0, unchanged = 0; resize < 2000 && unchanged < 30; ++resize) {
+    run.resize(resize % 2 == 0 ? 30 : 25, 80);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const std::size_t now = run.unreadOutput();
+    unchanged = now == unread ? unchanged + 1 : 0;
+    unread = now;
+  }
+  kill(run.programPid(), SIGTERM);
+  EXPECT_EQ(run.waitForExit(false), 128 + SIGTERM);
+  EXPECT_FALSE(run.terminalInRawMode());
+}
+
 // A signal ignored by whoever started the program (nohup) stays without effect.
 TEST(PseudoTerminalTest, ASignalIgnoredAtTheStartStaysIgnored) {
   PtyOptions options = demo("pattern");
@@ -465,6 +486,99 @@ TEST(PseudoTerminalTest, CursorShapesWhereTheEntryNamesNone) {
       EXPECT_EQ(run.output().find("\x1bP"), std::string::npos) << "DCS sent";
     }
   }
+}
+
+// What urxvt, st and mlterm send for a paste holding Esc, an escape sequence, Ctrl-C and
+// a line end: with bracketed paste on, all of it is text, and only Enter ends the line.
+TEST(PseudoTerminalTest, APasteIsTypedAsTextAndNeverPressesAKey) {
+  PtySession run(demo("pattern"));
+  ASSERT_TRUE(run.waitForText(19, "Name? "));
+  run.paste(
+      "ab\x1b"
+      "cd\x1b[31mef\x03gh\r\n");
+  ASSERT_TRUE(run.waitForText(19, "Name? abcd[31mefgh"));
+  run.settle();
+  EXPECT_EQ(run.screen().rowText(20).find("Got"), std::string::npos);
+  run.send("\r");
+  ASSERT_TRUE(run.waitForText(20, "Got abcd[31mefgh"));
+  run.send("quit\r");
+  EXPECT_EQ(run.waitForExit(), 0);
+}
+
+// Bracketed paste, Alt sending ESC and a cursor colour seen on black cells hold for the
+// run, and the terminal has its own back at every way out: the end, a failure, a break,
+// an ending signal, a crash (the emergency path), and a stop until the run continues.
+TEST(PseudoTerminalTest, InputModesHoldForTheRunAndArePutBackAtEveryWayOut) {
+  using testing_support::decModeAfter;
+  using testing_support::VtermModel;
+  constexpr int kMetaSendsEscape = 1036;
+  const auto modesOn = [](PtySession& run) {
+    return run.screen().bracketsPastes() && decModeAfter(run.output(), kMetaSendsEscape, false) &&
+           run.screen().cursorColour() == "rgb:aa/aa/aa";
+  };
+  const auto modesOff = [](PtySession& run) {
+    return !run.screen().bracketsPastes() && !decModeAfter(run.output(), kMetaSendsEscape, false) &&
+           run.screen().cursorColour() == VtermModel::kOwnCursorColour;
+  };
+  struct Case {
+    const char* name;
+    std::function<void(PtySession&)> act;
+    int status;  // -1: stopped, continued, then quit
+  };
+  const Case cases[] = {
+      {"quit", [](PtySession& run) { run.send("quit\r"); }, 0},
+      {"failure", [](PtySession& run) { run.send("fail\r"); }, 1},
+      {"Ctrl-C", [](PtySession& run) { run.send("\x03"); }, 130},
+      {"SIGTERM", [](PtySession& run) { kill(run.programPid(), SIGTERM); }, 128 + SIGTERM},
+      {"SIGSEGV", [](PtySession& run) { kill(run.programPid(), SIGSEGV); }, 128 + SIGSEGV},
+      {"Ctrl-Z", [](PtySession& run) { run.send("\x1a"); }, -1},
+      {"SIGTSTP", [](PtySession& run) { kill(run.programPid(), SIGTSTP); }, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PtySession run(demo("pattern", c.status < 0));
+    ASSERT_TRUE(run.waitForText(19, "Name? "));
+    run.settle();
+    EXPECT_TRUE(modesOn(run));
+    c.act(run);
+    if (c.status < 0) {
+      ASSERT_TRUE(run.waitUntil([&] { return run.stopped(); }));
+      run.settle();
+      EXPECT_TRUE(modesOff(run));
+      run.continueProgram();
+      ASSERT_TRUE(run.waitUntil([&] { return run.terminalInRawMode(); }));
+      run.settle();
+      EXPECT_TRUE(modesOn(run));
+      run.send("quit\r");
+      EXPECT_EQ(run.waitForExit(), 0);
+    } else {
+      if (c.status == 1 || c.status == 130) {
+        ASSERT_TRUE(run.waitUntil([&] {
+          for (int row = 0; row < run.screen().rows(); ++row) {
+            if (run.screen().rowText(row).find("Hit any key") != std::string::npos) return true;
+          }
+          return false;
+        }));
+        EXPECT_TRUE(run.pressKeysUntilExit());
+      }
+      EXPECT_EQ(run.waitForExit(), c.status);
+    }
+    run.settle();
+    EXPECT_TRUE(modesOff(run));
+  }
+}
+
+// A terminal that does not tell its cursor colour (urxvt, mlterm) could not have it put
+// back: it is never set.
+TEST(PseudoTerminalTest, TheCursorColourIsLeftAloneWhereTheTerminalDoesNotTellIt) {
+  PtyOptions options = demo("pattern");
+  options.tellsCursorColour = false;
+  PtySession run(options);
+  ASSERT_TRUE(run.waitForText(19, "Name? "));
+  run.send("quit\r");
+  EXPECT_EQ(run.waitForExit(), 0);
+  EXPECT_EQ(run.output().find("\x1b]12;rgb"), std::string::npos);
+  EXPECT_EQ(run.output().find("\x1b]112"), std::string::npos);
 }
 
 TEST(PseudoTerminalTest, RawModeKeepsALineBreakAsCtrlBreak) {

@@ -1,6 +1,7 @@
 // A small program on the real terminal, for the pseudo-terminal tests: "pattern" draws
 // the test picture and then asks for names, "lines" prints numbered lines until the
-// screen scrolls; both answer each name with "Got" and the name until "quit".
+// screen scrolls; both answer each name with "Got" and the name until "quit" ("fail" ends
+// the run as a failure does).
 #include <cstring>
 #include <string>
 
@@ -32,6 +33,7 @@ int main(int argc, char** argv) {
     for (;;) {
       const std::string name = console.inputText("Name", kelpo::PromptStyle::kQuestion);
       if (name == "quit") return;
+      if (name == "fail") throw kelpo::RuntimeFailure(5);
       console.setColour(kelpo::kYellow, kelpo::kBlue);
       console.printLine("Got " + name);
       console.setColour(kelpo::kWhite, kelpo::kBlack);

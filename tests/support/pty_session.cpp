@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <stdexcept>
+#include <thread>
 
 #include "console/cp437.h"
 
@@ -54,6 +55,7 @@ PtySession::PtySession(const PtyOptions& options)
     : vt_(options.rows, options.columns),
       answersStatusStrings_(options.answersStatusStrings),
       latin1_(options.latin1) {
+  vt_.tellCursorColour(options.tellsCursorColour);
   winsize size{};
   size.ws_row = static_cast<unsigned short>(options.rows);
   size.ws_col = static_cast<unsigned short>(options.columns);
@@ -204,7 +206,7 @@ bool PtySession::hasExited() {
   return true;
 }
 
-int PtySession::waitForExit() {
+int PtySession::waitForExit(bool readOutput) {
   if (status_ >= 0) return status_;
   const auto until = Clock::now() + std::chrono::seconds(10);
   int status = 0;
@@ -214,11 +216,20 @@ int PtySession::waitForExit() {
       waitpid(child_, &status, 0);
       break;
     }
-    readOnce(20);
+    if (readOutput) {
+      readOnce(20);
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
   }
   settle();
   status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return status_;
+}
+
+std::size_t PtySession::unreadOutput() const {
+  int waiting = 0;
+  return ioctl(master_, FIONREAD, &waiting) == 0 ? static_cast<std::size_t>(waiting) : 0;
 }
 
 bool PtySession::stopped() const {
@@ -240,6 +251,36 @@ termios PtySession::terminalModes() const {
   termios modes{};
   if (tcgetattr(master_, &modes) != 0) modes.c_lflag = ICANON | ECHO;
   return modes;
+}
+
+void PtySession::paste(std::string_view text) { send(vt_.pasted(text)); }
+
+bool decModeAfter(std::string_view output, int mode, bool before) {
+  const std::string number = std::to_string(mode);
+  bool set = before;
+  bool saved = before;
+  for (auto at = output.find("\x1b[?"); at != std::string_view::npos;
+       at = output.find("\x1b[?", at + 1)) {
+    std::size_t end = at + 3;
+    while (end < output.size() &&
+           ((output[end] >= '0' && output[end] <= '9') || output[end] == ';'))
+      ++end;
+    if (end == output.size()) break;
+    const char final = output[end];
+    bool named = false;
+    std::string_view parameters = output.substr(at + 3, end - at - 3);
+    while (!parameters.empty()) {
+      const auto separator = parameters.find(';');
+      named = named || parameters.substr(0, separator) == number;
+      parameters = separator == std::string_view::npos ? "" : parameters.substr(separator + 1);
+    }
+    if (!named) continue;
+    if (final == 'h') set = true;
+    if (final == 'l') set = false;
+    if (final == 's') saved = set;
+    if (final == 'r') set = saved;
+  }
+  return set;
 }
 
 }  // namespace kelpo::testing_support

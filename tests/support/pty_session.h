@@ -7,6 +7,7 @@
 #include <termios.h>
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@ struct PtyOptions {
   bool jobControl = false;           // the program in its own process group, as a shell runs a job
   std::string outputFile;            // standard output there instead of the terminal
   bool answersStatusStrings = true;  // false: libvterm's DECRQSS answers are held back
+  bool tellsCursorColour = true;     // false: OSC 12 ; ? goes unanswered (urxvt, mlterm)
   std::vector<int> ignoredSignals;   // ignored from the start, as nohup leaves SIGHUP
   // The terminal opened again for reading only on these descriptors (`</dev/tty`).
   std::vector<int> readOnlyTerminal;
@@ -47,6 +49,8 @@ class PtySession {
   void settle();
 
   void send(std::string_view bytes);
+  // Text pasted into the terminal, sent as the terminal would send it.
+  void paste(std::string_view text);
   // The configurator at its menu prompt: 0, yes to the question, no to the lock-out
   // list. True when each question came.
   bool quitFromTheMenu();
@@ -54,7 +58,11 @@ class PtySession {
   // pause before the wait are thrown away, so this keeps typing until the program ends.
   bool pressKeysUntilExit();
   void resize(int rows, int columns);
-  int waitForExit();  // the exit status, or 128 + signal
+  // The exit status, or 128 + signal. readOutput false: what the program writes is left
+  // unread meanwhile (a terminal nobody reads).
+  int waitForExit(bool readOutput = true);
+  // What the program wrote that nobody has read yet.
+  std::size_t unreadOutput() const;
   bool hasExited();
   bool stopped() const;  // the program is stopped (job control)
   void continueProgram();
@@ -78,5 +86,9 @@ class PtySession {
   bool answersStatusStrings_;
   bool latin1_;
 };
+
+// Whether the DEC private mode is set after the output, from its state before: set (h),
+// reset (l), saved (XTSAVE, s) and restored (XTRESTORE, r) as xterm does.
+bool decModeAfter(std::string_view output, int mode, bool before);
 
 }  // namespace kelpo::testing_support

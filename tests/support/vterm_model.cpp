@@ -1,5 +1,7 @@
 #include "support/vterm_model.h"
 
+#include <utility>
+
 #include "console/cp437.h"
 
 namespace kelpo::testing_support {
@@ -11,6 +13,8 @@ VtermModel::VtermModel(int rows, int columns) : rows_(rows), columns_(columns) {
   callbacks_.settermprop = &VtermModel::onTermProp;
   callbacks_.bell = &VtermModel::onBell;
   vterm_screen_set_callbacks(screen_, &callbacks_, this);
+  fallbacks_.osc = &VtermModel::onOsc;
+  vterm_screen_set_unrecognised_fallbacks(screen_, &fallbacks_, this);
   vterm_screen_reset(screen_, 1);
 }
 
@@ -28,11 +32,55 @@ void VtermModel::useBlackOnWhite() {
   vterm_state_set_default_colors(vterm_obtain_state(vt_), &black, &white);
 }
 
-std::string VtermModel::takeReplies() {
-  std::string out;
+void VtermModel::drainOutput() {
   char buffer[256];
-  while (const size_t n = vterm_output_read(vt_, buffer, sizeof buffer)) out.append(buffer, n);
+  while (const size_t n = vterm_output_read(vt_, buffer, sizeof buffer)) replies_.append(buffer, n);
+}
+
+std::string VtermModel::takeReplies() {
+  drainOutput();
+  return std::exchange(replies_, {});
+}
+
+std::string VtermModel::pasted(std::string_view text) {
+  drainOutput();
+  std::string out = std::exchange(replies_, {});
+  vterm_keyboard_start_paste(vt_);
+  drainOutput();
+  replies_ += text;
+  vterm_keyboard_end_paste(vt_);
+  drainOutput();
+  out += std::exchange(replies_, {});
   return out;
+}
+
+bool VtermModel::bracketsPastes() {
+  drainOutput();
+  const std::size_t before = replies_.size();
+  vterm_keyboard_start_paste(vt_);
+  vterm_keyboard_end_paste(vt_);
+  drainOutput();
+  const bool bracketed = replies_.size() > before;
+  replies_.resize(before);
+  return bracketed;
+}
+
+// libvterm leaves OSC 12 and 112 to its user.
+int VtermModel::onOsc(const char* command, size_t length, void* user) {
+  auto* self = static_cast<VtermModel*>(user);
+  const std::string_view osc(command, length);
+  if (osc == "112") {
+    self->cursorColour_ = kOwnCursorColour;
+  } else if (osc == "12;?") {
+    if (!self->tellsCursorColour_) return 1;
+    self->drainOutput();  // the answers in the order of the questions
+    self->replies_ += "\x1b]12;" + self->cursorColour_ + "\x1b\\";
+  } else if (osc.starts_with("12;")) {
+    self->cursorColour_ = osc.substr(3);
+  } else {
+    return 0;
+  }
+  return 1;
 }
 
 void VtermModel::resize(int rows, int columns) {

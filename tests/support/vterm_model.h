@@ -28,7 +28,16 @@ class VtermModel {
   void write(std::string_view bytes);
   // The terminal's own colours become black on white (cells in them still read -1).
   void useBlackOnWhite();
-  std::string takeReplies();  // what the terminal answered (CPR, DA)
+  std::string takeReplies();  // what the terminal answered (CPR, DA, the cursor colour)
+  // What the terminal sends for text pasted into it: between the markers when the program
+  // asked for bracketed paste.
+  std::string pasted(std::string_view text);
+  bool bracketsPastes();  // the program has bracketed paste on
+  // The cursor colour as OSC 12 set it (OSC 112 puts the terminal's own back), and whether
+  // the terminal tells it when asked (xterm, VTE and st do; urxvt and mlterm do not).
+  std::string cursorColour() const { return cursorColour_; }
+  void tellCursorColour(bool tells) { tellsCursorColour_ = tells; }
+  static constexpr const char* kOwnCursorColour = "rgb:0000/0000/0000";
   void resize(int rows, int columns);
 
   ShownCell cell(int row, int column) const;                      // 0-based
@@ -44,10 +53,16 @@ class VtermModel {
  private:
   static int onTermProp(VTermProp prop, VTermValue* value, void* user);
   static int onBell(void* user);
+  static int onOsc(const char* command, size_t length, void* user);
+  void drainOutput();
 
   VTerm* vt_;
   VTermScreen* screen_;
   VTermScreenCallbacks callbacks_{};
+  VTermParserCallbacks fallbacks_{};
+  std::string replies_;
+  std::string cursorColour_ = kOwnCursorColour;
+  bool tellsCursorColour_ = true;
   int rows_;
   int columns_;
   bool cursorVisible_ = true;

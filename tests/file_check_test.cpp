@@ -1,0 +1,192 @@
+// --check against the traps of the load rules: every place where the game reads a file
+// differently from what a person sees in it is named by its line, and nothing else is.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/command_run.h"
+#include "support/storage_fixtures.h"
+
+namespace kelpo {
+namespace {
+
+using testing_support::CommandRun;
+using testing_support::runCommandLine;
+using testing_support::TempDirectory;
+
+std::string crlf(const std::vector<std::string>& lines) {
+  std::string bytes;
+  for (const std::string& line : lines) bytes += line + "\r\n";
+  return bytes;
+}
+
+const std::vector<std::string> kGood = {"Brin Toller", "Tide", "5",    "60",
+                                        "65535",       "N",    "NONE", "250"};
+
+std::vector<std::string> goodWith(std::size_t index, std::string line) {
+  std::vector<std::string> lines = kGood;
+  lines[index] = std::move(line);
+  return lines;
+}
+
+struct Trap {
+  std::string name;
+  std::string settings;  // KELPO.CFG
+  std::string list;      // SECURITY.NOT; empty: none
+  // Each report's beginning, "FILE: line N: " and enough of what follows to tell it.
+  std::vector<std::string> reports;
+};
+
+std::vector<Trap> traps() {
+  std::string lfOnly;
+  for (const std::string& line : kGood) lfOnly += line + "\n";
+  return {
+      {"clean", crlf(kGood), "NEWUSER\r\nGUEST\r\n", {}},
+      {"quoted comma reads back", crlf(goodWith(0, "\"Toller, Brin\"")), "", {}},
+      {"unquoted comma",
+       crlf(goodWith(0, "Toller, Brin")),
+       "",
+       {"KELPO.CFG: line 1: the game reads 2 fields, sysop-name=Toller and bbs-name=Brin: a comma",
+        "KELPO.CFG: line 1: the game reads bbs-name=Brin, meant for line 2",
+        "KELPO.CFG: line 2: the game reads turns=0, meant for line 3",
+        "KELPO.CFG: line 3: the game reads minutes=5, meant for line 4",
+        "KELPO.CFG: line 4: the game reads reserved=60, meant for line 5",
+        "KELPO.CFG: line 5: the game reads fast-logon-bypass=$'65535', meant for line 6",
+        "KELPO.CFG: line 6: the game reads after-game-program=N, meant for line 7",
+        "KELPO.CFG: line 7: the game reads highest-number=100, meant for line 8",
+        "KELPO.CFG: line 8: ignored, with every line after it"}},
+      {"number, blank, text",
+       crlf({"Brin", "Pool", "7 turns", "60", "0", "N", "NONE"}),
+       "",
+       {"KELPO.CFG: line 3: the game reads 2 fields, turns=7 and minutes=0: a blank ends a number",
+        "KELPO.CFG: line 3: the game reads minutes=0, meant for line 4",
+        "KELPO.CFG: line 4: the game reads reserved=60, meant for line 5",
+        "KELPO.CFG: line 5: the game reads fast-logon-bypass=$'0', meant for line 6",
+        "KELPO.CFG: line 6: the game reads after-game-program=N, meant for line 7",
+        "KELPO.CFG: line 7: the game reads highest-number=100, meant for line 8"}},
+      {"LF line ends",
+       lfOnly,
+       "",
+       {"KELPO.CFG: line 1: ends in LF alone", "KELPO.CFG: line 2: ends in LF alone",
+        "KELPO.CFG: line 3: ends in LF alone", "KELPO.CFG: line 4: ends in LF alone",
+        "KELPO.CFG: line 5: ends in LF alone", "KELPO.CFG: line 6: ends in LF alone",
+        "KELPO.CFG: line 7: ends in LF alone", "KELPO.CFG: line 8: ends in LF alone",
+        "KELPO.CFG: line 9: the load fails with \"Input past end of file\" reading bbs-name"}},
+      {"seven lines",
+       crlf({"Brin", "Pool", "5", "60", "0", "N", "NONE"}),
+       "",
+       {"KELPO.CFG: line 8: no eighth line: the game reads highest-number=100"}},
+      {"lines after the eighth",
+       crlf(kGood) + "remark\r\n",
+       "",
+       {"KELPO.CFG: line 9: ignored, with every line after it"}},
+      {"highest number 0",
+       crlf(goodWith(7, "0")),
+       "",
+       {"KELPO.CFG: line 8: the game reads highest-number=0 as highest-number=100"}},
+      {"highest number above 1000",
+       crlf(goodWith(7, "5000")),
+       "",
+       {"KELPO.CFG: line 8: the game reads highest-number=5000 as highest-number=100"}},
+      {"highest number below 0",
+       crlf(goodWith(7, "-5")),
+       "",
+       {"KELPO.CFG: line 8: the game reads highest-number=-5, which no editor gives"}},
+      {"text in a number line",
+       crlf(goodWith(2, "12AB")),
+       "",
+       {"KELPO.CFG: line 3: the game reads turns=12 from '12AB': the number ends"}},
+      {"no number at all",
+       crlf(goodWith(3, "sixty")),
+       "",
+       {"KELPO.CFG: line 4: the game reads minutes=0 from 'sixty': text that is no number",
+        "KELPO.CFG: line 4: the game reads minutes=0, which no editor gives"}},
+      {"fraction",
+       crlf(goodWith(2, "2.5")),
+       "",
+       {"KELPO.CFG: line 3: the game reads turns=2 from '2.5': the fraction is rounded"}},
+      {"empty name",
+       crlf(goodWith(0, "")),
+       "",
+       {"KELPO.CFG: line 1: the game reads sysop-name=$'', which no editor gives: an empty text"}},
+      {"turns 0",
+       crlf(goodWith(2, "0")),
+       "",
+       {"KELPO.CFG: line 3: the game reads turns=0, which no editor gives"}},
+      {"fast logon neither Y nor N",
+       crlf(goodWith(5, "y")),
+       "",
+       {"KELPO.CFG: line 6: the game reads fast-logon-bypass=$'y', which no editor gives"}},
+      {"a tab in a name",
+       crlf(goodWith(1, "Tide\tPool")),
+       "",
+       {"KELPO.CFG: line 2: the game reads bbs-name=$'Tide\\tPool', which no editor gives: a "
+        "control"}},
+      {"Ctrl-Z",
+       crlf({"Brin", "Pool", "5", "60", "0", "N", "NONE"}) + "\x1A" + "250\r\n",
+       "",
+       {"KELPO.CFG: line 8: a Ctrl-Z: the game reads the file as ending there",
+        "KELPO.CFG: line 8: no eighth line: the game reads highest-number=100"}},
+      {"NUL",
+       crlf(goodWith(0, std::string("Br\0in", 5))),
+       "",
+       {"KELPO.CFG: line 1: holds a NUL byte"}},
+      {"Overflow",
+       crlf(goodWith(3, "40000")),
+       "",
+       {"KELPO.CFG: line 4: the load fails with \"Overflow\" reading minutes"}},
+      {"Type mismatch",
+       crlf(goodWith(2, "2.5%")),
+       "",
+       {"KELPO.CFG: line 3: the load fails with \"Type mismatch\" reading turns"}},
+      {"lock-out traps",
+       crlf(kGood),
+       "newuser\r\n\r\nA,B\r\nC\r\nD\r\nE\r\n",
+       {"SECURITY.NOT: line 1: the game reads lockout=newuser in lower case",
+        "SECURITY.NOT: line 2: blank:",
+        "SECURITY.NOT: line 3: the game reads 2 fields, lockout=A and lockout=B: a comma",
+        "SECURITY.NOT: line 3: the game reads lockout=B, meant for line 4",
+        "SECURITY.NOT: line 4: the game reads lockout=C, meant for line 5",
+        "SECURITY.NOT: line 5: ignored, with every line after it"}},
+      {"more than five names",
+       crlf(kGood),
+       "A\r\nB\r\nC\r\nD\r\nE\r\nF\r\n",
+       {"SECURITY.NOT: line 6: ignored, with every line after it"}},
+  };
+}
+
+TEST(FileCheckTest, EachTrapIsNamedByItsLineAndNothingElseIs) {
+  for (const Trap& trap : traps()) {
+    SCOPED_TRACE(trap.name);
+    TempDirectory game;
+    game.write("KELPO.CFG", trap.settings);
+    if (!trap.list.empty()) game.write("SECURITY.NOT", trap.list);
+    const auto before = game.snapshot();
+    const CommandRun check = runCommandLine(game.path(), {"--check"});
+    EXPECT_EQ(check.status, trap.reports.empty() ? 0 : 1);
+    EXPECT_EQ(check.err, "");
+    std::vector<std::string> lines;
+    for (std::size_t start = 0; start < check.out.size();) {
+      const std::size_t end = check.out.find('\n', start);
+      lines.push_back(check.out.substr(start, end - start));
+      start = end + 1;
+    }
+    ASSERT_EQ(lines.size(), trap.reports.size()) << check.out;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      EXPECT_EQ(lines[i].substr(0, trap.reports[i].size()), trap.reports[i]) << check.out;
+    }
+    EXPECT_EQ(game.snapshot(), before);
+  }
+}
+
+TEST(FileCheckTest, AMissingFileIsToldAndNotCreated) {
+  TempDirectory game;
+  const CommandRun check = runCommandLine(game.path(), {"--check"});
+  EXPECT_EQ(check.status, 1);
+  EXPECT_EQ(check.out, "KELPO.CFG: missing: the game reads the defaults\n");
+  EXPECT_TRUE(std::filesystem::is_empty(game.path()));
+}
+
+}  // namespace
+}  // namespace kelpo

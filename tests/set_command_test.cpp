@@ -1,0 +1,251 @@
+// --set, the lock-out options and --dry-run: what they write, what they leave alone, and
+// what they refuse with nothing written.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/time.h>
+
+#include <string>
+#include <vector>
+
+#include "storage/editing_lock.h"
+#include "storage/game_directory.h"
+#include "support/command_run.h"
+#include "support/storage_fixtures.h"
+
+namespace kelpo {
+namespace {
+
+using testing_support::CommandRun;
+using testing_support::runCommandLine;
+using testing_support::TempDirectory;
+
+const std::string kSaved =
+    "Brin Toller\r\nThe Tide Pool\r\n5\r\n60\r\n65535\r\nN\r\nNONE\r\n250\r\n";
+
+// A file's inode and modification time, which a save would change.
+struct Stamp {
+  ino_t inode = 0;
+  timespec modified{};
+  bool operator==(const Stamp& other) const {
+    return inode == other.inode && modified.tv_sec == other.modified.tv_sec &&
+           modified.tv_nsec == other.modified.tv_nsec;
+  }
+};
+
+Stamp stampOf(const std::filesystem::path& path) {
+  struct stat status {};
+  EXPECT_EQ(::stat(path.c_str(), &status), 0) << path;
+  return {status.st_ino, status.st_mtim};
+}
+
+// An old modification time, so that a rewrite within the same clock tick shows too.
+void backdate(const std::filesystem::path& path) {
+  const timeval old[2] = {{1000000000, 0}, {1000000000, 0}};
+  ASSERT_EQ(::utimes(path.c_str(), old), 0);
+}
+
+class SetCommandTest : public ::testing::Test {
+ protected:
+  CommandRun run(std::vector<std::string> words) { return runCommandLine(game_.path(), words); }
+  TempDirectory game_;
+};
+
+TEST_F(SetCommandTest, ValuesAreTakenInOrderAndAMissingFileIsCreatedAsAFirstSaveWould) {
+  const CommandRun set = run({"--set", "turns=5", "--set", "turns=0", "--set", "minutes=60",
+                              "--set", "sysop-name=\"Toller, Brin\""});
+  EXPECT_EQ(set.status, 0) << set.err;
+  EXPECT_EQ(set.out + set.err, "");
+  EXPECT_EQ(game_.read("KELPO.CFG"),
+            "\"Toller, Brin\"\r\nQuorvane\r\n3\r\n60\r\n0\r\nY\r\nNONE\r\n100\r\n");
+  EXPECT_FALSE(game_.exists("SECURITY.NOT"));
+}
+
+TEST_F(SetCommandTest, AValueWhollyInShellFormIsStoredAsItsBytes) {
+  game_.write("KELPO.CFG", kSaved);
+  const CommandRun set = run({"--set", "sysop-name=$'Brin\\tToller'", "--set",
+                              "bbs-name=$'\\x01\\\\\\'\\xe9'", "--set", "after-game-program=$''"});
+  EXPECT_EQ(set.status, 0) << set.err;
+  EXPECT_EQ(game_.read("KELPO.CFG"),
+            "Brin\tToller\r\n\x01\\'\xe9\r\n5\r\n60\r\n65535\r\nN\r\n\r\n250\r\n");
+}
+
+TEST_F(SetCommandTest, UnchangedRunsLeaveBothFilesAlone) {
+  game_.write("KELPO.CFG", kSaved);
+  game_.write("SECURITY.NOT", "NEWUSER\r\nGUEST\r\n");
+  backdate(game_.path() / "KELPO.CFG");
+  backdate(game_.path() / "SECURITY.NOT");
+  const Stamp settings = stampOf(game_.path() / "KELPO.CFG");
+  const Stamp list = stampOf(game_.path() / "SECURITY.NOT");
+  for (const std::vector<std::string>& words : std::vector<std::vector<std::string>>{
+           {"--set", "turns=5"},
+           {"--set", "turns=5.2", "--set", "fast-logon-bypass=no"},
+           {"--lockout-add=guest", "--lockout-remove=SYSOP"},
+           {"--set", "minutes=60", "--lockout-add=NewUser"},
+       }) {
+    SCOPED_TRACE(words.front() + " " + words[1]);
+    const CommandRun unchanged = run(words);
+    EXPECT_EQ(unchanged.status, 0) << unchanged.err;
+    EXPECT_EQ(stampOf(game_.path() / "KELPO.CFG"), settings);
+    EXPECT_EQ(stampOf(game_.path() / "SECURITY.NOT"), list);
+  }
+  // And a change is written.
+  EXPECT_EQ(run({"--set", "turns=6"}).status, 0);
+  EXPECT_EQ(game_.read("KELPO.CFG"),
+            "Brin Toller\r\nThe Tide Pool\r\n6\r\n60\r\n65535\r\nN\r\nNONE\r\n250\r\n");
+}
+
+TEST_F(SetCommandTest, TheLockoutOptionsFollowTheEditorsRules) {
+  struct Case {
+    std::string file;  // SECURITY.NOT before; empty: none
+    std::vector<std::string> words;
+    std::string after;  // empty: no file
+  };
+  const Case cases[] = {
+      // Upper-cased into the first empty slot; a file is made for the first name.
+      {"", {"--lockout-add=guest", "--lockout-add=NewUser"}, "GUEST\r\nNEWUSER\r\n"},
+      // A name already listed, in any case, stays as it is; a change writes all upper case.
+      {"guest\r\n", {"--lockout-add=GUEST", "--lockout-add=twit"}, "GUEST\r\nTWIT\r\n"},
+      // Removing closes the gap, so no later name is dropped.
+      {"A\r\nB\r\nC\r\nD\r\n", {"--lockout-remove=b"}, "A\r\nC\r\nD\r\n"},
+      // The last name out leaves no file.
+      {"GUEST\r\n", {"--lockout-remove=guest"}, ""},
+      // Typed as at the name prompt: blanks around dropped, quotes keep a comma.
+      {"", {"--lockout-add=  guest  ", "--lockout-add=\"a,b\""}, "GUEST\r\n\"A,B\"\r\n"},
+      // Applied in order: the fifth name fits once one is gone.
+      {"A\r\nB\r\nC\r\nD\r\nE\r\n",
+       {"--lockout-remove=a", "--lockout-add=F"},
+       "B\r\nC\r\nD\r\nE\r\nF\r\n"},
+      // Only the filled prefix counts; a name after a blank line comes back into it.
+      {"A\r\n\r\nC\r\n", {"--lockout-add=B"}, "A\r\nB\r\nC\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file + " " + c.words.front());
+    TempDirectory game;
+    if (!c.file.empty()) game.write("SECURITY.NOT", c.file);
+    const CommandRun changed = runCommandLine(game.path(), c.words);
+    EXPECT_EQ(changed.status, 0) << changed.err;
+    EXPECT_EQ(game.exists("SECURITY.NOT") ? game.read("SECURITY.NOT") : "", c.after);
+    EXPECT_FALSE(game.exists("KELPO.CFG"));
+  }
+}
+
+TEST_F(SetCommandTest, EachBadInputHasItsStatusAndWritesNothing) {
+  game_.write("KELPO.CFG", kSaved);
+  game_.write("SECURITY.NOT", "A\r\nB\r\nC\r\nD\r\nE\r\n");
+  struct Case {
+    std::vector<std::string> words;
+    int status;
+    std::string err;  // its first line
+  };
+  const Case cases[] = {
+      {{"--set", "colour=blue"},
+       2,
+       "kelpocfg: 'colour': unknown setting; the settings are sysop-name, bbs-name, turns, "
+       "minutes, fast-logon-bypass, after-game-program, highest-number"},
+      {{"--set", "turns"}, 2, "kelpocfg: --set 'turns': needs NAME=VALUE"},
+      {{"--set", "turns=abc"}, 2, "kelpocfg: turns: 'abc' is not a number"},
+      {{"--set", "turns=40000"}, 2, "kelpocfg: turns: '40000' is out of range (Overflow)"},
+      {{"--set", "bbs-name=Tide, Pool"},
+       2,
+       "kelpocfg: bbs-name: 'Tide, Pool' has a comma outside double quotes"},
+      {{"--set", "reserved=1"},
+       2,
+       "kelpocfg: reserved: '1' cannot be set: no screen edits this number"},
+      {{"--set", "sysop-name=" + std::string(256, 'x')},
+       2,
+       "kelpocfg: sysop-name: '" + std::string(64, 'x') +
+           "'... is longer than the 255 characters the editor takes"},
+      {{"--set", "sysop-name=a\tb"},
+       2,
+       "kelpocfg: sysop-name: $'a\\x09b' holds a control character, which the editor cannot "
+       "take; give it as $'...'"},
+      {{"--set", "sysop-name=\xff"}, 2, "kelpocfg: sysop-name: $'\\xff' is not text in UTF-8"},
+      {{"--set", "sysop-name=\xe2\x82\xac"},
+       2,
+       "kelpocfg: sysop-name: '\xe2\x82\xac' holds a character that code page 437 does not have"},
+      {{"--set", "sysop-name=$'a\\qb'"},
+       2,
+       "kelpocfg: sysop-name: '$'a\\qb'' has an escape that $'...' does not know"},
+      {{"--set", "sysop-name=$'\"a\r\n\"'"},
+       2,
+       "kelpocfg: sysop-name: $'$\\'\"a\\x0d\\x0a\"\\'' cannot be written so that the game reads "
+       "it back"},
+      {{"--lockout-add=F"}, 2, "kelpocfg: lockout: 'F' would be a sixth name; the list holds five"},
+      {{"--lockout-add=a,b"}, 2, "kelpocfg: lockout: 'a,b' has a comma outside double quotes"},
+      {{"--lockout-remove="}, 2, "kelpocfg: lockout: '' names no security level"},
+      // One refusal among good changes: none of them is written.
+      {{"--set", "turns=9", "--set", "turns=x", "--lockout-remove=A"},
+       2,
+       "kelpocfg: turns: 'x' is not a number"},
+  };
+  const auto before = game_.snapshot();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.words.back());
+    const CommandRun refused = run(c.words);
+    EXPECT_EQ(refused.status, c.status);
+    EXPECT_EQ(refused.err.substr(0, refused.err.find('\n')), c.err);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(game_.snapshot(), before);
+  }
+}
+
+TEST_F(SetCommandTest, AFileTheLoadRefusesOrAnotherEditorEndsTheRunWithNothingWritten) {
+  game_.write("KELPO.CFG", "a\r\nb\r\n40000\r\n");
+  const auto before = game_.snapshot();
+  const CommandRun overflow = run({"--set", "turns=5"});
+  EXPECT_EQ(overflow.status, 1);
+  EXPECT_EQ(overflow.err, "kelpocfg: KELPO.CFG: Overflow\n");
+  EXPECT_EQ(game_.snapshot(), before);
+
+  game_.write("KELPO.CFG", kSaved);
+  const GameDirectory directory(game_.path());
+  const EditingLock menu(directory);
+  ASSERT_TRUE(menu.held());
+  const auto locked = game_.snapshot();
+  for (const std::vector<std::string>& words :
+       std::vector<std::vector<std::string>>{{"--set", "turns=9"}, {"--lockout-add=GUEST"}}) {
+    const CommandRun second = run(words);
+    EXPECT_EQ(second.status, 1);
+    EXPECT_NE(second.err.find("kelpocfg: "), std::string::npos);
+    EXPECT_EQ(game_.snapshot(), locked);
+  }
+  // Reading needs no lock.
+  EXPECT_EQ(run({"--get=turns"}).out, "5\n");
+}
+
+TEST_F(SetCommandTest, ADryRunTellsEachChangeAndWritesNothing) {
+  game_.write("KELPO.CFG", kSaved);
+  game_.write("SECURITY.NOT", "NEWUSER\r\n");
+  const auto before = game_.snapshot();
+  const CommandRun dry =
+      run({"--dry-run", "--set", "turns=3", "--set", "turns=7", "--set", "bbs-name=Tide, Pool",
+           "--lockout-add=guest", "--lockout-remove=newuser"});
+  EXPECT_EQ(dry.status, 2);  // the comma is refused, and nothing is told
+  EXPECT_EQ(dry.out, "");
+  const CommandRun told = run({"--dry-run", "--set", "turns=7", "--set", "sysop-name=", "--set",
+                               "minutes=60", "--lockout-add=guest", "--lockout-remove=newuser"});
+  EXPECT_EQ(told.status, 0) << told.err;
+  EXPECT_EQ(told.out,
+            "sysop-name: Brin Toller -> Tamsel\n"
+            "turns: 5 -> 7\n"
+            "lockout: - NEWUSER\n"
+            "lockout: + GUEST\n");
+  EXPECT_EQ(game_.snapshot(), before);
+  // Into an empty directory, even the defaults make a file.
+  TempDirectory empty;
+  EXPECT_EQ(runCommandLine(empty.path(), {"--dry-run", "--set", "turns=3"}).out,
+            "KELPO.CFG: created\n");
+  EXPECT_TRUE(std::filesystem::is_empty(empty.path()));
+}
+
+TEST_F(SetCommandTest, ShowWithSetShowsTheResult) {
+  const CommandRun both = run({"--set", "turns=8", "--lockout-add=guest", "--show"});
+  EXPECT_EQ(both.status, 0);
+  EXPECT_EQ(both.out,
+            "sysop-name=Tamsel\nbbs-name=Quorvane\nturns=8\nminutes=30\nreserved=0\n"
+            "fast-logon-bypass=Y\nafter-game-program=NONE\nhighest-number=100\nlockout=GUEST\n");
+}
+
+}  // namespace
+}  // namespace kelpo

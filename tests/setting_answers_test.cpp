@@ -1,0 +1,99 @@
+// Each setting's answers through both front doors: typed at its editor screen, and
+// given to --set. The same answer must write the same bytes, or be refused by both.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/command_run.h"
+#include "support/program_run.h"
+#include "support/screen_picture.h"
+#include "support/storage_fixtures.h"
+
+namespace kelpo {
+namespace {
+
+using testing_support::runCommandLine;
+using testing_support::runKelpocfg;
+using testing_support::TempDirectory;
+using testing_support::textPicture;
+
+struct Answer {
+  std::string item;  // the menu's number for the setting's editor
+  std::string name;  // the setting's name for --set
+  std::string answer;
+  bool refused = false;  // the screen says "Redo from start"; --set refuses
+};
+
+// Typical answers, the answers that fall back, and answers the screen asks again for.
+const Answer kAnswers[] = {
+    {"1", "sysop-name", "Brin Toller"},
+    {"1", "sysop-name", ""},
+    {"1", "sysop-name", "   Brin   "},
+    {"1", "sysop-name", "\"Toller, Brin\""},
+    {"1", "sysop-name", "\"  Brin\"  "},
+    {"1", "sysop-name", "Br\"in"},
+    {"1", "sysop-name", "Toller, Brin", true},
+    {"1", "sysop-name", "\"Toller\" Brin", true},
+    {"2", "bbs-name", "The Tide Pool"},
+    {"2", "bbs-name", ""},
+    {"3", "turns", "5"},
+    {"3", "turns", "0"},
+    {"3", "turns", ""},
+    {"3", "turns", "-2"},
+    {"3", "turns", "2.5"},
+    {"3", "turns", "1 000"},
+    {"3", "turns", "&HFFFF"},
+    {"3", "turns", "abc", true},
+    {"3", "turns", "32768", true},
+    {"3", "turns", "1.5%", true},
+    {"4", "minutes", "60"},
+    {"4", "minutes", ""},
+    {"4", "minutes", "7x", true},
+    {"6", "fast-logon-bypass", "no"},
+    {"6", "fast-logon-bypass", "x"},
+    {"6", "fast-logon-bypass", "yes"},
+    {"6", "fast-logon-bypass", ""},
+    {"6", "fast-logon-bypass", "y,n", true},
+    {"7", "after-game-program", "c:\\doors\\after.wcx"},
+    {"7", "after-game-program", "None"},
+    {"7", "after-game-program", ""},
+    {"8", "highest-number", "250"},
+    {"8", "highest-number", "5000"},
+    {"8", "highest-number", "0.4"},
+    {"8", "highest-number", "-7"},
+    {"8", "highest-number", "999.5"},
+    {"8", "highest-number", ""},
+    {"8", "highest-number", "1E39", true},
+    {"8", "highest-number", "ten", true},
+};
+
+TEST(SettingAnswersTest, TheScreenAndSetGiveTheSameBytes) {
+  for (const Answer& answer : kAnswers) {
+    SCOPED_TRACE(answer.name + "=" + answer.answer);
+    TempDirectory atScreen;
+    TempDirectory bySet;
+    const testing_support::CommandRun set =
+        runCommandLine(bySet.path(), {"--set", answer.name + "=" + answer.answer});
+    if (answer.refused) {
+      // The screen asks again; an empty answer then ends the editor.
+      const testing_support::ProgramRun run =
+          runKelpocfg(atScreen.path(), {answer.item, answer.answer, "", "0", "Y", "N"});
+      ASSERT_GT(run.prompts.size(), 2u);
+      EXPECT_NE(textPicture(run.prompts[2]).find("Redo from start"), std::string::npos);
+      EXPECT_EQ(set.status, 2);
+      EXPECT_EQ(set.err.rfind("kelpocfg: " + answer.name + ": '" + answer.answer + "' ", 0), 0u)
+          << set.err;
+      EXPECT_FALSE(bySet.exists("KELPO.CFG"));
+      continue;
+    }
+    const testing_support::ProgramRun run =
+        runKelpocfg(atScreen.path(), {answer.item, answer.answer, "0", "Y", "N"});
+    ASSERT_EQ(run.status, 0);
+    EXPECT_EQ(set.status, 0) << set.err;
+    EXPECT_EQ(bySet.read("KELPO.CFG"), atScreen.read("KELPO.CFG"));
+  }
+}
+
+}  // namespace
+}  // namespace kelpo

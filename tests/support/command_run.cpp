@@ -1,0 +1,30 @@
+#include "support/command_run.h"
+
+#include "commands/commands.h"
+#include "entry/command_line.h"
+#include "storage/game_directory.h"
+
+namespace kelpo::testing_support {
+
+CommandRun runCommandLine(const std::filesystem::path& directory, std::vector<std::string> words,
+                          const CharacterSet& set) {
+  words.insert(words.begin(), "kelpocfg");
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  const CommandLine line = parseCommandLine(static_cast<int>(words.size()), argv.data());
+  CommandRun run;
+  if (line.action == CommandLine::Action::kMistake) {
+    run.status = kExitUsage;
+    run.err = line.mistake;
+    return run;
+  }
+  const GameDirectory game(directory);
+  CommandOutput output;
+  run.status = runCommands(line.commands, game, set, output);
+  run.out = output.out;
+  run.err = output.err;
+  return run;
+}
+
+}  // namespace kelpo::testing_support
