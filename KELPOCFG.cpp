@@ -15,6 +15,7 @@
 #include "console/console.h"
 #include "console/failure.h"
 #include "console/program.h"
+#include "console/quoted_name.h"
 #include "entry/command_line.h"
 #include "entry/descriptor_headroom.h"
 #include "entry/memory_reserve.h"
@@ -70,11 +71,14 @@ int runCommandsHere(const kelpo::CommandRequest& request, const kelpo::GameDirec
   return kelpo::kExitFailure;
 }
 
-// Each -C in turn, each from the one before.
+// Each -C in turn, each from the one before. A failure names the directory as the
+// chain has joined it so far (-C /tmp -C a -C missing: /tmp/a/missing).
 bool enteredDirectories(const CommandLine& line) {
+  std::string joined;
   for (const std::string& directory : line.directories) {
+    joined = kelpo::joinedDirectory(joined, directory);
     if (chdir(directory.c_str()) != 0) {
-      kelpo::tellOnStandardError(directory, std::strerror(errno));
+      kelpo::tellOnStandardError(kelpo::quotedName(joined), std::strerror(errno));
       return false;
     }
   }

@@ -8,6 +8,7 @@
 // Not a test: it prints figures and their goals.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -81,9 +82,9 @@ int minimumBytes(const TerminalCapabilities& caps, const Frame& frame) {
   constexpr int kPcToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
   int bytes = 0;
   int colour = -1;
-  for (int row = 1; row <= kScreenRows; ++row) {
+  for (int row = 1; row <= frame.geometry.rows; ++row) {
     int first = -1;
-    for (int column = 1; column <= kScreenColumns; ++column) {
+    for (int column = 1; column <= frame.geometry.columns; ++column) {
       const Cell& cell = frame.at(row, column);
       if (cell.byte == ' ') continue;
       if (first < 0) {
@@ -104,10 +105,10 @@ int minimumBytes(const TerminalCapabilities& caps, const Frame& frame) {
 }
 
 double bytesPerTypedCharacter(const TerminalCapabilities& caps) {
-  Renderer renderer(caps, CharacterSet::utf8(), 25, 80);
+  Renderer renderer(caps, CharacterSet::utf8(), kUsualGeometry, 25, 80);
   renderer.forget();
   Frame frame;
-  frame.cells.fill({' ', 0x0A});
+  std::ranges::fill(frame.cells, Cell{' ', 0x0A});
   const std::string prompt = " Sysop's name? ";
   for (std::size_t i = 0; i < prompt.size(); ++i)
     frame.at(18, 1 + static_cast<int>(i)) = {static_cast<std::uint8_t>(prompt[i]), 0x0A};
@@ -152,10 +153,11 @@ int main(int argc, char** argv) {
   fs::create_directories(directory);
 
   const Frame menu = menuOfNewInstallation(directory);
-  Renderer renderer(*caps, CharacterSet::utf8(), 25, 80);
+  Renderer renderer(*caps, CharacterSet::utf8(), kUsualGeometry, 25, 80);
   renderer.forget();
   Frame cleared;
-  cleared.cells.fill({' ', 0x0D});  // the menu's clear, in the colour it is made in
+  std::ranges::fill(cleared.cells,
+                    Cell{' ', 0x0D});  // the menu's clear, in the colour it is made in
   renderer.render(cleared, CursorStyle::kHidden);
   const std::string draw = renderer.render(menu, CursorStyle::kHidden);
   const std::size_t ours = draw.size();

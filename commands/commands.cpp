@@ -4,7 +4,9 @@
 #include <optional>
 
 #include "commands/file_check.h"
+#include "commands/refusal_texts.h"
 #include "commands/setting_names.h"
+#include "commands/shown_values.h"
 #include "commands/value_forms.h"
 #include "console/failure.h"
 #include "rules/lockout_rules.h"
@@ -33,16 +35,16 @@ class Run {
   void tellFailure(const RuntimeFailure& failure);
   std::string quoted(std::string_view text) const { return messageQuoted(text, set_); }
 
-  std::string shownValue(const Settings& settings, Setting setting) const;
-  std::string shownLevel(const std::string& name) const;
+  std::string shownValue(const Settings& settings, Setting setting) const {
+    return kelpo::shownValue(settings, setting, set_);
+  }
+  std::string shownLevel(const std::string& name) const { return kelpo::shownLevel(name, set_); }
   void show(const Settings& settings, const LockoutList& list);
   int get(const Settings& settings, std::string_view name);
   int readOutOf(const CommandRequest& request, const Settings& settings, const LockoutList& list);
 
   bool applySet(const std::string& argument, Settings& settings);
   bool applyLockout(const Change& change, LockoutList& list, bool& changed);
-  std::string whyRefused(Refusal refusal, std::string_view line) const;
-  std::string whyNotRead(GivenValue::Fault fault) const;
   void tellDifferences(const Settings& before, const Settings& after, bool settingsWritten,
                        bool settingsFileExists, const LockoutList& listBefore,
                        const LockoutList& listAfter);
@@ -64,23 +66,6 @@ void Run::tell(std::string_view subject, std::string_view text) {
 
 void Run::tellFailure(const RuntimeFailure& failure) { tell(failure.file(), failure.text()); }
 
-// As it would be typed at its editor: a typed line that gives the value back is shown.
-std::string Run::shownValue(const Settings& settings, Setting setting) const {
-  if (!isTextSetting(setting)) return std::to_string(numberOf(settings, setting));
-  const std::string& value = textOf(settings, setting);
-  return typedForm(value, set_, [&](std::string_view line) {
-    Settings typed;
-    return !takeTypedAnswer(typed, setting, line) && textOf(typed, setting) == value;
-  });
-}
-
-std::string Run::shownLevel(const std::string& name) const {
-  return typedForm(name, set_, [&](std::string_view line) {
-    const TypedLevel typed = typedLevelName(line);
-    return !typed.refusal && typed.name == name;
-  });
-}
-
 void Run::show(const Settings& settings, const LockoutList& list) {
   for (const SettingName& entry : settingNames()) {
     output_.out += std::string(entry.name) + "=" + shownValue(settings, entry.setting) + "\n";
@@ -93,12 +78,7 @@ void Run::show(const Settings& settings, const LockoutList& list) {
 int Run::get(const Settings& settings, std::string_view name) {
   const auto setting = settingNamed(name);
   if (!setting) {
-    std::string names;
-    for (const SettingName& entry : settingNames()) {
-      names += names.empty() ? "" : ", ";
-      names += entry.name;
-    }
-    tell(quoted(name), "unknown setting; the settings are " + names);
+    tell(quoted(name), "unknown setting; the settings are " + listedNames(true));
     return kCommandRefused;
   }
   if (!isTextSetting(*setting)) {
@@ -135,49 +115,6 @@ int Run::readOut(const CommandRequest& request) {
   }
 }
 
-std::string Run::whyRefused(Refusal refusal, std::string_view line) const {
-  switch (refusal) {
-    case Refusal::kCannotBeTyped:
-      return "holds a control character, which the editor cannot take; give it as $'...'";
-    case Refusal::kTooLong:
-      return "is longer than the 255 characters the editor takes";
-    case Refusal::kRedoText: {
-      const auto first = line.find_first_not_of(" \t");
-      if (first != std::string_view::npos && line[first] == '"') {
-        return "has text after its closing double quote";
-      }
-      return "has a comma outside double quotes";
-    }
-    case Refusal::kRedoNumber:
-      return "is not a number";
-    case Refusal::kOverflow:
-      return "is out of range (Overflow)";
-    case Refusal::kTypeMismatch:
-      return "does not fit its type character (Type mismatch)";
-    case Refusal::kNotEditable:
-      return "cannot be set: no screen edits this number";
-    case Refusal::kFileCannotHold:
-      return "cannot be written so that the game reads it back";
-  }
-  return "is refused";
-}
-
-std::string Run::whyNotRead(GivenValue::Fault fault) const {
-  switch (fault) {
-    case GivenValue::Fault::kControl:
-      return "holds a control character, which the editor cannot take; give it as $'...'";
-    case GivenValue::Fault::kNotInSet:
-      return "is not text in " + set_.name();
-    case GivenValue::Fault::kNotInCodePage:
-      return "holds a character that code page 437 does not have";
-    case GivenValue::Fault::kUnknownEscape:
-      return "has an escape that $'...' does not know";
-    case GivenValue::Fault::kNone:
-      break;
-  }
-  return {};
-}
-
 // NAME=VALUE, the value taken as if typed at the setting's editor and ended with Enter,
 // or exactly when given wholly in $'...' form.
 bool Run::applySet(const std::string& argument, Settings& settings) {
@@ -193,7 +130,7 @@ bool Run::applySet(const std::string& argument, Settings& settings) {
     if (name == kLockoutName) {
       tell(name, "not a setting; '--lockout-add' and '--lockout-remove' change the list");
     } else {
-      tell(quoted(name), "unknown setting; the settings are " + settableNames());
+      tell(quoted(name), "unknown setting; the settings are " + listedNames(false));
     }
     return false;
   }
@@ -203,7 +140,7 @@ bool Run::applySet(const std::string& argument, Settings& settings) {
   }
   const GivenValue given = readGivenValue(text, set_);
   if (given.fault != GivenValue::Fault::kNone) {
-    tell(name, quoted(text) + " " + whyNotRead(given.fault));
+    tell(name, quoted(text) + " " + whyNotRead(given.fault, set_));
     return false;
   }
   const auto refusal = given.exact ? takeExactText(settings, *setting, given.bytes)
@@ -220,7 +157,7 @@ bool Run::applyLockout(const Change& change, LockoutList& list, bool& changed) {
   const std::string shown = quoted(change.argument);
   const GivenValue given = readGivenValue(change.argument, set_);
   if (given.fault != GivenValue::Fault::kNone) {
-    tell(kLockoutName, shown + " " + whyNotRead(given.fault));
+    tell(kLockoutName, shown + " " + whyNotRead(given.fault, set_));
     return false;
   }
   TypedLevel typed;

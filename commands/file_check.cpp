@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "commands/setting_names.h"
+#include "commands/shown_values.h"
 #include "commands/value_forms.h"
 #include "console/failure.h"
 #include "console/line_editor.h"
@@ -50,8 +51,6 @@ class FileCheck {
   void report(int line, std::string_view text);
   int lineOf(std::size_t offset) const;
   std::string quotedBytes(std::string_view bytes) const;
-  std::string shownText(std::string_view name, std::string_view value,
-                        const TypedGivesValue& gives) const;
   std::string shownSetting(const Settings& settings, Setting setting) const;
 
   void checkBytes();
@@ -99,20 +98,8 @@ int FileCheck::lineOf(std::size_t offset) const {
   return 1 + static_cast<int>(std::count(bytes_.begin(), bytes_.begin() + offset, '\n'));
 }
 
-std::string FileCheck::shownText(std::string_view name, std::string_view value,
-                                 const TypedGivesValue& gives) const {
-  return std::string(name) + "=" + typedForm(value, set_, gives);
-}
-
 std::string FileCheck::shownSetting(const Settings& settings, Setting setting) const {
-  if (!isTextSetting(setting)) {
-    return std::string(nameOf(setting)) + "=" + std::to_string(numberOf(settings, setting));
-  }
-  const std::string& value = textOf(settings, setting);
-  return shownText(nameOf(setting), value, [&](std::string_view line) {
-    Settings typed;
-    return !takeTypedAnswer(typed, setting, line) && textOf(typed, setting) == value;
-  });
+  return std::string(nameOf(setting)) + "=" + shownValue(settings, setting, set_);
 }
 
 // What a text editor shows differently from the game: lines ended by LF alone, the
@@ -143,8 +130,14 @@ std::optional<ReadField> FileCheck::readField(bool number, std::string_view name
   try {
     read();
   } catch (const RuntimeFailure& failure) {
-    report(field.line, "the load fails with \"" + std::string(failure.text()) + "\" reading " +
-                           std::string(name));
+    const std::string fails =
+        "the load fails with \"" + std::string(failure.text()) + "\" reading " + std::string(name);
+    if (field.first < bytes_.size()) {
+      report(field.line, fails);
+    } else {
+      // Nothing was left to read: the failure belongs to the file's last line.
+      report(lineOf(bytes_.size() - 1), "the file ends here, and " + fails);
+    }
     return std::nullopt;
   }
   field.end = reader_.consumed();
@@ -293,10 +286,7 @@ void FileCheck::checkLockoutList() {
     const auto field = readField(false, "a name", [&] { name = reader_.readText(); });
     if (!field) return;
     fields.push_back(*field);
-    const std::string form = shownText(kLockoutName, name, [&](std::string_view line) {
-      const TypedLevel typed = typedLevelName(line);
-      return !typed.refusal && typed.name == name;
-    });
+    const std::string form = std::string(kLockoutName) + "=" + shownLevel(name, set_);
     shown.push_back(form);
     if (name.empty()) {
       report(field->line,

@@ -33,10 +33,10 @@ std::string_view nameOf(Setting setting) {
   return {};
 }
 
-std::string settableNames() {
+std::string listedNames(bool withReserved) {
   std::string names;
   for (const SettingName& entry : kNames) {
-    if (entry.setting == Setting::kReservedNumber) continue;
+    if (entry.setting == Setting::kReservedNumber && !withReserved) continue;
     if (!names.empty()) names += ", ";
     names += entry.name;
   }

@@ -20,8 +20,9 @@ std::span<const SettingName> settingNames();
 std::optional<Setting> settingNamed(std::string_view name);
 std::string_view nameOf(Setting setting);
 
-// "sysop-name, bbs-name, ...": the names --set takes (the reserved number is not one).
-std::string settableNames();
+// "sysop-name, bbs-name, ...", with or without the reserved number, which --set does not
+// take.
+std::string listedNames(bool withReserved);
 
 // The name of the lock-out list's lines in --show and --dry-run.
 inline constexpr std::string_view kLockoutName = "lockout";

@@ -13,11 +13,6 @@
 
 namespace kelpo {
 
-// The usual screen's size, for the terminal code that does not yet take a screen's own.
-inline constexpr int kScreenRows = kUsualGeometry.rows;
-inline constexpr int kScreenColumns = kUsualGeometry.columns;
-inline constexpr int kScrollingRows = kUsualGeometry.rows - 1;
-
 struct Cell {
   std::uint8_t byte = ' ';
   std::uint8_t attribute = 0x07;

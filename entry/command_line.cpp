@@ -2,6 +2,8 @@
 
 #include <getopt.h>
 
+#include "console/quoted_name.h"
+
 namespace kelpo {
 namespace {
 
@@ -41,7 +43,8 @@ std::string writtenOption(const char* word, int letter) {
   return std::string("-") + static_cast<char>(letter);
 }
 
-std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+// Whatever was typed, so that its controls never reach the terminal as themselves.
+std::string quoted(std::string_view text) { return quotedName(text); }
 
 // What an option that takes a value is missing without one.
 std::string_view valueNeeded(int option) {
@@ -138,6 +141,13 @@ CommandLine parseCommandLine(int argc, char* const argv[]) {
     line.action = CommandLine::Action::kCommands;
   }
   return line;
+}
+
+std::string joinedDirectory(std::string_view before, std::string_view next) {
+  if (next.empty() || next.starts_with('/') || before.empty()) return std::string(next);
+  std::string joined(before);
+  if (!joined.ends_with('/')) joined += '/';
+  return joined += next;
 }
 
 std::string_view usageText() {

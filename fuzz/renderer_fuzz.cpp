@@ -26,7 +26,11 @@ constexpr int kPcToAnsi[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 constexpr const char* kTerminals[] = {
     "xterm-256color",        "xterm", "linux", "screen-256color", "tmux-256color",
     "rxvt-unicode-256color", "vt220"};
-constexpr std::pair<int, int> kSizes[] = {{25, 80}, {24, 80}, {30, 100}, {20, 60}, {25, 132}};
+// Terminal sizes (rows, columns): the first one decides the screen's text mode, as the
+// start does, and the later ones are windows resized during the run.
+constexpr std::pair<int, int> kSizes[] = {{25, 80},  {24, 80}, {30, 100}, {20, 60},
+                                          {25, 132}, {43, 80}, {50, 80},  {25, 40},
+                                          {56, 120}, {45, 50}, {18, 30}};
 
 const std::vector<TerminalCapabilities>& terminals() {
   static const std::vector<TerminalCapabilities> loaded = [] {
@@ -101,8 +105,9 @@ class Observed {
 void requireShown(const Observed& vt, const Frame& frame, const TerminalCapabilities& caps,
                   const CharacterSet& glyphs, int rows, int columns, int top) {
   const bool eightColours = caps.colours < 16;
-  for (int row = 0; row < std::min(rows, kScreenRows - top + 1); ++row) {
-    for (int column = 0; column < std::min(columns, kScreenColumns); ++column) {
+  const ScreenGeometry geometry = frame.geometry;
+  for (int row = 0; row < std::min(rows, geometry.rows - top + 1); ++row) {
+    for (int column = 0; column < std::min(columns, geometry.columns); ++column) {
       const Cell& want = frame.at(row + top, column + 1);  // libvterm counts from 0
       const VTermScreenCell shown = vt.cell(row, column);
       const char32_t glyph = shown.chars[0] == 0 ? U' ' : shown.chars[0];
@@ -154,33 +159,36 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                          : *CharacterSet::named("ISO-8859-1");
   auto [rows, columns] = kSizes[input.takeByte() % std::size(kSizes)];
 
-  Renderer renderer(caps, glyphs, rows, columns);
+  const ScreenGeometry geometry = textModeFor(rows, columns);
+  const int lastRow = geometry.rows;
+  const int lastColumn = geometry.columns;
+  Renderer renderer(caps, glyphs, geometry, rows, columns);
   renderer.forget();  // a terminal of its own: nothing left by a shell to keep
   Observed vt(rows, columns);
-  Frame frame;
-  frame.cells.fill({' ', 0x07});
+  Frame frame(geometry);
+  std::ranges::fill(frame.cells, Cell{' ', 0x07});
   while (!input.empty()) {
     // Changes to the frame: single cells, runs of one byte, whole rows in one colour.
     for (int changes = input.takeInt(0, 15); changes > 0; --changes) {
       const int kind = input.takeInt(0, 3);
-      const int row = input.takeInt(1, kScreenRows);
-      const int column = input.takeInt(1, kScreenColumns);
+      const int row = input.takeInt(1, lastRow);
+      const int column = input.takeInt(1, lastColumn);
       const Cell cell{input.takeByte(), input.takeByte()};
-      const int length = kind == 0 ? 1 : kind == 1 ? input.takeInt(1, 80) : kScreenColumns;
-      for (int i = 0; i < length && (kind == 3 || column + i <= kScreenColumns); ++i) {
+      const int length = kind == 0 ? 1 : kind == 1 ? input.takeInt(1, lastColumn) : lastColumn;
+      for (int i = 0; i < length && (kind == 3 || column + i <= lastColumn); ++i) {
         frame.at(row, kind >= 2 ? 1 + i : column + i) = cell;
       }
       if (kind == 3) {
         // The screen scrolled: every row one up, a blank row at the foot of the area.
-        for (int r = 1; r < kScrollingRows; ++r) {
-          for (int c = 1; c <= kScreenColumns; ++c) frame.at(r, c) = frame.at(r + 1, c);
+        for (int r = 1; r < geometry.scrollingRows(); ++r) {
+          for (int c = 1; c <= lastColumn; ++c) frame.at(r, c) = frame.at(r + 1, c);
         }
-        for (int c = 1; c <= kScreenColumns; ++c) {
-          frame.at(kScrollingRows, c) = {' ', cell.attribute};
+        for (int c = 1; c <= lastColumn; ++c) {
+          frame.at(geometry.scrollingRows(), c) = {' ', cell.attribute};
         }
       }
     }
-    frame.cursor = {input.takeInt(1, kScreenRows), input.takeInt(1, kScreenColumns)};
+    frame.cursor = {input.takeInt(1, lastRow), input.takeInt(1, lastColumn)};
     const CursorStyle style = static_cast<CursorStyle>(input.takeInt(0, 2));
     const int event = input.takeInt(0, 15);
     if (event == 0) {
@@ -210,7 +218,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             [&] { return caps.name + ": " + vt.foreignChange(); });
     // A terminal with fewer rows than the screen shows those around the cursor.
     const int top = renderer.topRow();
-    const int cursorRow = std::clamp(frame.cursor.row, 1, kScreenRows);
+    const int cursorRow = std::clamp(frame.cursor.row, 1, lastRow);
     require(top >= 1 && cursorRow >= top && cursorRow < top + rows,
             "the cursor's row is out of view", [&] { return caps.name; });
     requireShown(vt, frame, caps, glyphs, rows, columns, top);

@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "console/failure.h"
+#include "console/quoted_name.h"
 #include "terminal/redirected_device.h"
 #include "terminal/terminal_capabilities.h"
 #include "terminal/tty_device.h"
@@ -60,7 +61,7 @@ ChosenDevice chooseDevice(const StandardModes& standard, const StartEnvironment&
   // nothing (its modes, its size) that the session asks itself.
   auto caps = loadTerminalCapabilities(nullptr, -1);
   if (!caps) {
-    throw TerminalRefused("this terminal (TERM=" + environment.term +
+    throw TerminalRefused("this terminal (TERM=" + quotedName(environment.term) +
                           ") cannot move its cursor; run kelpocfg in one that can");
   }
   if (environment.noColour) {
@@ -74,7 +75,7 @@ ChosenDevice chooseDevice(const StandardModes& standard, const StartEnvironment&
   options.escapeTimeout = environment.escapeTimeout;
   options.sessionModes = inputIsTerminal ? &*standard.input.modes : &*standard.output.modes;
   auto terminal = std::make_unique<TtyDevice>(std::move(*caps), options);
-  const ScreenGeometry geometry = kUsualGeometry;
+  const ScreenGeometry geometry = terminal->geometry();
   const auto cursor = terminal->askCursorPosition(kCursorReportTimeout);
   // No report: the shell's cursor is most likely at the bottom.
   const CursorPosition start = cursor.value_or(CursorPosition{geometry.rows, 1});

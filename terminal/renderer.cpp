@@ -6,6 +6,8 @@
 #include "terminal/renderer.h"
 
 #include <algorithm>
+#include <array>
+#include <stdexcept>
 
 namespace kelpo {
 namespace {
@@ -40,7 +42,7 @@ bool looksSame(const Cell& a, const Cell& b) {
 
 // A row still as the screen starts: blank, grey on black.
 bool isStartRow(const Frame& frame, int row) {
-  for (int column = 1; column <= kScreenColumns; ++column) {
+  for (int column = 1; column <= frame.geometry.columns; ++column) {
     const Cell& cell = frame.at(row, column);
     if (!(isBlank(cell) && cell.attribute == kStartAttribute)) return false;
   }
@@ -49,14 +51,14 @@ bool isStartRow(const Frame& frame, int row) {
 
 // The whole screen blank in grey on black: cleared in the screen's usual colours.
 bool isClearedInUsualColours(const Frame& frame) {
-  for (int row = 1; row <= kScreenRows; ++row) {
+  for (int row = 1; row <= frame.geometry.rows; ++row) {
     if (!isStartRow(frame, row)) return false;
   }
   return true;
 }
 
 bool isDrawnRow(const Frame& frame, int row) {
-  for (int column = 1; column <= kScreenColumns; ++column) {
+  for (int column = 1; column <= frame.geometry.columns; ++column) {
     const Cell& cell = frame.at(row, column);
     if (!isBlank(cell) || backgroundOf(cell.attribute) != 0) return true;
   }
@@ -66,17 +68,22 @@ bool isDrawnRow(const Frame& frame, int row) {
 }  // namespace
 
 void Frame::copyFrom(const Screen& screen) {
-  for (int row = 1; row <= kScreenRows; ++row) {
-    for (int column = 1; column <= kScreenColumns; ++column)
+  if (screen.geometry() != geometry) throw std::invalid_argument("a screen of another size");
+  for (int row = 1; row <= geometry.rows; ++row) {
+    for (int column = 1; column <= geometry.columns; ++column)
       at(row, column) = screen.cell(row, column);
   }
   cursor = screen.cursor();
 }
 
-Renderer::Renderer(const TerminalCapabilities& capabilities, CharacterSet glyphs, int rows,
-                   int columns)
-    : caps_(capabilities), glyphs_(std::move(glyphs)) {
-  rowState_.fill(RowState::kForeign);
+Renderer::Renderer(const TerminalCapabilities& capabilities, CharacterSet glyphs,
+                   ScreenGeometry geometry, int rows, int columns)
+    : caps_(capabilities),
+      glyphs_(std::move(glyphs)),
+      geometry_(geometry),
+      shown_(geometry),
+      rowState_(static_cast<std::size_t>(geometry.rows), RowState::kForeign),
+      tails_(static_cast<std::size_t>(geometry.rows)) {
   setSize(rows, columns);
   body_.reserve(kFrameBytesReserve);
 }
@@ -90,12 +97,12 @@ void Renderer::setSize(int rows, int columns) {
   top_ = 1;
   rows_ = std::max(1, rows);
   columns_ = std::max(1, columns);
-  visibleRows_ = std::min(rows_, kScreenRows);
-  visibleColumns_ = std::min(columns_, kScreenColumns);
+  visibleRows_ = std::min(rows_, geometry_.rows);
+  visibleColumns_ = std::min(columns_, geometry_.columns);
 }
 
 void Renderer::forget() {
-  rowState_.fill(RowState::kUnknown);
+  std::ranges::fill(rowState_, RowState::kUnknown);
   clearBelowPending_ = true;
   attribute_.reset();
   cursor_.reset();
@@ -116,7 +123,7 @@ std::string Renderer::render(const Frame& frame, CursorStyle cursor, RowMoves mo
   return withCursor(frame, cursor);
 }
 
-// A clear blanks every row, the shell's too. Rows 1-24 moved up: the terminal's rows
+// A clear blanks every row, the shell's too. The scrolling area moved up: the terminal's rows
 // move with them, so that what the shell left there moves up as it does on the PC.
 void Renderer::takeMoves(RowMoves moves) {
   if (moves.cleared) {
@@ -125,7 +132,7 @@ void Renderer::takeMoves(RowMoves moves) {
     }
     return;
   }
-  const int last = std::min(kScrollingRows, lastRow());
+  const int last = std::min(geometry_.scrollingRows(), lastRow());
   if (moves.scrolls > 0 && last >= top_) scrollRows(top_, last, moves.scrolls);
 }
 
@@ -134,10 +141,10 @@ void Renderer::takeMoves(RowMoves moves) {
 // a clear.
 void Renderer::followCursor(const Frame& frame, bool cleared) {
   int top = cleared ? 1 : top_;
-  if (rows_ >= kScreenRows) {
+  if (rows_ >= geometry_.rows) {
     top = 1;
   } else {
-    const int row = std::clamp(frame.cursor.row, 1, kScreenRows);
+    const int row = std::clamp(frame.cursor.row, 1, geometry_.rows);
     if (row < top) top = row;
     if (row > top + rows_ - 1) top = row - rows_ + 1;
   }
@@ -154,7 +161,7 @@ void Renderer::followCursor(const Frame& frame, bool cleared) {
     jumped_ = true;
     for (int row = oldLast + 1; row <= lastRow(); ++row) rowState(row) = RowState::kUnknown;
   } else {
-    rowState_.fill(RowState::kUnknown);
+    std::ranges::fill(rowState_, RowState::kUnknown);
   }
 }
 
@@ -167,7 +174,7 @@ bool Renderer::handOver(const Frame& frame, bool cleared) {
   moveTo(top_, 1);
   resetAttributes();
   body_ += caps_.clearToScreenEnd;
-  rowState_.fill(RowState::kForeign);
+  std::ranges::fill(rowState_, RowState::kForeign);
   clearBelowPending_ = false;
   return true;
 }
@@ -185,9 +192,9 @@ bool Renderer::claimRows(const Frame& frame) {
 }
 
 void Renderer::findBlankTails(const Frame& frame) {
-  for (int row = 1; row <= kScreenRows; ++row) {
-    int start = kScreenColumns + 1;
-    const int background = backgroundOf(frame.at(row, kScreenColumns).attribute);
+  for (int row = 1; row <= geometry_.rows; ++row) {
+    int start = geometry_.columns + 1;
+    const int background = backgroundOf(frame.at(row, geometry_.columns).attribute);
     while (start > 1 && isBlank(frame.at(row, start - 1)) &&
            backgroundOf(frame.at(row, start - 1).attribute) == background) {
       --start;
@@ -207,8 +214,8 @@ void Renderer::paintRows(const Frame& frame) {
 
 // A terminal taller than the screen: once, the rows below it are blanked.
 void Renderer::clearBelowScreen() {
-  if (clearBelowPending_ && rows_ > kScreenRows) {
-    moveTo(kScreenRows + 1, 1);
+  if (clearBelowPending_ && rows_ > geometry_.rows) {
+    moveTo(geometry_.rows + 1, 1);
     resetAttributes();
     body_ += caps_.clearToScreenEnd;
   }
@@ -302,7 +309,7 @@ std::optional<int> Renderer::changedBelow(const Frame& frame, int row, int backg
 // terminal only the screen's cells of the row are erased (ech), and the rows below go
 // too only when the terminal ends with the screen.
 std::optional<Renderer::Erase> Renderer::planErase(const Frame& frame, int row, int column) const {
-  const bool rowEndsWithScreen = columns_ <= kScreenColumns;
+  const bool rowEndsWithScreen = columns_ <= geometry_.columns;
   if (!caps_.backgroundColourErase || (!rowEndsWithScreen && caps_.eraseCharacter.empty()))
     return std::nullopt;
   const Cell& first = frame.at(row, column);
@@ -310,7 +317,7 @@ std::optional<Renderer::Erase> Renderer::planErase(const Frame& frame, int row, 
   if (!isBlank(first) || !isBlankRun(row, column, background)) return std::nullopt;
   Erase plan{row, {}};
   int changed = changedCells(frame, row, column);
-  if (row < lastRow() && rowEndsWithScreen && rows_ <= kScreenRows) {
+  if (row < lastRow() && rowEndsWithScreen && rows_ <= geometry_.rows) {
     const std::optional<int> below = changedBelow(frame, row, background);
     if (below && *below > 0) {
       plan.lastRow = lastRow();
@@ -319,7 +326,7 @@ std::optional<Renderer::Erase> Renderer::planErase(const Frame& frame, int row, 
   }
   plan.bytes = plan.lastRow != row ? caps_.clearToScreenEnd
                : rowEndsWithScreen ? caps_.clearToLineEnd
-                                   : caps_.eraseCharacters(kScreenColumns - column + 1);
+                                   : caps_.eraseCharacters(geometry_.columns - column + 1);
   if (changed <= static_cast<int>(plan.bytes.size()) + kEraseOverhead) return std::nullopt;
   return plan;
 }
@@ -330,7 +337,7 @@ void Renderer::erase(const Frame& frame, const Erase& plan, int row, int column)
   setAttribute(attribute);
   body_ += plan.bytes;
   for (int r = row; r <= plan.lastRow; ++r) {
-    for (int c = r == row ? column : 1; c <= kScreenColumns; ++c)
+    for (int c = r == row ? column : 1; c <= geometry_.columns; ++c)
       shown_.at(r, c) = {' ', attribute};
     rowState(r) = RowState::kKnown;
   }
@@ -369,7 +376,7 @@ void Renderer::scrollRows(int first, int last, int count) {
 }
 
 void Renderer::copyRow(int from, int to) {
-  std::copy_n(&shown_.at(from, 1), kScreenColumns, &shown_.at(to, 1));
+  std::copy_n(&shown_.at(from, 1), geometry_.columns, &shown_.at(to, 1));
 }
 
 // The shortest way to the cell: nothing, CR, a few backspaces, CR LF, rewriting a few
@@ -505,8 +512,8 @@ void Renderer::putCell(const Frame& frame, int row, int column, const Cell& cell
 }
 
 void Renderer::clearBeyondScreen(int row) {
-  if (columns_ <= kScreenColumns) return;
-  moveTo(row, kScreenColumns + 1);
+  if (columns_ <= geometry_.columns) return;
+  moveTo(row, geometry_.columns + 1);
   resetAttributes();
   body_ += caps_.clearToLineEnd;
 }

@@ -1,16 +1,16 @@
 // Brings a real terminal from the frame it shows to the next one with as few bytes as
 // it can: only cells that changed, attributes only when they change, blanks erased
-// where the terminal erases in colour, a scroll where the screen scrolled. The 80x25
-// screen sits at the terminal's top left; a smaller terminal shows the columns that fit
-// and the rows around the cursor, a larger one is kept blank beyond it in its own
+// where the terminal erases in colour, a scroll where the screen scrolled. The screen,
+// in the text mode it was built with, sits at the terminal's top left; a smaller terminal shows the
+// columns that fit and the rows around the cursor, a larger one is kept blank beyond it in its own
 // colours. Rows the program has not touched since the start keep what the shell left
 // there, and move up with the screen's. Builds strings only; writing them is the
 // caller's job.
 #pragma once
 
-#include <array>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "console/character_set.h"
 #include "console/screen.h"
@@ -19,23 +19,32 @@
 
 namespace kelpo {
 
-// One picture of the screen: its cells and the cursor. Rows and columns count from 1,
-// as on the screen.
+// One picture of the screen: its cells, row by row, and the cursor. Rows and columns
+// count from 1, as on the screen.
 struct Frame {
-  std::array<Cell, kScreenRows * kScreenColumns> cells{};
+  explicit Frame(ScreenGeometry size = kUsualGeometry)
+      : geometry(size), cells(static_cast<std::size_t>(size.rows * size.columns)) {}
+
+  ScreenGeometry geometry;
+  std::vector<Cell> cells;
   CursorPosition cursor;
 
-  Cell& at(int row, int column) { return cells[(row - 1) * kScreenColumns + (column - 1)]; }
-  const Cell& at(int row, int column) const {
-    return cells[(row - 1) * kScreenColumns + (column - 1)];
-  }
-  // The screen's cells and cursor as they are now.
+  Cell& at(int row, int column) { return cells[index(row, column)]; }
+  const Cell& at(int row, int column) const { return cells[index(row, column)]; }
+  // The screen's cells and cursor as they are now; the screen has the frame's geometry.
   void copyFrom(const Screen& screen);
+
+ private:
+  std::size_t index(int row, int column) const {
+    return static_cast<std::size_t>((row - 1) * geometry.columns + (column - 1));
+  }
 };
 
 class Renderer {
  public:
-  Renderer(const TerminalCapabilities& capabilities, CharacterSet glyphs, int rows, int columns);
+  // Frames of the given geometry on a terminal of rows x columns.
+  Renderer(const TerminalCapabilities& capabilities, CharacterSet glyphs, ScreenGeometry geometry,
+           int rows, int columns);
 
   // The terminal's size changed: everything is painted afresh at the next frame.
   void resize(int rows, int columns);
@@ -64,9 +73,9 @@ class Renderer {
  private:
   enum class RowState { kForeign, kUnknown, kKnown };
   // Where a row of the frame being painted ends in a run of blanks of one background
-  // (kScreenColumns + 1: it does not), and that background.
+  // (one past the last column: it does not), and that background.
   struct BlankTail {
-    int start = kScreenColumns + 1;
+    int start = 0;
     int background = 0;
   };
   // How the cursor gets to a cell, and the bytes that take it there.
@@ -120,6 +129,7 @@ class Renderer {
 
   const TerminalCapabilities& caps_;
   CharacterSet glyphs_;
+  ScreenGeometry geometry_;
   int rows_ = 24;
   int columns_ = 80;
   int visibleRows_ = 24;
@@ -128,8 +138,8 @@ class Renderer {
 
   // What the terminal shows and is set to, as far as known; nothing where it is not.
   Frame shown_;
-  std::array<RowState, kScreenRows> rowState_{};
-  std::array<BlankTail, kScreenRows> tails_{};
+  std::vector<RowState> rowState_;
+  std::vector<BlankTail> tails_;
   bool clearBelowPending_ = true;
   std::optional<std::uint8_t> attribute_;
   std::optional<CursorPosition> cursor_;  // nothing also while a wrap may be pending

@@ -38,8 +38,10 @@ TtyDevice::TtyDevice(TerminalCapabilities capabilities, TtyDeviceOptions options
       options_(options),
       session_(options.keysFromTerminal ? options.inFd : options.outFd, options.outFd,
                options.keysFromTerminal, options.sessionModes),
-      renderer_(caps_, options.characters, size.ws_row, size.ws_col),
-      printer_(session_) {
+      geometry_(textModeFor(size.ws_row, size.ws_col)),
+      renderer_(caps_, options.characters, geometry_, size.ws_row, size.ws_col),
+      printer_(session_),
+      frame_(geometry_) {
   if (!options.keysFromTerminal) {
     // Pastes and Alt matter only to whoever reads the terminal's keys: not this run.
     caps_.pasteOn = caps_.pasteOff = caps_.metaOn = caps_.metaOff = "";

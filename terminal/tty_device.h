@@ -39,6 +39,9 @@ class TtyDevice final : public ConsoleDevice {
   // Where the terminal's cursor is (1-based), asked with the position report. Its cursor
   // style is asked along with it, to be put back at the end.
   std::optional<CursorPosition> askCursorPosition(Milliseconds timeout);
+  // The text mode the terminal held at the start (textModeFor its size then): the
+  // screens shown here have it, whatever size the terminal takes later.
+  ScreenGeometry geometry() const { return geometry_; }
 
   void show(Screen& screen, CursorStyle cursor) override;
   KeySource& keys() override { return *keys_; }
@@ -56,6 +59,7 @@ class TtyDevice final : public ConsoleDevice {
   TerminalCapabilities caps_;
   TtyDeviceOptions options_;
   TtySession session_;
+  ScreenGeometry geometry_;
   Renderer renderer_;
   TtyKeyboard* keyboard_ = nullptr;  // the keys_ when they come from the terminal
   std::unique_ptr<KeySource> keys_;

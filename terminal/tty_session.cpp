@@ -77,6 +77,12 @@ constexpr int kEndingSignals[] = {SIGHUP,  SIGTERM, SIGQUIT, SIGUSR1, SIGUSR2, S
 // pseudo-terminal any more) before it gives up.
 constexpr int kEmergencyRoomWaitMs = 100;
 
+// Async-signal-safe.
+bool roomWithin(int fd, int timeoutMs) {
+  pollfd room{fd, POLLOUT, 0};
+  return ::poll(&room, 1, timeoutMs) > 0;
+}
+
 void writeRaw(const char* bytes, std::size_t length) {
   const int fd = processWide.screenFd;
   if (fd < 0) return;
@@ -84,10 +90,7 @@ void writeRaw(const char* bytes, std::size_t length) {
   std::ignore = writeAllThrough(
       std::string_view(bytes, length),
       [fd](const char* data, std::size_t size) { return ::write(fd, data, size); },
-      [fd] {
-        pollfd room{fd, POLLOUT, 0};
-        return ::poll(&room, 1, kEmergencyRoomWaitMs) > 0;
-      });
+      [fd] { return roomWithin(fd, kEmergencyRoomWaitMs); });
 }
 
 // A description of the screen's terminal of the session's own, not blocking, so that a
@@ -522,6 +525,8 @@ void TtySession::write(std::string_view bytes) {
   const int error = writeAllThrough(
       bytes, [fd](const char* data, std::size_t size) { return ::write(fd, data, size); },
       [this, fd] {
+        // The run is ending (the way out is written): what can still go, goes.
+        if (processWide.gone != 0) return roomWithin(fd, kEmergencyRoomWaitMs);
         awaitOrEnd(fd, POLLOUT);
         return true;
       });

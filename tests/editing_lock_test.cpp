@@ -35,7 +35,7 @@ TEST(EditingLockTest, ASecondEditorIsRefusedByAnyPathUntilTheFirstHasGone) {
       ADD_FAILURE() << "a second lock was taken";
     } catch (const AnotherEditor& refused) {
       EXPECT_EQ(std::string(refused.what()),
-                "another kelpocfg is editing " + fs::canonical(base.path() / "game").string());
+                "another kelpocfg is editing '" + fs::canonical(base.path() / "game").string() + "'");
     }
   }
   first.reset();

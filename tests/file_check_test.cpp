@@ -72,7 +72,8 @@ std::vector<Trap> traps() {
         "KELPO.CFG: line 3: ends in LF alone", "KELPO.CFG: line 4: ends in LF alone",
         "KELPO.CFG: line 5: ends in LF alone", "KELPO.CFG: line 6: ends in LF alone",
         "KELPO.CFG: line 7: ends in LF alone", "KELPO.CFG: line 8: ends in LF alone",
-        "KELPO.CFG: line 9: the load fails with \"Input past end of file\" reading bbs-name"}},
+        "KELPO.CFG: line 8: the file ends here, and the load fails with \"Input past end of "
+        "file\" reading bbs-name"}},
       {"seven lines",
        crlf({"Brin", "Pool", "5", "60", "0", "N", "NONE"}),
        "",

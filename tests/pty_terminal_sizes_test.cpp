@@ -3,16 +3,22 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "console/screen.h"
+#include "support/program_run.h"
 #include "support/pty_session.h"
 #include "support/storage_fixtures.h"
 
 namespace kelpo {
 namespace {
 
+using testing_support::ProgramRun;
+using testing_support::PromptRecorder;
 using testing_support::PtyOptions;
 using testing_support::PtySession;
 using testing_support::TempDirectory;
+using testing_support::VtermModel;
 
 PtyOptions configurator(const TempDirectory& game, int rows = 25, int columns = 80) {
   PtyOptions options;
@@ -119,6 +125,98 @@ TEST(TerminalSizesTest, ASmallerTerminalAlwaysShowsTheCursorsRow) {
   ASSERT_TRUE(run.waitForText(17, "Which Option would you like to edit [0-8]? "));
   ASSERT_TRUE(run.quitFromTheMenu());
   EXPECT_EQ(run.waitForExit(), 0);
+}
+
+std::string nameOf(ScreenGeometry mode) {
+  return std::to_string(mode.columns) + "x" + std::to_string(mode.rows);
+}
+
+// The terminal shows the screen's text on every cell the screen has, and the cursor
+// where the screen has it unless told otherwise. The screens' texts are ASCII: a row's
+// bytes are its UTF-8.
+::testing::AssertionResult showsText(const VtermModel& vt, const Screen& screen,
+                                     bool andCursor = true) {
+  const ScreenGeometry mode = screen.geometry();
+  for (int row = 1; row <= mode.rows; ++row) {
+    const std::string shown = vt.rowText(row - 1, 0, mode.columns);
+    if (shown != screen.rowText(row)) {
+      return ::testing::AssertionFailure()
+             << "row " << row << ": \"" << shown << "\", wanted \"" << screen.rowText(row) << "\"";
+    }
+  }
+  const CursorPosition at = screen.cursor();
+  if (andCursor && (vt.cursorRow() != at.row - 1 || vt.cursorColumn() != at.column - 1)) {
+    return ::testing::AssertionFailure()
+           << "cursor at " << vt.cursorRow() + 1 << "," << vt.cursorColumn() + 1 << ", wanted "
+           << at.row << "," << at.column;
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// A terminal of a PC text mode's size gets that mode: it shows what the screen of that
+// mode shows, line by line through ten "Redo from start" answers at the menu, an
+// editor, the confirmation and the end. In 50 rows the ten answers leave the menu's
+// title in view; in 40 columns the menu's lines wrap at column 40 and the prompt is in
+// view whole.
+TEST(TerminalSizesTest, ATerminalOfAPcTextModeShowsTheScreenOfThatMode) {
+  const std::vector<std::string> lines{"x", "x", "x", "x",      "x", "x", "x", "x",
+                                       "x", "x", "1", "Tamsel", "0", "Y", "N"};
+  for (const ScreenGeometry mode : {ScreenGeometry{50, 80}, ScreenGeometry{25, 40}}) {
+    SCOPED_TRACE(nameOf(mode));
+    TempDirectory headless;
+    PromptRecorder script;
+    for (const std::string& line : lines) script.typeLine(line);
+    const ProgramRun meant = testing_support::runKelpocfg(headless.path(), script, mode);
+    ASSERT_EQ(meant.prompts.size(), lines.size());
+
+    TempDirectory game;
+    PtySession run(configurator(game, mode.rows, mode.columns));
+    for (std::size_t line = 0; line < lines.size(); ++line) {
+      const Screen& prompt = meant.prompts[line];
+      ASSERT_TRUE(run.waitUntil([&] { return showsText(run.screen(), prompt); }))
+          << "line " << line << showsText(run.screen(), prompt).message();
+      const VtermModel& vt = run.screen();
+      if (mode.rows == 50 && line == 10) {
+        EXPECT_EQ(vt.rowText(0).find("Kelpo"), 27u) << "the title after ten answers";
+      }
+      if (mode.columns == 40 && line == 0) {
+        // The menu is longer than the screen in 40 columns: it has scrolled by a row.
+        EXPECT_EQ(vt.rowText(3), "    If you need help with any option... ");
+        EXPECT_EQ(vt.rowText(4), "press it's number and you will          ");
+        // "0-8" does not fit after "[": it starts the next row, the cursor after "? ".
+        const int row = vt.cursorRow();
+        EXPECT_EQ(vt.rowText(row - 1), " Which Option would you like to edit [  ");
+        EXPECT_EQ(vt.rowText(row, 0, vt.cursorColumn()), "0-8]? ");
+      }
+      run.send(lines[line] + "\r");
+    }
+    EXPECT_EQ(run.waitForExit(), 0);
+    EXPECT_TRUE(showsText(run.screen(), meant.end));
+  }
+}
+
+// A failure report in the mode's rows and columns: it wraps at the mode's last column
+// and the pause follows it, as the screen of that mode has them.
+TEST(TerminalSizesTest, AFailureReportWrapsInTheModesColumns) {
+  for (const ScreenGeometry mode : {ScreenGeometry{50, 80}, ScreenGeometry{25, 40}}) {
+    SCOPED_TRACE(nameOf(mode));
+    const std::string settings = "Tamsel\r\nQuorvane\r\n32768\r\n30\r\n0\r\nY\r\nNONE\r\n100\r\n";
+    TempDirectory headless;
+    headless.write("KELPO.CFG", settings);
+    PromptRecorder script;
+    script.type("k");
+    const ProgramRun meant = testing_support::runKelpocfg(headless.path(), script, mode);
+    ASSERT_EQ(meant.status, 1);
+
+    TempDirectory game;
+    game.write("KELPO.CFG", settings);
+    PtySession run(configurator(game, mode.rows, mode.columns));
+    // At the pause: the report and the pause's text, the cursor after them.
+    ASSERT_TRUE(run.waitUntil([&] { return showsText(run.screen(), meant.end, false); }))
+        << showsText(run.screen(), meant.end, false).message();
+    EXPECT_TRUE(run.pressKeysUntilExit());
+    EXPECT_EQ(run.waitForExit(), 1);
+  }
 }
 
 }  // namespace

@@ -748,8 +748,8 @@ TEST(PseudoTerminalTest, ASecondEditorOfTheSameDirectoryIsRefusedWithTheTerminal
   for (const PtyOptions& again : {throughLink, withOption}) {
     PtySession second(again);
     EXPECT_EQ(second.waitForExit(), 1);
-    EXPECT_EQ(second.output(), "kelpocfg: another kelpocfg is editing " +
-                                   std::filesystem::canonical(base / "game").string() + "\r\n");
+    EXPECT_EQ(second.output(), "kelpocfg: another kelpocfg is editing '" +
+                                   std::filesystem::canonical(base / "game").string() + "'\r\n");
     EXPECT_FALSE(second.terminalInRawMode());
     EXPECT_EQ(entries(), before);
   }

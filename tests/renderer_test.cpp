@@ -5,6 +5,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "support/vterm_model.h"
 
 namespace kelpo {
@@ -22,8 +24,12 @@ TerminalCapabilities capabilitiesOf(const char* name) {
 
 struct Painter {
   explicit Painter(const char* name, int rows = 25, int columns = 80,
-                   CharacterSet glyphs = CharacterSet::utf8(), bool ownTerminal = true)
-      : caps(capabilitiesOf(name)), renderer(caps, glyphs, rows, columns), vt(rows, columns) {
+                   CharacterSet glyphs = CharacterSet::utf8(), bool ownTerminal = true,
+                   ScreenGeometry geometry = kUsualGeometry)
+      : caps(capabilitiesOf(name)),
+        renderer(caps, glyphs, geometry, rows, columns),
+        vt(rows, columns),
+        frame(geometry) {
     if (ownTerminal) renderer.forget();  // nothing the shell left there to keep
   }
 
@@ -37,13 +43,13 @@ struct Painter {
     for (char c : text) frame.at(row, column++) = {static_cast<std::uint8_t>(c), attribute};
   }
 
-  void clear(std::uint8_t attribute) { frame.cells.fill({' ', attribute}); }
+  void clear(std::uint8_t attribute) { std::ranges::fill(frame.cells, Cell{' ', attribute}); }
 
   // Every visible cell of the frame as libvterm shows it: glyph and colours.
   void expectShown() {
     const bool eightColours = caps.colours < 16;
-    for (int row = 0; row < std::min(vt.rows(), kScreenRows); ++row) {
-      for (int column = 0; column < std::min(vt.columns(), kScreenColumns); ++column) {
+    for (int row = 0; row < std::min(vt.rows(), frame.geometry.rows); ++row) {
+      for (int column = 0; column < std::min(vt.columns(), frame.geometry.columns); ++column) {
         const Cell& want = frame.at(row + 1, column + 1);  // libvterm counts from 0
         const testing_support::ShownCell shown = vt.cell(row, column);
         const char32_t glyph = glyphOf(want.byte);
@@ -287,6 +293,46 @@ TEST(RendererTest, LeavingPutsTheCursorBelowWhatWasDrawn) {
   full.vt.write(full.renderer.leave(full.frame));
   EXPECT_EQ(full.vt.cursorRow(), 24);  // below the last row, which scrolled up
   EXPECT_EQ(full.vt.cell(23, 0).background, 4);
+}
+
+// Each text mode on a terminal of its own size, and on one larger than it: every row is
+// painted, the last one too; the area above it scrolls on the terminal; beyond the
+// screen the terminal keeps its own colours.
+TEST(RendererTest, EachTextModeIsPaintedScrolledAndKeptWithinItsSize) {
+  for (const ScreenGeometry mode :
+       {ScreenGeometry{43, 80}, ScreenGeometry{50, 80}, ScreenGeometry{25, 40}}) {
+    for (const int extra : {0, 7}) {
+      SCOPED_TRACE(std::to_string(mode.columns) + "x" + std::to_string(mode.rows) + " + " +
+                   std::to_string(extra));
+      Painter p("xterm-256color", mode.rows + extra, mode.columns + extra, CharacterSet::utf8(),
+                true, mode);
+      const int last = mode.rows;
+      p.clear(0x17);
+      for (int row = 1; row < last; ++row) p.fill(row, 1, "line " + std::to_string(row), 0x1E);
+      p.fill(last, mode.columns - 5, "status", 0x4F);
+      p.show();
+      p.expectShown();
+
+      for (int row = 1; row < last - 1; ++row) {
+        for (int column = 1; column <= mode.columns; ++column)
+          p.frame.at(row, column) = p.frame.at(row + 1, column);
+      }
+      for (int column = 1; column <= mode.columns; ++column)
+        p.frame.at(last - 1, column) = {' ', 0x17};
+      p.fill(last - 1, 1, "new", 0x1E);
+      p.frame.cursor = {last - 1, 4};
+      const std::string bytes = p.show(CursorStyle::kUnderline, {false, 1});
+      p.expectShown();
+      // A scroll and the one row that came in, not a repaint of the screen.
+      EXPECT_LT(bytes.size(), 120u) << ::testing::PrintToString(bytes);
+      EXPECT_EQ(p.vt.cursorRow(), last - 2);
+      EXPECT_EQ(p.vt.cursorColumn(), 3);
+      for (int row = 0; row < p.vt.rows(); ++row) {
+        for (int column = row < last ? mode.columns : 0; column < p.vt.columns(); ++column)
+          ASSERT_EQ(p.vt.cell(row, column).background, -1) << row << "," << column;
+      }
+    }
+  }
 }
 
 }  // namespace

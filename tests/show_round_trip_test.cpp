@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/value_forms.h"
 #include "rules/lockout_rules.h"
 #include "rules/setting_rules.h"
 #include "storage/lockout_list.h"
@@ -150,6 +151,24 @@ TEST(ShowRoundTripTest, ShowFedToSetGivesTheSameBytesInLatin1) {
   const auto latin1 = CharacterSet::named("ISO-8859-1");
   ASSERT_TRUE(latin1);
   expectRoundTrips(*latin1, 18);
+}
+
+// Whatever the bytes, their $'...' form reads back as exactly them.
+TEST(ShowRoundTripTest, AnyBytesComeBackFromTheShellForm) {
+  const auto latin1 = CharacterSet::named("ISO-8859-1");
+  ASSERT_TRUE(latin1);
+  std::mt19937 random(19);
+  for (const CharacterSet& set : {CharacterSet::utf8(), *latin1}) {
+    for (int round = 0; round < 2000; ++round) {
+      std::string bytes(std::uniform_int_distribution<int>(0, 12)(random), '\0');
+      for (char& byte : bytes) byte = static_cast<char>(random() & 0xFF);
+      const std::string quoted = shellQuoted(bytes, set);
+      const GivenValue read = readGivenValue(quoted, set);
+      ASSERT_EQ(read.fault, GivenValue::Fault::kNone) << quoted;
+      ASSERT_TRUE(read.exact) << quoted;
+      ASSERT_EQ(read.bytes, bytes) << quoted;
+    }
+  }
 }
 
 TEST(ShowRoundTripTest, ValuesAreShownAsTypedAtTheirEditor) {

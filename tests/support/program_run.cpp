@@ -114,8 +114,9 @@ KeyEvent PromptRecorder::readKey() {
   return key;
 }
 
-ProgramRun runKelpocfg(const GameDirectory& directory, PromptRecorder& terminal) {
-  Console console(terminal, {1, 1});
+ProgramRun runKelpocfg(const GameDirectory& directory, PromptRecorder& terminal,
+                       ScreenGeometry geometry) {
+  Console console(terminal, geometry, {1, 1});
   ProgramRun run;
   run.status = runProgram(console, [&] { runConfigurator(console, directory); });
   run.prompts = terminal.prompts();
@@ -123,8 +124,9 @@ ProgramRun runKelpocfg(const GameDirectory& directory, PromptRecorder& terminal)
   return run;
 }
 
-ProgramRun runKelpocfg(const std::filesystem::path& directory, PromptRecorder& terminal) {
-  return runKelpocfg(GameDirectory(directory), terminal);
+ProgramRun runKelpocfg(const std::filesystem::path& directory, PromptRecorder& terminal,
+                       ScreenGeometry geometry) {
+  return runKelpocfg(GameDirectory(directory), terminal, geometry);
 }
 
 ProgramRun runKelpocfg(const std::filesystem::path& directory,

@@ -50,8 +50,11 @@ struct ProgramRun {
   Screen end;                   // the screen as the program left it
 };
 
-ProgramRun runKelpocfg(const GameDirectory& directory, PromptRecorder& terminal);
-ProgramRun runKelpocfg(const std::filesystem::path& directory, PromptRecorder& terminal);
+// The screen in the given text mode (the usual 80x25 one unless told), starting at the top.
+ProgramRun runKelpocfg(const GameDirectory& directory, PromptRecorder& terminal,
+                       ScreenGeometry geometry = kUsualGeometry);
+ProgramRun runKelpocfg(const std::filesystem::path& directory, PromptRecorder& terminal,
+                       ScreenGeometry geometry = kUsualGeometry);
 // Each line is typed and ended with Enter.
 ProgramRun runKelpocfg(const std::filesystem::path& directory,
                        const std::vector<std::string>& lines);
