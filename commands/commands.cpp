@@ -127,11 +127,7 @@ bool Run::applySet(const std::string& argument, Settings& settings) {
   const std::string_view text = std::string_view(argument).substr(equals + 1);
   const auto setting = settingNamed(name);
   if (!setting) {
-    if (name == kLockoutName) {
-      tell(name, "not a setting; '--lockout-add' and '--lockout-remove' change the list");
-    } else {
-      tell(quoted(name), "unknown setting; the settings are " + listedNames(false));
-    }
+    tell(quoted(name), "unknown setting; the settings are " + listedNames(false));
     return false;
   }
   if (*setting == Setting::kReservedNumber) {
@@ -292,8 +288,17 @@ int Run::change(const CommandRequest& request) {
 int runCommands(const CommandRequest& request, const GameDirectory& directory,
                 const CharacterSet& set, CommandOutput& output) {
   if (request.check) return checkGameFiles(directory, set, output);
+  // A lockout=LEVEL line of --show, given back to --set, adds the name: so every line
+  // --show prints but the reserved number's can be fed back as it is.
+  CommandRequest taken = request;
+  const std::string lockoutLine = std::string(kLockoutName) + "=";
+  for (Change& change : taken.changes) {
+    if (change.kind == Change::Kind::kSet && change.argument.starts_with(lockoutLine)) {
+      change = {Change::Kind::kLockoutAdd, change.argument.substr(lockoutLine.size())};
+    }
+  }
   Run run(directory, set, output);
-  return request.changes.empty() ? run.readOut(request) : run.change(request);
+  return taken.changes.empty() ? run.readOut(taken) : run.change(taken);
 }
 
 }  // namespace kelpo

@@ -4,6 +4,8 @@
 
 #include "console/quoted_name.h"
 
+#include "console/quoted_name.h"
+
 namespace kelpo {
 namespace {
 
@@ -210,11 +212,9 @@ GivenValue readGivenValue(std::string_view text, const CharacterSet& set) {
 }
 
 std::string messageQuoted(std::string_view text, const CharacterSet& set) {
-  const bool cut = text.size() > kLongestQuotedInMessage;
-  if (cut) text = text.substr(0, kLongestQuotedInMessage);
-  // A cut may split the last character; what is left of it is escaped like a stray byte.
-  const std::string quoted = quotedName(text, set);
-  return cut ? quoted + "..." : quoted;
+  if (text.size() <= kLongestQuotedInMessage) return quotedName(text, set);
+  // A cut may split the last character; what is left of it is escaped as a stray byte.
+  return quotedName(text.substr(0, kLongestQuotedInMessage), set) + "...";
 }
 
 }  // namespace kelpo

@@ -61,6 +61,20 @@ std::string_view valueNeeded(int option) {
   }
 }
 
+// "--directory, --dry-run": the long options a shortened word could stand for, when
+// it could stand for more than one.
+std::string longOptionsStartingWith(std::string_view written) {
+  if (!written.starts_with("--") || written.size() == 2) return {};
+  const std::string_view word = written.substr(2);
+  std::string matches;
+  int count = 0;
+  for (const option& entry : kLongOptions) {
+    if (entry.name == nullptr || !std::string_view(entry.name).starts_with(word)) continue;
+    matches += (count++ == 0 ? "--" : ", --") + std::string(entry.name);
+  }
+  return count > 1 ? matches : std::string();
+}
+
 bool takesNoValue(int option) {
   return option == 'h' || option == 'V' || option == kShow || option == kDryRun || option == kCheck;
 }
@@ -125,6 +139,9 @@ CommandLine parseCommandLine(int argc, char* const argv[]) {
           return mistake("unknown option " + quoted(writtenOption("-", optopt)));
         const std::string written = writtenOption(argv[optind - 1], optopt);
         if (known) return mistake("option " + quoted(written) + " takes no value");
+        if (const std::string matches = longOptionsStartingWith(written); !matches.empty()) {
+          return mistake("option " + quoted(written) + " is ambiguous (" + matches + ")");
+        }
         return mistake("unknown option " + quoted(written));
       }
     }

@@ -93,18 +93,24 @@ void writeRaw(const char* bytes, std::size_t length) {
       [fd] { return roomWithin(fd, kEmergencyRoomWaitMs); });
 }
 
-// A description of the screen's terminal of the session's own, not blocking, so that a
-// write to a terminal nobody reads waits in poll() beside the signals: the shell's
-// description, which fd shares, stays blocking. -1 where it cannot be had.
+// A description of the screen's own (a terminal's, or a pipe's where the output is
+// redirected into one), not blocking, so that a write that nobody takes waits in poll()
+// beside the signals: the description fd shares with the shell stays blocking. -1 for
+// a file, which never keeps a write waiting, and where it cannot be had (a socket).
 int ownNonBlockingDescription(int fd) {
-  if (fd < 0 || isatty(fd) != 1) return -1;
+  struct stat given {};
+  if (fd < 0 || fstat(fd, &given) != 0) return -1;
+  const bool terminal = S_ISCHR(given.st_mode) && isatty(fd) == 1;
+  if (!terminal && !S_ISFIFO(given.st_mode)) return -1;
   char path[32];
   std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
   const int own = ::open(path, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (own < 0) return -1;
-  struct stat given {};
   struct stat opened {};
-  if (fstat(fd, &given) != 0 || fstat(own, &opened) != 0 || given.st_rdev != opened.st_rdev) {
+  const bool same = fstat(own, &opened) == 0 && opened.st_mode == given.st_mode &&
+                    (terminal ? opened.st_rdev == given.st_rdev
+                              : opened.st_dev == given.st_dev && opened.st_ino == given.st_ino);
+  if (!same) {
     ::close(own);
     return -1;
   }
@@ -520,9 +526,9 @@ void TtySession::suspend() {
   raise(SIGTSTP);  // the handler stops the process and takes the terminal back after
 }
 
-void TtySession::write(std::string_view bytes) {
+int TtySession::writeToScreen(std::string_view bytes) {
   const int fd = writeFd_;
-  const int error = writeAllThrough(
+  return writeAllThrough(
       bytes, [fd](const char* data, std::size_t size) { return ::write(fd, data, size); },
       [this, fd] {
         // The run is ending (the way out is written): what can still go, goes.
@@ -530,7 +536,10 @@ void TtySession::write(std::string_view bytes) {
         awaitOrEnd(fd, POLLOUT);
         return true;
       });
-  if (error != 0) throw EndedBySignal(SIGHUP);
+}
+
+void TtySession::write(std::string_view bytes) {
+  if (writeToScreen(bytes) != 0) throw EndedBySignal(SIGHUP);
 }
 
 void TtySession::throwIfEnding() const {

@@ -654,12 +654,10 @@ TEST(PseudoTerminalTest, DumbTerminalIsRefusedBeforeAnyFileIsTouched) {
 // the screen goes to standard output. A screen that cannot be written is refused with
 // the reason, before anything is drawn.
 TEST(PseudoTerminalTest, ATerminalOpenedForReadingOnly) {
-  const auto directory =
-      std::filesystem::temp_directory_path() / ("kelpo-ro-" + std::to_string(getpid()));
-  std::filesystem::create_directories(directory);
+  const testing_support::TempDirectory directory;
   PtyOptions options;
   options.argv = {KELPOCFG};
-  options.directory = directory.string();
+  options.directory = directory.path().string();
   options.readOnlyTerminal = {STDIN_FILENO};
   {
     PtySession run(options);
@@ -677,7 +675,6 @@ TEST(PseudoTerminalTest, ATerminalOpenedForReadingOnly) {
             std::string::npos)
       << run.output();
   EXPECT_FALSE(run.terminalInRawMode());
-  std::filesystem::remove_all(directory);
 }
 
 // Entries anyone can point TERMINFO at: a string that would have the expansion take a
@@ -685,8 +682,8 @@ TEST(PseudoTerminalTest, ATerminalOpenedForReadingOnly) {
 // cursor addressing the terminal is refused; with the plain colours instead of its own
 // the run goes on.
 TEST(PseudoTerminalTest, CraftedTerminfoStringsCountAsMissing) {
-  const auto base =
-      std::filesystem::temp_directory_path() / ("kelpo-terminfo-" + std::to_string(getpid()));
+  const testing_support::TempDirectory scratch;
+  const std::filesystem::path& base = scratch.path();
   std::filesystem::create_directories(base / "game");
   std::ofstream(base / "crafted.src")
       << "kcup|crafted cup,\n\tuse=xterm, cup=%p1%s%p2%s,\n"
@@ -695,7 +692,6 @@ TEST(PseudoTerminalTest, CraftedTerminfoStringsCountAsMissing) {
   const std::string compile = "tic -x -o '" + (base / "terminfo").string() + "' '" +
                               (base / "crafted.src").string() + "' 2>/dev/null";
   if (std::system(compile.c_str()) != 0) {
-    std::filesystem::remove_all(base);
     GTEST_SKIP() << "tic (ncurses-bin) cannot compile the crafted entries here";
   }
   PtyOptions options;
@@ -714,7 +710,6 @@ TEST(PseudoTerminalTest, CraftedTerminfoStringsCountAsMissing) {
   ASSERT_TRUE(run.quitFromTheMenu());
   EXPECT_EQ(run.waitForExit(), 0);
   EXPECT_NE(run.output().find("\x1b[37m"), std::string::npos) << "the plain colours";
-  std::filesystem::remove_all(base);
 }
 
 // Two sysops in one game directory: the second is told so in one line and nothing

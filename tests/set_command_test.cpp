@@ -116,6 +116,8 @@ TEST_F(SetCommandTest, TheLockoutOptionsFollowTheEditorsRules) {
       {"A\r\nB\r\nC\r\nD\r\nE\r\n",
        {"--lockout-remove=a", "--lockout-add=F"},
        "B\r\nC\r\nD\r\nE\r\nF\r\n"},
+      // A lockout= line of --show given to --set adds its name, and touches no setting.
+      {"A\r\n", {"--set", "lockout=guest"}, "A\r\nGUEST\r\n"},
       // Only the filled prefix counts; a name after a blank line comes back into it.
       {"A\r\n\r\nC\r\n", {"--lockout-add=B"}, "A\r\nB\r\nC\r\n"},
   };
