@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -188,36 +189,44 @@ void onFlag(int signal) {
   errno = saved;
 }
 
-void onStop(int);
+// The stops: Ctrl-Z, and a read or a mode change from the background.
+constexpr int kStopSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 
-void installStopHandler(struct sigaction* old = nullptr) {
+void onStop(int signal, siginfo_t* info, void*);
+
+void installStopHandler(int signal, struct sigaction* old = nullptr) {
   struct sigaction action {};
-  action.sa_handler = onStop;
+  action.sa_sigaction = onStop;
+  action.sa_flags = SA_SIGINFO;
   sigemptyset(&action.sa_mask);
-  sigaction(SIGTSTP, &action, old);
+  sigaction(signal, &action, old);
 }
 
-void onStop(int) {
+// A stop from the keyboard or from kill puts the terminal back first. The kernel's own
+// SIGTTIN and SIGTTOU come to a process in the background, whose terminal is another's
+// by then: it stops without touching it.
+void onStop(int signal, siginfo_t* info, void*) {
   const int saved = errno;
-  if (!processWide.restoredForStop) restoreTerminal();
+  const bool fromBackground = signal != SIGTSTP && info != nullptr && info->si_code > 0;
+  if (!fromBackground && !processWide.restoredForStop) restoreTerminal();
   processWide.restoredForStop = 0;
-  signal(SIGTSTP, SIG_DFL);
+  std::signal(signal, SIG_DFL);
   sigset_t stop;
   sigemptyset(&stop);
-  sigaddset(&stop, SIGTSTP);
+  sigaddset(&stop, signal);
   sigprocmask(SIG_UNBLOCK, &stop, nullptr);
   const sig_atomic_t continuesBefore = processWide.continues;
-  raise(SIGTSTP);
+  raise(signal);
   // Continued: the SIGCONT that did it has already been handled (raw mode back, a
   // repaint asked for); only this handler still has to go back in. Without a SIGCONT
   // the kernel discarded the stop (an orphaned process group): the terminal is taken
   // back here.
-  if (processWide.continues == continuesBefore) {
+  if (!fromBackground && processWide.continues == continuesBefore) {
     enterRawMode();
     processWide.resumed = 1;
     wake();
   }
-  installStopHandler();
+  installStopHandler(signal);
   errno = saved;
 }
 
@@ -324,9 +333,11 @@ void TtySession::catchSignals() {
   for (const int signal : kFlagSignals) catchSignal(signal, onFlag);
   if (endingFd_ < 0) catchEndingSignals();
   for (const int signal : kFatalSignals) catchSignal(signal, onFatal, SA_RESETHAND);
-  struct sigaction old {};
-  installStopHandler(&old);
-  undo_.push_back([old] { sigaction(SIGTSTP, &old, nullptr); });
+  for (const int signal : kStopSignals) {
+    struct sigaction old {};
+    installStopHandler(signal, &old);
+    undo_.push_back([signal, old] { sigaction(signal, &old, nullptr); });
+  }
   catchSignal(SIGCONT, onContinue);
 }
 

@@ -217,6 +217,25 @@ TEST(PseudoTerminalTest, SuspendGivesTheShellItsTerminalAndResumeRepaints) {
   EXPECT_EQ(run.waitForExit(), 0);
 }
 
+// A stop sent from outside (kill -TSTP, -TTIN, -TTOU) puts the terminal back before it
+// stops, even under a shell that keeps the job's modes; continued, the run goes on.
+TEST(PseudoTerminalTest, AStopFromOutsideGivesTheShellItsTerminal) {
+  PtyOptions options = demo("pattern", true);
+  options.shellRestoresModes = false;
+  for (const int signal : {SIGTSTP, SIGTTIN, SIGTTOU}) {
+    SCOPED_TRACE(sigabbrev_np(signal));
+    PtySession run(options);
+    ASSERT_TRUE(run.waitForText(19, "Name? "));
+    kill(run.programPid(), signal);
+    ASSERT_TRUE(run.waitUntil([&] { return run.stopped(); }));
+    EXPECT_FALSE(run.terminalInRawMode());
+    run.continueProgram();
+    EXPECT_TRUE(run.waitUntil([&] { return run.terminalInRawMode(); }));
+    run.send("quit\r");
+    EXPECT_EQ(run.waitForExit(), 0);
+  }
+}
+
 TEST(PseudoTerminalTest, BreakHangupAndTerminationEndTheRunWithTheTerminalRestored) {
   struct Case {
     const char* name;
