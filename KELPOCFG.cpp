@@ -8,13 +8,16 @@
 #include <cstring>
 #include <new>
 #include <optional>
+#include <string>
 
 #include "commands/commands.h"
 #include "console/character_set.h"
 #include "console/console.h"
 #include "console/failure.h"
 #include "console/program.h"
+#include "console/quoted_name.h"
 #include "entry/command_line.h"
+#include "entry/descriptor_headroom.h"
 #include "entry/memory_reserve.h"
 #include "entry/standard_streams.h"
 #include "screens/configurator.h"
@@ -68,15 +71,46 @@ int runCommandsHere(const kelpo::CommandRequest& request, const kelpo::GameDirec
   return kelpo::kExitFailure;
 }
 
-// Each -C in turn, each from the one before.
+// Each -C in turn, each from the one before. A failure names the directory as the
+// chain has joined it so far (-C /tmp -C a -C missing: /tmp/a/missing).
 bool enteredDirectories(const CommandLine& line) {
+  std::string joined;
   for (const std::string& directory : line.directories) {
+    joined = kelpo::joinedDirectory(joined, directory);
     if (chdir(directory.c_str()) != 0) {
-      kelpo::tellOnStandardError(directory, std::strerror(errno));
+      kelpo::tellOnStandardError(kelpo::quotedName(joined), std::strerror(errno));
       return false;
     }
   }
   return true;
+}
+
+// Each game file a save gave a file of its own, told once the screen is put back.
+void tellLinkSplits(const kelpo::GameDirectory& directory) {
+  for (const kelpo::GameDirectory::LinkSplit& split : directory.linkSplits()) {
+    kelpo::tellOnStandardError(
+        split.name, "had " + std::to_string(split.links) + " links; now a file of its own");
+  }
+}
+
+// The menu on the terminal the start chose, until the run ends; the terminal is put back
+// before this returns, whichever way.
+int runMenu(const kelpo::StandardModes& standard, const kelpo::GameDirectory& directory,
+            bool outputIsTerminal) {
+  const kelpo::StartEnvironment environment = kelpo::readStartEnvironment();
+  kelpo::ChosenDevice chosen;
+  try {
+    chosen = kelpo::chooseDevice(standard, environment);
+  } catch (const kelpo::TerminalRefused& refused) {
+    kelpo::tellOnStandardError({}, refused.what());
+    return kelpo::kExitFailure;
+  }
+  kelpo::Console console(*chosen.device, chosen.geometry, chosen.start);
+  // A report on the screen is seen only when the screen is the terminal.
+  kelpo::AsideReport aside;
+  if (!outputIsTerminal) aside = kelpo::tellOnStandardError;
+  return kelpo::runProgram(
+      console, [&] { kelpo::runConfigurator(console, directory); }, aside);
 }
 
 // Memory ran out before the console could take the report: it goes out as the
@@ -96,14 +130,27 @@ int main(int argc, char* argv[]) {
   const kelpo::StandardModes standard = kelpo::readStandardModes();
   const bool outputIsTerminal = standard.output.modes.has_value();
   if (!kelpo::keepMemoryReserve()) return endOutOfMemory(outputIsTerminal);
+  // The current directory, whichever the -C options make it.
+  std::optional<kelpo::GameDirectory> game;
   try {
     const CommandLine line = kelpo::parseCommandLine(argc, argv);
     if (const auto status = answered(line)) return *status;
     if (!enteredDirectories(line)) return kelpo::kExitFailure;
 
-    const kelpo::GameDirectory directory(".");
+    const kelpo::GameDirectory& directory = game.emplace(".");
     if (line.action == CommandLine::Action::kCommands) {
-      return runCommandsHere(line.commands, directory);
+      const int status = runCommandsHere(line.commands, directory);
+      tellLinkSplits(directory);
+      return status;
+    }
+    // Before anything is touched: a save that would run out of descriptors loses edits.
+    if (const int free = kelpo::freeDescriptors(kelpo::kDescriptorsARunNeeds);
+        free < kelpo::kDescriptorsARunNeeds) {
+      kelpo::tellOnStandardError({}, "too few file descriptors: a run needs " +
+                                         std::to_string(kelpo::kDescriptorsARunNeeds) +
+                                         " beyond the standard three, " + std::to_string(free) +
+                                         " can be opened (see ulimit -n)");
+      return kelpo::kExitFailure;
     }
     // Before the terminal: a second editor is refused with the terminal untouched.
     std::optional<kelpo::EditingLock> lock;
@@ -114,23 +161,13 @@ int main(int argc, char* argv[]) {
       kelpo::tellOnStandardError({}, refused.what());
       return kelpo::kExitFailure;
     }
-    const kelpo::StartEnvironment environment = kelpo::readStartEnvironment();
-    kelpo::ChosenDevice chosen;
-    try {
-      chosen = kelpo::chooseDevice(standard, environment);
-    } catch (const kelpo::TerminalRefused& refused) {
-      kelpo::tellOnStandardError({}, refused.what());
-      return kelpo::kExitFailure;
-    }
-    kelpo::Console console(*chosen.device, chosen.geometry, chosen.start);
-    // A report on the screen is seen only when the screen is the terminal.
-    kelpo::AsideReport aside;
-    if (!outputIsTerminal) aside = kelpo::tellOnStandardError;
-    return kelpo::runProgram(
-        console, [&] { kelpo::runConfigurator(console, directory); }, aside);
+    const int status = runMenu(standard, directory, outputIsTerminal);
+    tellLinkSplits(directory);
+    return status;
   } catch (const std::bad_alloc&) {
     return endOutOfMemory(outputIsTerminal);
   } catch (const kelpo::EndedBySignal& ended) {
+    if (game) tellLinkSplits(*game);
     return ended.exitStatus();
   }
 }

@@ -76,16 +76,12 @@ void Run::show(const Settings& settings, const LockoutList& list) {
 }
 
 int Run::get(const Settings& settings, std::string_view name) {
-  const auto setting = settingNamed(name);
-  if (!setting) {
-    tell(quoted(name), "unknown setting; the settings are " + listedNames(true));
-    return kCommandRefused;
-  }
-  if (!isTextSetting(*setting)) {
-    output_.out += std::to_string(numberOf(settings, *setting)) + "\n";
+  const Setting setting = settingNamed(name).value();  // known: see runCommands
+  if (!isTextSetting(setting)) {
+    output_.out += std::to_string(numberOf(settings, setting)) + "\n";
     return kCommandDone;
   }
-  const auto text = glyphText(textOf(settings, *setting), set_);
+  const auto text = glyphText(textOf(settings, setting), set_);
   if (!text) {
     tell(name, "holds a character that " + set_.name() +
                    " cannot show; '--show' gives the value in $'...' form");
@@ -127,11 +123,7 @@ bool Run::applySet(const std::string& argument, Settings& settings) {
   const std::string_view text = std::string_view(argument).substr(equals + 1);
   const auto setting = settingNamed(name);
   if (!setting) {
-    if (name == kLockoutName) {
-      tell(name, "not a setting; '--lockout-add' and '--lockout-remove' change the list");
-    } else {
-      tell(quoted(name), "unknown setting; the settings are " + listedNames(false));
-    }
+    tell(quoted(name), "unknown setting; the settings are " + listedNames(false));
     return false;
   }
   if (*setting == Setting::kReservedNumber) {
@@ -292,8 +284,23 @@ int Run::change(const CommandRequest& request) {
 int runCommands(const CommandRequest& request, const GameDirectory& directory,
                 const CharacterSet& set, CommandOutput& output) {
   if (request.check) return checkGameFiles(directory, set, output);
+  // A lockout=LEVEL line of --show, given back to --set, adds the name: so every line
+  // --show prints but the reserved number's can be fed back as it is.
+  CommandRequest taken = request;
+  const std::string lockoutLine = std::string(kLockoutName) + "=";
+  for (Change& change : taken.changes) {
+    if (change.kind == Change::Kind::kSet && change.argument.starts_with(lockoutLine)) {
+      change = {Change::Kind::kLockoutAdd, change.argument.substr(lockoutLine.size())};
+    }
+  }
   Run run(directory, set, output);
-  return request.changes.empty() ? run.readOut(request) : run.change(request);
+  // A name --get does not know is refused before anything is read or changed.
+  if (taken.get && !settingNamed(*taken.get)) {
+    output.err += "kelpocfg: " + messageQuoted(*taken.get, set) +
+                  ": unknown setting; the settings are " + listedNames(true) + "\n";
+    return kCommandRefused;
+  }
+  return taken.changes.empty() ? run.readOut(taken) : run.change(taken);
 }
 
 }  // namespace kelpo

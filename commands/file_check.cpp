@@ -204,9 +204,10 @@ void FileCheck::checkNumber(const ReadField& field, Setting setting, std::int32_
   }
 }
 
+// A text that no typed answer gives, told with the reason.
 void FileCheck::checkText(const ReadField& field, Setting setting, const Settings& settings) {
   const std::string& value = textOf(settings, setting);
-  const std::string shown = shownSetting(settings, setting);
+  if (anAnswerGives(setting, value)) return;
   std::string why;
   if (value.empty()) {
     why = "an empty text";
@@ -214,14 +215,15 @@ void FileCheck::checkText(const ReadField& field, Setting setting, const Setting
     why = "a control character";
   } else if (value.size() > LineEditor::kMaxLength) {
     why = "more than 255 characters";
-  } else if (setting == Setting::kFastLogonBypass && value != "Y" && value != "N") {
-    why = "the editor writes Y or N";
-  } else if (setting == Setting::kAfterGameProgram && value != "NONE" &&
-             afterGameProgramFromAnswer(value) == "NONE") {
-    why = "the editor writes NONE";
+  } else if (value.front() == '"') {
+    why = "a leading double quote";
+  } else {
+    Settings typed;
+    std::ignore = takeTypedAnswer(typed, setting, value);
+    why = "its editor makes that " + shownSetting(typed, setting);
   }
-  if (!why.empty())
-    report(field.line, "the game reads " + shown + ", which no editor gives: " + why);
+  report(field.line,
+         "the game reads " + shownSetting(settings, setting) + ", which no editor gives: " + why);
 }
 
 void FileCheck::checkRest(std::string_view what) {

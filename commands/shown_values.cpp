@@ -8,10 +8,8 @@ namespace kelpo {
 std::string shownValue(const Settings& settings, Setting setting, const CharacterSet& set) {
   if (!isTextSetting(setting)) return std::to_string(numberOf(settings, setting));
   const std::string& value = textOf(settings, setting);
-  return typedForm(value, set, [&](std::string_view line) {
-    Settings typed;
-    return !takeTypedAnswer(typed, setting, line) && textOf(typed, setting) == value;
-  });
+  return typedForm(value, set,
+                   [&](std::string_view line) { return answerGives(setting, line, value); });
 }
 
 std::string shownLevel(const std::string& name, const CharacterSet& set) {

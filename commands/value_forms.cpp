@@ -2,6 +2,10 @@
 
 #include <cstdint>
 
+#include "console/quoted_name.h"
+
+#include "console/quoted_name.h"
+
 namespace kelpo {
 namespace {
 
@@ -208,30 +212,9 @@ GivenValue readGivenValue(std::string_view text, const CharacterSet& set) {
 }
 
 std::string messageQuoted(std::string_view text, const CharacterSet& set) {
-  const bool cut = text.size() > kLongestQuotedInMessage;
-  if (cut) text = text.substr(0, kLongestQuotedInMessage);
-  std::string shown;
-  bool plain = true;
-  std::string escaped = "$'";
-  for (std::size_t i = 0; i < text.size();) {
-    const auto byte = static_cast<std::uint8_t>(text[i]);
-    const CharacterSet::Typed typed = isControl(byte) ? CharacterSet::Typed{}
-                                                      : set.decode(text.substr(i));
-    if (typed.status == CharacterSet::Typed::kComplete) {
-      const std::string_view character = text.substr(i, typed.length);
-      shown += character;
-      escaped += character == "'" ? "\\'" : character == "\\" ? "\\\\" : std::string(character);
-      i += typed.length;
-      continue;
-    }
-    // A cut may split the last character; what is left of it is escaped like a stray byte.
-    plain = false;
-    appendHexEscape(escaped, byte);
-    ++i;
-  }
-  escaped += '\'';
-  const std::string quoted = plain ? "'" + shown + "'" : escaped;
-  return cut ? quoted + "..." : quoted;
+  if (text.size() <= kLongestQuotedInMessage) return quotedName(text, set);
+  // A cut may split the last character; what is left of it is escaped as a stray byte.
+  return quotedName(text.substr(0, kLongestQuotedInMessage), set) + "...";
 }
 
 }  // namespace kelpo

@@ -43,8 +43,8 @@ struct GivenValue {
 };
 GivenValue readGivenValue(std::string_view text, const CharacterSet& set);
 
-// A command-line text shown back in a message: in single quotes, or in $'...' form when
-// it holds controls or bytes the set cannot show; cut short when it is long.
+// A command-line text shown back in a message, as every message quotes a name given
+// from outside (console/quoted_name.h), and cut short when it is long.
 std::string messageQuoted(std::string_view text, const CharacterSet& set);
 
 }  // namespace kelpo

@@ -69,11 +69,11 @@ class Conversion {
   iconv_t cd_;
 };
 
-// The code page byte of one whole UTF-8 character, when the text is exactly one.
-std::optional<std::uint8_t> codePageByteOfUtf8(std::string_view text) {
+// One whole UTF-8 character, when the text is exactly one.
+std::optional<char32_t> characterOfUtf8(std::string_view text) {
   const Utf8Step step = decodeUtf8(text);
   if (step.status != Utf8Step::kComplete || step.length != text.size()) return std::nullopt;
-  return byteOfGlyph(step.character);
+  return step.character;
 }
 
 const char* firstNamed(const LocaleNames& names) {
@@ -173,13 +173,15 @@ std::optional<CharacterSet> CharacterSet::named(std::string_view codeset) {
     }
   }
 
-  auto typed = std::make_shared<std::array<std::int16_t, 256>>();
+  auto typed = std::make_shared<std::array<ByteMeaning, 256>>();
   bool singleByte = true;
   for (int byte = 0; byte < 256; ++byte) {
     const Conversion::Result decoded = toUtf8.convert(std::string(1, static_cast<char>(byte)));
     if (decoded.error == EINVAL) singleByte = false;
-    const auto mapped = decoded.error == 0 ? codePageByteOfUtf8(decoded.output) : std::nullopt;
-    (*typed)[byte] = mapped ? *mapped : decoded.error == 0 ? kNotAGlyph : kNotInTheSet;
+    const auto character = decoded.error == 0 ? characterOfUtf8(decoded.output) : std::nullopt;
+    if (!character) continue;  // not a character of the set
+    const auto mapped = byteOfGlyph(*character);
+    (*typed)[byte] = {static_cast<std::int16_t>(mapped ? *mapped : kNotAGlyph), *character};
   }
 
   CharacterSet set;
@@ -248,36 +250,39 @@ std::string CharacterSet::streamText(std::string_view bytes) const {
 }
 
 CharacterSet::Typed CharacterSet::decode(std::string_view bytes) const {
-  if (bytes.empty()) return {Typed::kIncomplete, std::nullopt, 0};
+  if (bytes.empty()) return {Typed::kIncomplete, std::nullopt, 0, 0};
   const auto lead = static_cast<std::uint8_t>(bytes[0]);
-  if (lead >= 0x20 && lead < 0x7F && !decoder_) return {Typed::kComplete, lead, 1};
+  if (lead >= 0x20 && lead < 0x7F && !decoder_) return {Typed::kComplete, lead, 1, lead};
   if (utf8_) {
     const Utf8Step step = decodeUtf8(bytes);
     switch (step.status) {
       case Utf8Step::kComplete:
-        return {Typed::kComplete, byteOfGlyph(step.character), step.length};
+        return {Typed::kComplete, byteOfGlyph(step.character), step.length, step.character};
       case Utf8Step::kIncomplete:
-        return {Typed::kIncomplete, std::nullopt, 0};
+        return {Typed::kIncomplete, std::nullopt, 0, 0};
       case Utf8Step::kInvalid:
         break;
     }
-    return {Typed::kInvalid, std::nullopt, step.length};
+    return {Typed::kInvalid, std::nullopt, step.length, 0};
   }
   if (typedBytes_) {
-    const std::int16_t mapped = (*typedBytes_)[lead];
-    if (mapped == kNotInTheSet) return {};
-    if (mapped == kNotAGlyph) return {Typed::kComplete, std::nullopt, 1};
-    return {Typed::kComplete, static_cast<std::uint8_t>(mapped), 1};
+    const ByteMeaning meaning = (*typedBytes_)[lead];
+    if (meaning.codePageByte == kNotInTheSet) return {};
+    const auto byte = meaning.codePageByte == kNotAGlyph
+                          ? std::nullopt
+                          : std::optional(static_cast<std::uint8_t>(meaning.codePageByte));
+    return {Typed::kComplete, byte, 1, meaning.character};
   }
   if (decoder_) {
     // The shortest start of the bytes that is one whole character.
     for (std::size_t length = 1; length <= std::min(bytes.size(), kLongestCharacter); ++length) {
       const Conversion::Result decoded = decoder_->toUtf8.convert(bytes.substr(0, length));
       if (decoded.error == EINVAL) continue;
-      if (decoded.error != 0) return {};
-      return {Typed::kComplete, codePageByteOfUtf8(decoded.output), length};
+      const auto character = decoded.error == 0 ? characterOfUtf8(decoded.output) : std::nullopt;
+      if (!character) return {};
+      return {Typed::kComplete, byteOfGlyph(*character), length, *character};
     }
-    if (bytes.size() < kLongestCharacter) return {Typed::kIncomplete, std::nullopt, 0};
+    if (bytes.size() < kLongestCharacter) return {Typed::kIncomplete, std::nullopt, 0, 0};
     return {};
   }
   // The pictures: ASCII alone.

@@ -68,6 +68,7 @@ class CharacterSet {
     enum Status { kComplete, kIncomplete, kInvalid } status = kInvalid;
     std::optional<std::uint8_t> byte;  // kComplete: the code page byte, if its glyph has one
     std::size_t length = 1;            // kComplete: bytes used; kInvalid: bytes to drop
+    char32_t character = 0;            // kComplete: the character, in Unicode
   };
   // Only for bytes that are not C0 controls or DEL, which mean keys rather than text.
   Typed decode(std::string_view bytes) const;
@@ -86,8 +87,12 @@ class CharacterSet {
   // Each byte's glyph in the set, empty where the set lacks it.
   std::shared_ptr<const std::array<std::string, 256>> glyphs_;
   // For single-byte sets: each byte of the set as a code page byte, or -1 where it is not
-  // a glyph of the page, or -2 where it is not a character of the set.
-  std::shared_ptr<const std::array<std::int16_t, 256>> typedBytes_;
+  // a glyph of the page, or -2 where it is not a character of the set; and as Unicode.
+  struct ByteMeaning {
+    std::int16_t codePageByte = -2;
+    char32_t character = 0;
+  };
+  std::shared_ptr<const std::array<ByteMeaning, 256>> typedBytes_;
   std::shared_ptr<Decoder> decoder_;  // multi-byte sets other than UTF-8
 };
 

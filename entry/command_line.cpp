@@ -2,6 +2,8 @@
 
 #include <getopt.h>
 
+#include "console/quoted_name.h"
+
 namespace kelpo {
 namespace {
 
@@ -41,7 +43,8 @@ std::string writtenOption(const char* word, int letter) {
   return std::string("-") + static_cast<char>(letter);
 }
 
-std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+// Whatever was typed, so that its controls never reach the terminal as themselves.
+std::string quoted(std::string_view text) { return quotedName(text); }
 
 // What an option that takes a value is missing without one.
 std::string_view valueNeeded(int option) {
@@ -56,6 +59,20 @@ std::string_view valueNeeded(int option) {
     default:
       return "a directory";
   }
+}
+
+// "--directory, --dry-run": the long options a shortened word could stand for, when
+// it could stand for more than one.
+std::string longOptionsStartingWith(std::string_view written) {
+  if (!written.starts_with("--") || written.size() == 2) return {};
+  const std::string_view word = written.substr(2);
+  std::string matches;
+  int count = 0;
+  for (const option& entry : kLongOptions) {
+    if (entry.name == nullptr || !std::string_view(entry.name).starts_with(word)) continue;
+    matches += (count++ == 0 ? "--" : ", --") + std::string(entry.name);
+  }
+  return count > 1 ? matches : std::string();
 }
 
 bool takesNoValue(int option) {
@@ -122,6 +139,9 @@ CommandLine parseCommandLine(int argc, char* const argv[]) {
           return mistake("unknown option " + quoted(writtenOption("-", optopt)));
         const std::string written = writtenOption(argv[optind - 1], optopt);
         if (known) return mistake("option " + quoted(written) + " takes no value");
+        if (const std::string matches = longOptionsStartingWith(written); !matches.empty()) {
+          return mistake("option " + quoted(written) + " is ambiguous (" + matches + ")");
+        }
         return mistake("unknown option " + quoted(written));
       }
     }
@@ -138,6 +158,13 @@ CommandLine parseCommandLine(int argc, char* const argv[]) {
     line.action = CommandLine::Action::kCommands;
   }
   return line;
+}
+
+std::string joinedDirectory(std::string_view before, std::string_view next) {
+  if (next.empty() || next.starts_with('/') || before.empty()) return std::string(next);
+  std::string joined(before);
+  if (!joined.ends_with('/')) joined += '/';
+  return joined += next;
 }
 
 std::string_view usageText() {

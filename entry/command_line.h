@@ -30,6 +30,11 @@ inline constexpr int kExitUsage = 2;
 // Every option is read first: a mistake anywhere wins over --help and --version.
 CommandLine parseCommandLine(int argc, char* const argv[]);
 
+// The directory the next -C leads to, named from where the chain of -C started: an
+// absolute one on its own, a relative one after the one before. An empty one names
+// nothing and stays empty, so that a message shows what was given.
+std::string joinedDirectory(std::string_view before, std::string_view next);
+
 std::string_view usageText();
 std::string versionText();
 // Follows a mistake on standard error.

@@ -3,10 +3,13 @@
 // the only entry left, loads back as itself and saves again to the same bytes.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "console/failure.h"
 #include "fuzz/fuzz_support.h"
@@ -14,6 +17,26 @@
 #include "storage/game_directory.h"
 
 namespace kelpo::fuzzing {
+
+// One case of a game file's target: the name in one of its spellings, the bytes the file
+// holds (written into the emptied scratch directory) and the typed edits to make.
+struct GameFileCase {
+  std::string name;
+  std::string_view file;
+  FuzzInput edits;
+};
+
+inline GameFileCase startGameFileCase(const std::uint8_t* data, std::size_t size,
+                                      const char* const (&spellings)[3]) {
+  FuzzInput input(data, size);
+  std::string name = spellings[input.takeByte() % 3];
+  const std::string_view editBytes = input.takeRun(1024);
+  const std::string_view file = input.takeRest();
+  const ScratchDirectory& scratch = ScratchDirectory::instance();
+  scratch.clear();
+  scratch.write(name, file);
+  return {std::move(name), file, FuzzInput(editBytes)};
+}
 
 // One game file: its record's load and save, and how a finding shows a record.
 template <typename Record>

@@ -98,8 +98,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           [&] { return describe(whole) + "against " + describe(pieces); });
   for (const KeyEvent& key : whole) requireTakeable(key, characters);
 
-  // In pieces far apart, with cursor reports asked for now and then: still only keys
-  // the editor can take, and nothing waiting at the end.
+  // In pieces far apart, with cursor reports and the cursor's colour asked for now and
+  // then: still only keys the editor can take, and nothing waiting at the end.
   KeyDecoder slow(bindings, characters, kTimeout);
   std::vector<KeyEvent> slowKeys;
   Milliseconds now{0};
@@ -107,6 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t i = 0; at < bytes.size(); ++i) {
     const unsigned cut = i < cuts.size() ? static_cast<unsigned char>(cuts[i]) : 255;
     if ((cut & 0x80) != 0) slow.expectCursorReport();
+    if ((cut & 0x40) != 0) slow.expectCursorColourReport();
     const std::size_t length = cut % 8 + 1;
     slow.feed(bytes.substr(at, length), now);
     at += std::min(length, bytes.size() - at);

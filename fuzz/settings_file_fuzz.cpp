@@ -52,15 +52,8 @@ void applyTypedAnswer(Settings& settings, int field, const std::string& line) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace kelpo;
   using namespace kelpo::fuzzing;
-  FuzzInput input(data, size);
-  const std::string name = kSpellings[input.takeByte() % 3];
-  const std::string_view editBytes = input.takeRun(1024);
-  const std::string_view file = input.takeRest();
-  FuzzInput edits(editBytes);
-
+  auto [name, file, edits] = startGameFileCase(data, size, kSpellings);
   const ScratchDirectory& scratch = ScratchDirectory::instance();
-  scratch.clear();
-  scratch.write(name, file);
   const GameDirectory directory(scratch.path());
   const GameFile<Settings> game{loadSettings, saveSettings, describe, fileCanCause};
 

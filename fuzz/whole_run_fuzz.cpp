@@ -98,7 +98,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ScriptedTerminal terminal;
   while (!input.empty()) pressKey(terminal, input.takeByte());
   terminal.setInteractive((layout & 8) != 0);
-  Console console(terminal, {1 + (layout >> 4) % 25, 1});
+  // The text modes a terminal can get; the start row as before in each.
+  constexpr ScreenGeometry kModes[] = {{25, 80}, {43, 80}, {50, 80}, {25, 40}};
+  Console console(terminal, kModes[layout >> 6], {1 + (layout >> 4) % 25, 1});
   int status = -1;
   try {
     status = runProgram(console, [&] { runConfigurator(console, directory); });
@@ -116,8 +118,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const int failure : kFileFailures) {
       const std::string report =
           std::string(failureText(failure)) + " in line No line number in module KELPOCFG";
-      for (int row = 1; row <= geometry.rows; ++row) {
-        explained = explained || console.screen().rowText(row).starts_with(report);
+      // At the start of a row, and in 40 columns wrapped onto the rows below it.
+      std::string rows;
+      for (int row = 1; row <= geometry.rows; ++row) rows += console.screen().rowText(row);
+      for (std::size_t found = rows.find(report); found != std::string::npos && !explained;
+           found = rows.find(report, found + 1)) {
+        explained = found % static_cast<std::size_t>(geometry.columns) == 0;
       }
     }
     require(explained, "a failure the game files do not explain");

@@ -165,6 +165,17 @@ std::optional<Refusal> takeTypedAnswer(Settings& settings, Setting setting, std:
   return std::nullopt;
 }
 
+bool answerGives(Setting setting, std::string_view line, std::string_view value) {
+  Settings typed;
+  return !takeTypedAnswer(typed, setting, line) && textOf(typed, setting) == value;
+}
+
+bool anAnswerGives(Setting setting, std::string_view value) {
+  if (answerGives(setting, value, value)) return true;
+  return value.find('"') == std::string_view::npos &&
+         answerGives(setting, "\"" + std::string(value) + "\"", value);
+}
+
 std::optional<Refusal> takeExactText(Settings& settings, Setting setting, std::string_view bytes) {
   if (!isTextSetting(setting)) return takeTypedAnswer(settings, setting, bytes);
   if (!fileCanHold(bytes)) return Refusal::kFileCannotHold;

@@ -65,6 +65,12 @@ std::optional<Refusal> takeTypedAnswer(Settings& settings, Setting setting, std:
 // them back.
 std::optional<Refusal> takeExactText(Settings& settings, Setting setting, std::string_view bytes);
 
+// Some line typed at the text setting's editor gives exactly this value: the value
+// itself, or the value in double quotes.
+bool anAnswerGives(Setting setting, std::string_view value);
+// This line does.
+bool answerGives(Setting setting, std::string_view line, std::string_view value);
+
 // The line editor can type the line: no control byte, and no longer than it takes.
 std::optional<Refusal> typingRefusal(std::string_view line);
 

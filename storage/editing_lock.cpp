@@ -7,24 +7,20 @@
 #include <filesystem>
 #include <tuple>
 
+#include "console/quoted_name.h"
 #include "storage/file_system_seam.h"
 #include "storage/game_directory.h"
 
 namespace kelpo {
 namespace {
 
-// The directory's full name, with any byte that a terminal could take for a control
-// shown as '?', so the one line of the refusal can do nothing to the terminal.
+// The directory's full name, quoted with its controls escaped, so that the one line of
+// the refusal can do nothing to the terminal.
 std::string shownName(const std::filesystem::path& directory) {
   std::error_code failed;
   std::filesystem::path full = std::filesystem::canonical(directory, failed);
   if (failed) full = std::filesystem::absolute(directory, failed).lexically_normal();
-  std::string name = full.string();
-  for (char& byte : name) {
-    const auto code = static_cast<unsigned char>(byte);
-    if (code < 0x20 || code == 0x7f) byte = '?';
-  }
-  return name;
+  return quotedName(full.string());
 }
 
 }  // namespace

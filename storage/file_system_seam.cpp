@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -88,6 +89,53 @@ int PosixFileSystem::listDirectory(const std::string& path, std::vector<std::str
     return -1;
   }
   return 0;
+}
+
+namespace {
+
+// Asks for the size, then fills; a list or value that grew in between is asked again.
+template <typename Call>
+ssize_t sizedRead(std::string& bytes, Call call) {
+  for (;;) {
+    const ssize_t size = call(nullptr, 0);
+    if (size < 0) return -1;
+    bytes.resize(static_cast<std::size_t>(size));
+    if (size == 0) return 0;
+    const ssize_t length = call(bytes.data(), bytes.size());
+    if (length >= 0) {
+      bytes.resize(static_cast<std::size_t>(length));
+      return length;
+    }
+    if (errno != ERANGE) return -1;
+  }
+}
+
+}  // namespace
+
+ssize_t PosixFileSystem::flistxattr(int fd, std::string& names) {
+  return sizedRead(names,
+                   [fd](char* data, std::size_t size) { return ::flistxattr(fd, data, size); });
+}
+
+ssize_t PosixFileSystem::fgetxattr(int fd, const std::string& name, std::string& value) {
+  return sizedRead(value, [&](char* data, std::size_t size) {
+    return ::fgetxattr(fd, name.c_str(), data, size);
+  });
+}
+
+ssize_t PosixFileSystem::lgetxattr(const std::string& path, const std::string& name,
+                                   std::string& value) {
+  return sizedRead(value, [&](char* data, std::size_t size) {
+    return ::lgetxattr(path.c_str(), name.c_str(), data, size);
+  });
+}
+
+int PosixFileSystem::fsetxattr(int fd, const std::string& name, std::string_view value) {
+  return ::fsetxattr(fd, name.c_str(), value.data(), value.size(), 0);
+}
+
+int PosixFileSystem::fremovexattr(int fd, const std::string& name) {
+  return ::fremovexattr(fd, name.c_str());
 }
 
 FileSystem& posixFileSystem() {

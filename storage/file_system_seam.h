@@ -8,6 +8,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kelpo {
@@ -34,6 +35,14 @@ class FileSystem {
   virtual int unlink(const std::string& path) = 0;
   // The names in a directory, "." and ".." left out.
   virtual int listDirectory(const std::string& path, std::vector<std::string>& names) = 0;
+  // Extended attributes. The list is the names one after another, each ended by NUL;
+  // a value is its bytes. The length, or -1.
+  virtual ssize_t flistxattr(int fd, std::string& names) = 0;
+  virtual ssize_t fgetxattr(int fd, const std::string& name, std::string& value) = 0;
+  virtual ssize_t lgetxattr(const std::string& path, const std::string& name,
+                            std::string& value) = 0;
+  virtual int fsetxattr(int fd, const std::string& name, std::string_view value) = 0;
+  virtual int fremovexattr(int fd, const std::string& name) = 0;
 };
 
 class PosixFileSystem : public FileSystem {
@@ -54,6 +63,11 @@ class PosixFileSystem : public FileSystem {
   int rename(const std::string& from, const std::string& to) override;
   int unlink(const std::string& path) override;
   int listDirectory(const std::string& path, std::vector<std::string>& names) override;
+  ssize_t flistxattr(int fd, std::string& names) override;
+  ssize_t fgetxattr(int fd, const std::string& name, std::string& value) override;
+  ssize_t lgetxattr(const std::string& path, const std::string& name, std::string& value) override;
+  int fsetxattr(int fd, const std::string& name, std::string_view value) override;
+  int fremovexattr(int fd, const std::string& name) override;
 };
 
 // The file system of a real run.

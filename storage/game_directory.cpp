@@ -12,4 +12,11 @@ GameDirectory::GameDirectory(std::filesystem::path path, FileSystem& files)
 
 std::string GameDirectory::pathOf(const std::string& name) const { return (path_ / name).string(); }
 
+void GameDirectory::noteLinkSplit(const std::string& name, unsigned long links) const {
+  for (const LinkSplit& split : splits_) {
+    if (split.name == name) return;
+  }
+  splits_.push_back({name, links});
+}
+
 }  // namespace kelpo

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "storage/file_system_seam.h"
 
@@ -27,10 +28,21 @@ class GameDirectory {
   void noteCreated(const std::string& path) const { created_.insert(path); }
   bool createdThisRun(const std::string& path) const { return created_.contains(path); }
 
+  // The game files a save gave a file of their own, in place of one with more links
+  // shared with names elsewhere, by their name in the directory: told to the sysop once
+  // the screen is put back.
+  struct LinkSplit {
+    std::string name;
+    unsigned long links = 0;  // the links the file had
+  };
+  void noteLinkSplit(const std::string& name, unsigned long links) const;
+  const std::vector<LinkSplit>& linkSplits() const { return splits_; }
+
  private:
   std::filesystem::path path_;
   FileSystem* files_;
   mutable std::set<std::string> created_;
+  mutable std::vector<LinkSplit> splits_;
 };
 
 }  // namespace kelpo

@@ -7,12 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "storage/directory_writers.h"
 #include "storage/dos_names.h"
 #include "storage/errno_failures.h"
 #include "storage/file_handle.h"
 #include "storage/game_directory.h"
 #include "storage/game_file_lookup.h"
 #include "storage/save_in_place.h"
+#include "storage/save_steps.h"
 #include "storage/save_through_new_file.h"
 
 namespace kelpo {
@@ -28,18 +30,22 @@ void saveGameFile(const GameDirectory& directory, const std::string& name, std::
   FileSystem& files = directory.files();
   FilePlace target = locateGameFile(files, directory.pathOf(name));
   if (!target.exists) {
-    saveThroughNewFile(files, target, bytes, false);
+    saveThroughNewFile(files, target, -1, bytes, false);
     return;
   }
   // Open for writing before anything else: a rename would slip past a file that may
   // not be written, so it is refused as a write to it would be.
   FileHandle file = openGameFile(files, directory.pathOf(name), O_RDWR, 0, target);
-  const bool oneLink = target.status.st_nlink == 1;
-  // A link that another account gave its file may lead anywhere; root does not write
-  // through it but gives the game directory a file of its own.
-  const bool splitLink = ::geteuid() == 0 && !oneLink && target.status.st_uid != 0;
-  if ((oneLink || splitLink) && saveThroughNewFile(files, target, bytes, !splitLink)) return;
-  saveInPlace(files, file, bytes);
+  const nlink_t links = target.status.st_nlink;
+  if (links > 1 && anotherAccountMayWrite(files, directoryOf(target.path))) {
+    // Another account may have planted the second link, aimed at a file of anyone's:
+    // the game directory gets a file of its own instead.
+    saveThroughNewFile(files, target, file.fd(), bytes, false);
+    directory.noteLinkSplit(name, links);
+    return;
+  }
+  if (links == 1 && saveThroughNewFile(files, target, file.fd(), bytes, true)) return;
+  saveInPlace(files, file, target.status.st_size, bytes);
 }
 
 void removeGameFile(const GameDirectory& directory, std::string_view upperCaseName) {

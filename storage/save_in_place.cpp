@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <string>
 #include <tuple>
+#include <algorithm>
 
 #include "storage/errno_failures.h"
 #include "storage/file_handle.h"
@@ -14,40 +15,80 @@
 namespace kelpo {
 namespace {
 
-int readAll(FileSystem& files, int fd, std::string& bytes) {
+// Both files' loads take a Ctrl-Z as the end of the file.
+constexpr char kEndOfFile = '\x1A';
+
+// The old bytes a write from the start covers, and the old length: all a failed save
+// needs to put the old file back.
+struct Covered {
+  std::string bytes;
+  off_t length = 0;
+};
+
+int readCovered(FileSystem& files, int fd, off_t length, std::size_t count, Covered& covered) {
+  if (files.lseek(fd, 0, SEEK_SET) != 0) return errno;
+  covered.length = length;
   char buffer[4096];
-  for (;;) {
-    const ssize_t count = files.read(fd, buffer, sizeof buffer);
-    if (count < 0) {
+  while (covered.bytes.size() < count) {
+    const std::size_t wanted = std::min(sizeof buffer, count - covered.bytes.size());
+    const ssize_t read = files.read(fd, buffer, wanted);
+    if (read < 0) {
       if (errno == EINTR) continue;
       return errno;
     }
-    if (count == 0) return 0;
-    bytes.append(buffer, static_cast<std::size_t>(count));
+    if (read == 0) {
+      covered.length = static_cast<off_t>(covered.bytes.size());  // shorter than it was
+      break;
+    }
+    covered.bytes.append(buffer, static_cast<std::size_t>(read));
   }
+  return 0;
 }
 
-// The whole contents from the start, cut to their length and flushed.
-int overwrite(FileSystem& files, int fd, std::string_view bytes) {
+int writeFromStart(FileSystem& files, int fd, std::string_view bytes) {
   if (files.lseek(fd, 0, SEEK_SET) != 0) return errno;
-  if (const int error = writeAll(files, fd, bytes); error != 0) return error;
-  while (files.ftruncate(fd, static_cast<off_t>(bytes.size())) != 0) {
+  return writeAll(files, fd, bytes);
+}
+
+int truncateTo(FileSystem& files, int fd, off_t length) {
+  while (files.ftruncate(fd, length) != 0) {
     if (errno != EINTR) return errno;
   }
-  return flushToDisk(files, fd);
+  return 0;
+}
+
+// Puts the old file back as far as a failing file system lets it: its covered bytes,
+// and its length where the write went past it.
+void putBack(FileSystem& files, int fd, const Covered& old, std::size_t written) {
+  std::ignore = writeFromStart(files, fd, old.bytes);
+  if (static_cast<off_t>(written) > old.length) std::ignore = truncateTo(files, fd, old.length);
+  std::ignore = flushToDisk(files, fd);
 }
 
 }  // namespace
 
-void saveInPlace(FileSystem& files, FileHandle& file, std::string_view bytes) {
-  std::string old;
-  if (const int error = readAll(files, file.fd(), old); error != 0) throwFileFailure(error);
-  if (const int error = overwrite(files, file.fd(), bytes); error != 0) {
-    // The step that failed is the one reported; putting back can do no more than try.
-    std::ignore = overwrite(files, file.fd(), old);
+void saveInPlace(FileSystem& files, FileHandle& file, off_t oldLength, std::string_view bytes) {
+  const int fd = file.fd();
+  const bool shrinks = static_cast<off_t>(bytes.size()) < oldLength;
+  // A shrinking file gets the new bytes and one Ctrl-Z in one write, made durable before
+  // the cut: a kill between the two leaves a file that loads as the new one.
+  std::string written(bytes);
+  if (shrinks) written += kEndOfFile;
+  Covered old;
+  if (const int error = readCovered(files, fd, oldLength, written.size(), old); error != 0) {
     throwFileFailure(error);
   }
-  // The new bytes are on disk already: a failed close cannot lose them.
+  int error = writeFromStart(files, fd, written);
+  if (error == 0) error = flushToDisk(files, fd);
+  if (error == 0 && shrinks) error = truncateTo(files, fd, static_cast<off_t>(bytes.size()));
+  if (error != 0) {
+    // The step that failed is the one reported; putting back can do no more than try.
+    putBack(files, fd, old, written.size());
+    throwFileFailure(error);
+  }
+  // Cut or not yet cut on disk, the file loads as the new one: a failed flush here or a
+  // failed close loses nothing.
+  if (shrinks) std::ignore = flushToDisk(files, fd);
   std::ignore = file.tryClose();
 }
 

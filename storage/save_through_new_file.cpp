@@ -4,8 +4,11 @@
 
 #include <cerrno>
 #include <string>
+#include <tuple>
 
+#include "console/failure.h"
 #include "storage/errno_failures.h"
+#include "storage/file_attributes.h"
 #include "storage/file_handle.h"
 #include "storage/file_system_seam.h"
 #include "storage/game_file_lookup.h"
@@ -15,20 +18,16 @@
 namespace kelpo {
 namespace {
 
-// The old file's owner and group together, else its group alone (which a member of
-// the group may give a file of its own). EPERM: neither.
-int carryOwnerAndGroup(FileSystem& files, int fd, const struct stat& old) {
-  if (files.fchown(fd, old.st_uid, old.st_gid) == 0) return 0;
-  if (errno != EPERM) return errno;
-  if (files.fchown(fd, static_cast<uid_t>(-1), old.st_gid) == 0) return 0;
-  return errno;
-}
+constexpr mode_t kModeBits = 07777;
+
+// The steps of a save through a new file, for what a failure in each means.
+enum class Step { kCreate, kFill, kCarry, kRename };
 
 // What a new file meets that a rewrite in place would not: a directory that may not be
 // written (or whose sticky bit keeps another account's file in place), a file system
 // read-only where the directory is but not where the file is, no room for a second
-// copy, and a file that is a mount point of its own.
-enum class Step { kCreate, kFill, kRename };
+// copy, a file that is a mount point of its own, and an owner, group, mode or
+// attribute the new file may not be given.
 bool inPlaceWouldNotMeet(int error, Step step) {
   switch (error) {
     case EACCES:
@@ -41,40 +40,83 @@ bool inPlaceWouldNotMeet(int error, Step step) {
     case EXDEV:
     case EBUSY:
       return step == Step::kRename;
+    case ENOTSUP:
+    case E2BIG:
+    case ERANGE:
+    case EINVAL:
+      return step == Step::kCarry;
     default:
       return false;
   }
 }
 
+// A failure that only says the new file could not be made to stand in for the old one.
+bool cannotCarry(int error) {
+  return error == EACCES || error == EPERM || error == ENOTSUP || error == E2BIG ||
+         error == ERANGE || error == EINVAL;
+}
+
+// The old file's owner and group, then its extended attributes (ACLs among them), then
+// its mode, in that order: a change of owner clears the set-id bits, and an ACL
+// rewrites the group bits. The kernel drops a set-group-ID bit it will not give
+// without a word, so the result is looked at: EPERM when it is not the old file's.
+int carryOwnerAttributesAndMode(FileSystem& files, int fd, const struct stat& old,
+                                const ExtendedAttributes& attributes) {
+  if (files.fchown(fd, old.st_uid, old.st_gid) != 0) return errno;
+  if (const int error = giveAttributes(files, fd, attributes); error != 0) return error;
+  if (files.fchmod(fd, old.st_mode & kModeBits) != 0) return errno;
+  struct stat now {};
+  if (files.fstat(fd, now) != 0) return errno;
+  const bool same = now.st_uid == old.st_uid && now.st_gid == old.st_gid &&
+                    (now.st_mode & kModeBits) == (old.st_mode & kModeBits);
+  return same ? 0 : EPERM;
+}
+
+// The permission bits a file created by open(2) with 0666 would have.
+mode_t newFileMode() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
 }  // namespace
 
-bool saveThroughNewFile(FileSystem& files, const FilePlace& target, std::string_view bytes,
-                        bool mayRewriteInPlace) {
+bool saveThroughNewFile(FileSystem& files, const FilePlace& target, int oldFd,
+                        std::string_view bytes, bool mayRewriteInPlace) {
   const auto giveUp = [&](int error, Step step) {
     if (mayRewriteInPlace && inPlaceWouldNotMeet(error, step)) return false;
+    // Where the file may not be rewritten in place either, nothing is touched.
+    if (step == Step::kCarry && cannotCarry(error)) throw RuntimeFailure(kPathFileAccessError);
     throwFileFailure(error);
   };
+  ExtendedAttributes attributes;
+  if (target.exists) {
+    if (const int error = readAttributes(files, oldFd, attributes); error != 0) {
+      return giveUp(error, Step::kCarry);
+    }
+  }
   std::string temporaryPath;
   const int fd = createTemporary(files, target.path, temporaryPath);
   if (fd < 0) return giveUp(errno, Step::kCreate);
-  TemporaryFile temporary(files, temporaryPath);
   FileHandle handle(files, fd);
-  if (target.exists) {
-    // So that a save run as root, or by a member of the file's group, leaves the file
-    // with the account and the group the game runs under.
-    if (const int error = carryOwnerAndGroup(files, fd, target.status); error != 0) {
-      return giveUp(error, Step::kFill);
-    }
-    // After the owner: a change of owner clears the set-id bits.
-    if (files.fchmod(fd, target.status.st_mode & 07777) != 0) return giveUp(errno, Step::kFill);
-  }
+  TemporaryFile temporary(files, temporaryPath);
+  // The file is the running user's and 0600 until every byte is on disk: nobody else can
+  // open it, so nobody holds a descriptor to write through after the rename.
   if (const int error = writeAll(files, fd, bytes); error != 0) return giveUp(error, Step::kFill);
   if (const int error = flushToDisk(files, fd); error != 0) return giveUp(error, Step::kFill);
-  if (const int error = handle.tryClose(); error != 0) return giveUp(error, Step::kFill);
+  if (target.exists) {
+    const int error = carryOwnerAttributesAndMode(files, fd, target.status, attributes);
+    if (error != 0) return giveUp(error, Step::kCarry);
+  } else if (files.fchmod(fd, newFileMode()) != 0) {
+    return giveUp(errno, Step::kFill);
+  }
+  // Renamed while the lock is held, so no start's clean-up can take the file first.
   if (files.rename(temporary.path(), target.path.string()) != 0) {
     return giveUp(errno, Step::kRename);
   }
   temporary.keep();
+  // The bytes are on disk already: a failed close cannot lose them.
+  std::ignore = handle.tryClose();
   flushDirectory(files, directoryOf(target.path));
   return true;
 }

@@ -1,6 +1,8 @@
-// Saving a game file through a new file: a temporary file beside the old one gets the
-// old file's owner, group and permission bits and the new bytes, is flushed to disk,
-// and is renamed over the old file. Until the rename the old file is untouched.
+// Saving a game file through a new file: a temporary file beside the old one, the
+// running user's and 0600, gets the new bytes and is flushed to disk; only then does it
+// get the old file's owner, group, extended attributes (ACLs among them) and mode,
+// set-id and sticky bits included, and is renamed over the old file. Until the rename
+// the old file is untouched.
 #pragma once
 
 #include <string_view>
@@ -10,10 +12,12 @@ namespace kelpo {
 class FileSystem;
 struct FilePlace;
 
-// Returns false, with the old file untouched and no temporary file left, when the new
-// file meets what a rewrite in place would not and `mayRewriteInPlace`; throws
-// RuntimeFailure for any other failure.
-bool saveThroughNewFile(FileSystem& files, const FilePlace& target, std::string_view bytes,
-                        bool mayRewriteInPlace);
+// `oldFd` is the old file open (when `target.exists`). Returns false, with the old file
+// untouched and no temporary file left, when the new file meets what a rewrite in place
+// would not, or cannot carry everything the old file has, and `mayRewriteInPlace`.
+// Throws RuntimeFailure for any other failure; without `mayRewriteInPlace`, a new file
+// that cannot carry everything is "Path/File access error", with nothing touched.
+bool saveThroughNewFile(FileSystem& files, const FilePlace& target, int oldFd,
+                        std::string_view bytes, bool mayRewriteInPlace);
 
 }  // namespace kelpo

@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "console/failure.h"
+#include "console/quoted_name.h"
 #include "terminal/redirected_device.h"
 #include "terminal/terminal_capabilities.h"
 #include "terminal/tty_device.h"
@@ -60,7 +61,7 @@ ChosenDevice chooseDevice(const StandardModes& standard, const StartEnvironment&
   // nothing (its modes, its size) that the session asks itself.
   auto caps = loadTerminalCapabilities(nullptr, -1);
   if (!caps) {
-    throw TerminalRefused("this terminal (TERM=" + environment.term +
+    throw TerminalRefused("this terminal (TERM=" + quotedName(environment.term) +
                           ") cannot move its cursor; run kelpocfg in one that can");
   }
   if (environment.noColour) {

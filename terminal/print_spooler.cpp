@@ -24,20 +24,24 @@ namespace {
 
 constexpr const char* kSpooler = "lpr";
 
-bool onPath(const char* program) {
+// The program in the first absolute directory of PATH that has it; empty when none
+// does. An empty or relative entry names the current directory or one below it: the
+// game's directory, where another account's `lpr` would run as whoever runs this.
+std::string onPath(const char* program) {
   const char* path = std::getenv("PATH");
   const std::string directories = path != nullptr ? path : "/usr/bin:/bin";
   std::size_t from = 0;
   while (from <= directories.size()) {
     std::size_t to = directories.find(':', from);
     if (to == std::string::npos) to = directories.size();
-    std::string candidate = to > from ? directories.substr(from, to - from) : std::string(".");
+    std::string candidate = directories.substr(from, to - from);
+    from = to + 1;
+    if (!candidate.starts_with('/')) continue;
     candidate.push_back('/');
     candidate.append(program);
-    if (::access(candidate.c_str(), X_OK) == 0) return true;
-    from = to + 1;
+    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
   }
-  return false;
+  return {};
 }
 
 }  // namespace
@@ -55,7 +59,8 @@ bool PrintSpooler::toggle() {
     stop();
     return true;
   }
-  if (!onPath(kSpooler)) return false;
+  const std::string spooler = onPath(kSpooler);
+  if (spooler.empty()) return false;
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) return false;
   // Our end waits for room beside the signals (TtySession::awaitOrEnd), not in write().
@@ -82,7 +87,7 @@ bool PrintSpooler::toggle() {
   posix_spawnattr_setsigmask(&attributes, &mask);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
   char* argv[] = {const_cast<char*>(kSpooler), nullptr};
-  const int failed = posix_spawnp(&child_, kSpooler, &actions, &attributes, argv, environ);
+  const int failed = posix_spawn(&child_, spooler.c_str(), &actions, &attributes, argv, environ);
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   ::close(fds[0]);

@@ -3,7 +3,6 @@
 #include "console/failure.h"
 #include "console/screen.h"
 #include "console/write_loop.h"
-#include "terminal/write_all.h"
 
 namespace kelpo {
 namespace {
@@ -13,9 +12,8 @@ int failureOfWrite(int error) { return diskIsFull(error) ? kDiskFull : kDeviceFa
 }  // namespace
 
 RedirectedDevice::RedirectedDevice(int inFd, int outFd, CharacterSet characters)
-    : session_(-1, -1, false),
+    : session_(-1, outFd, false),
       keys_(session_, inFd, characters),
-      fd_(outFd),
       characters_(std::move(characters)) {}
 
 void RedirectedDevice::show(Screen& screen, CursorStyle) {
@@ -23,7 +21,7 @@ void RedirectedDevice::show(Screen& screen, CursorStyle) {
   std::ignore = screen.takeBells();
   const std::string text = characters_.streamText(screen.takeTranscript());
   if (broken_) return;
-  if (const int error = writeAll(fd_, text); error != 0) {
+  if (const int error = session_.writeToScreen(text); error != 0) {
     // Reported once; the report itself then has nowhere to go.
     broken_ = true;
     RuntimeFailure failure(failureOfWrite(error));

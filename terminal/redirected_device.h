@@ -2,7 +2,8 @@
 // line ends, every byte outside printable ASCII as its glyph, and no escape sequences.
 // Keys come from standard input as lines (StreamKeys), also when it is a terminal,
 // which keeps its own modes. Owns the process's session, which the keys lean on for
-// the signals; it changes no terminal modes.
+// the signals and through which the output is written, so that a pipe nobody reads
+// holds the run up only until an ending signal comes; it changes no terminal modes.
 #pragma once
 
 #include "console/console_device.h"
@@ -23,7 +24,6 @@ class RedirectedDevice final : public ConsoleDevice {
  private:
   TtySession session_;
   StreamKeys keys_;
-  int fd_;
   CharacterSet characters_;
   bool broken_ = false;
 };

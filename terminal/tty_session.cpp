@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -22,7 +23,6 @@
 #include "console/failure.h"
 #include "console/write_loop.h"
 #include "terminal/raw_modes.h"
-#include "terminal/write_all.h"
 
 namespace kelpo {
 namespace {
@@ -93,18 +93,24 @@ void writeRaw(const char* bytes, std::size_t length) {
       [fd] { return roomWithin(fd, kEmergencyRoomWaitMs); });
 }
 
-// A description of the screen's terminal of the session's own, not blocking, so that a
-// write to a terminal nobody reads waits in poll() beside the signals: the shell's
-// description, which fd shares, stays blocking. -1 where it cannot be had.
+// A description of the screen's own (a terminal's, or a pipe's where the output is
+// redirected into one), not blocking, so that a write that nobody takes waits in poll()
+// beside the signals: the description fd shares with the shell stays blocking. -1 for
+// a file, which never keeps a write waiting, and where it cannot be had (a socket).
 int ownNonBlockingDescription(int fd) {
-  if (fd < 0 || isatty(fd) != 1) return -1;
+  struct stat given {};
+  if (fd < 0 || fstat(fd, &given) != 0) return -1;
+  const bool terminal = S_ISCHR(given.st_mode) && isatty(fd) == 1;
+  if (!terminal && !S_ISFIFO(given.st_mode)) return -1;
   char path[32];
   std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
   const int own = ::open(path, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (own < 0) return -1;
-  struct stat given {};
   struct stat opened {};
-  if (fstat(fd, &given) != 0 || fstat(own, &opened) != 0 || given.st_rdev != opened.st_rdev) {
+  const bool same = fstat(own, &opened) == 0 && opened.st_mode == given.st_mode &&
+                    (terminal ? opened.st_rdev == given.st_rdev
+                              : opened.st_dev == given.st_dev && opened.st_ino == given.st_ino);
+  if (!same) {
     ::close(own);
     return -1;
   }
@@ -182,36 +188,44 @@ void onFlag(int signal) {
   errno = saved;
 }
 
-void onStop(int);
+// The stops: Ctrl-Z, and a read or a mode change from the background.
+constexpr int kStopSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 
-void installStopHandler(struct sigaction* old = nullptr) {
+void onStop(int signal, siginfo_t* info, void*);
+
+void installStopHandler(int signal, struct sigaction* old = nullptr) {
   struct sigaction action {};
-  action.sa_handler = onStop;
+  action.sa_sigaction = onStop;
+  action.sa_flags = SA_SIGINFO;
   sigemptyset(&action.sa_mask);
-  sigaction(SIGTSTP, &action, old);
+  sigaction(signal, &action, old);
 }
 
-void onStop(int) {
+// A stop from the keyboard or from kill puts the terminal back first. The kernel's own
+// SIGTTIN and SIGTTOU come to a process in the background, whose terminal is another's
+// by then: it stops without touching it.
+void onStop(int signal, siginfo_t* info, void*) {
   const int saved = errno;
-  if (!processWide.restoredForStop) restoreTerminal();
+  const bool fromBackground = signal != SIGTSTP && info != nullptr && info->si_code > 0;
+  if (!fromBackground && !processWide.restoredForStop) restoreTerminal();
   processWide.restoredForStop = 0;
-  signal(SIGTSTP, SIG_DFL);
+  std::signal(signal, SIG_DFL);
   sigset_t stop;
   sigemptyset(&stop);
-  sigaddset(&stop, SIGTSTP);
+  sigaddset(&stop, signal);
   sigprocmask(SIG_UNBLOCK, &stop, nullptr);
   const sig_atomic_t continuesBefore = processWide.continues;
-  raise(SIGTSTP);
+  raise(signal);
   // Continued: the SIGCONT that did it has already been handled (raw mode back, a
   // repaint asked for); only this handler still has to go back in. Without a SIGCONT
   // the kernel discarded the stop (an orphaned process group): the terminal is taken
   // back here.
-  if (processWide.continues == continuesBefore) {
+  if (!fromBackground && processWide.continues == continuesBefore) {
     enterRawMode();
     processWide.resumed = 1;
     wake();
   }
-  installStopHandler();
+  installStopHandler(signal);
   errno = saved;
 }
 
@@ -318,9 +332,11 @@ void TtySession::catchSignals() {
   for (const int signal : kFlagSignals) catchSignal(signal, onFlag);
   if (endingFd_ < 0) catchEndingSignals();
   for (const int signal : kFatalSignals) catchSignal(signal, onFatal, SA_RESETHAND);
-  struct sigaction old {};
-  installStopHandler(&old);
-  undo_.push_back([old] { sigaction(SIGTSTP, &old, nullptr); });
+  for (const int signal : kStopSignals) {
+    struct sigaction old {};
+    installStopHandler(signal, &old);
+    undo_.push_back([signal, old] { sigaction(signal, &old, nullptr); });
+  }
   catchSignal(SIGCONT, onContinue);
 }
 
@@ -520,9 +536,9 @@ void TtySession::suspend() {
   raise(SIGTSTP);  // the handler stops the process and takes the terminal back after
 }
 
-void TtySession::write(std::string_view bytes) {
+int TtySession::writeToScreen(std::string_view bytes) {
   const int fd = writeFd_;
-  const int error = writeAllThrough(
+  return writeAllThrough(
       bytes, [fd](const char* data, std::size_t size) { return ::write(fd, data, size); },
       [this, fd] {
         // The run is ending (the way out is written): what can still go, goes.
@@ -530,7 +546,10 @@ void TtySession::write(std::string_view bytes) {
         awaitOrEnd(fd, POLLOUT);
         return true;
       });
-  if (error != 0) throw EndedBySignal(SIGHUP);
+}
+
+void TtySession::write(std::string_view bytes) {
+  if (writeToScreen(bytes) != 0) throw EndedBySignal(SIGHUP);
 }
 
 void TtySession::throwIfEnding() const {

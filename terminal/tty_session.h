@@ -66,6 +66,9 @@ class TtySession {
   // as long as no ending signal comes (one that does throws EndedBySignal); one that
   // went away (EIO) throws EndedBySignal(SIGHUP).
   void write(std::string_view bytes);
+  // The same, to whatever the screen's descriptor is (a file, a pipe): 0 when all is
+  // written, else the errno of the write that failed.
+  int writeToScreen(std::string_view bytes);
 
   // Waits until fd is ready for events (or has an error or its end), acting on the
   // ending signals only: one that comes throws EndedBySignal. Other signals wait for

@@ -72,6 +72,8 @@ TEST(CommandLineTest, EachMistakeIsOneLineThatNamesIt) {
       {{"--get"}, "option '--get' needs a setting's name"},
       {{"--lockout-add"}, "option '--lockout-add' needs a security level"},
       {{"--show=all"}, "option '--show' takes no value"},
+      {{"--d", "game"}, "option '--d' is ambiguous (--directory, --dry-run)"},
+      {{"--lockout=guest"}, "option '--lockout' is ambiguous (--lockout-add, --lockout-remove)"},
       {{"--check=1"}, "option '--check' takes no value"},
       {{"--check", "--set", "turns=5"}, "option '--check' goes alone"},
       {{"--show", "--get=turns"}, "options '--show' and '--get' cannot go together"},

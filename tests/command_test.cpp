@@ -133,7 +133,34 @@ TEST(CommandTest, HelpVersionAndMistakesEndBeforeAnythingIsTouched) {
       {{"somefile"}, 2, "", std::string("kelpocfg: unexpected argument 'somefile'\n") + kTryHelp},
       {{"--bogus"}, 2, "", std::string("kelpocfg: unknown option '--bogus'\n") + kTryHelp},
       {{"-C"}, 2, "", std::string("kelpocfg: option '-C' needs a directory\n") + kTryHelp},
-      {{"-C", "missing"}, 1, "", "kelpocfg: missing: No such file or directory\n"},
+      // Names as given, quoted, with what could act on a terminal escaped (C0, DEL, C1
+      // raw or in UTF-8); -C names the directory as the chain has joined it.
+      {{"-C", "missing"}, 1, "", "kelpocfg: 'missing': No such file or directory\n"},
+      {{"-C", ""}, 1, "", "kelpocfg: '': No such file or directory\n"},
+      {{"-C", ".", "-C", "missing"}, 1, "", "kelpocfg: './missing': No such file or directory\n"},
+      {{"-C", "missing", "-C", "/"}, 1, "", "kelpocfg: 'missing': No such file or directory\n"},
+      {{"-C", "/", "-C", "nowhere-kelpo"},
+       1,
+       "",
+       "kelpocfg: '/nowhere-kelpo': No such file or directory\n"},
+      {{"-C", "/x\x1b]0;pwned\a"},
+       1,
+       "",
+       "kelpocfg: $'/x\\x1b]0;pwned\\x07': No such file or directory\n"},
+      {{"x\x9b"
+        "31m"},
+       2,
+       "",
+       std::string("kelpocfg: unexpected argument $'x\\x9b31m'\n") + kTryHelp},
+      {{"--\xc2\x9b"
+        "2J"},
+       2,
+       "",
+       std::string("kelpocfg: unknown option $'--\\xc2\\x9b2J'\n") + kTryHelp},
+      {{"caf\xc3\xa9"},
+       2,
+       "",
+       std::string("kelpocfg: unexpected argument 'caf\u00e9'\n") + kTryHelp},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));

@@ -16,6 +16,7 @@
 #include "storage/game_directory.h"
 #include "storage/lockout_list.h"
 #include "storage/settings.h"
+#include "support/file_attributes_support.h"
 #include "support/storage_fixtures.h"
 
 namespace kelpo {
@@ -43,6 +44,13 @@ LockoutList newList() {
 }
 
 enum class Kind { kReplace, kDelete, kLoad };
+
+// An ACL entry for another account and a user attribute, where the file system takes
+// them; without them the scenarios that use this are plain saves.
+void giveAclAndAttribute(const fs::path& file) {
+  if (!testing_support::setAttributes(file, {{"user.kelpo", "node 1"}})) return;
+  testing_support::setAccessAcl(file, {{testing_support::AclTag::kUser, 3000, 4}});
+}
 
 struct Scenario {
   std::string_view name;
@@ -88,6 +96,20 @@ const Scenario kScenarios[] = {
        fs::create_hard_link(d.path() / "SECURITY.NOT", d.path() / "levels.txt");
      },
      [](const GameDirectory& g) { saveLockoutList(newList(), g); }},
+    {"settings saved over a file with an ACL and a user attribute", Kind::kReplace,
+     [](const TempDirectory& d) {
+       d.write("KELPO.CFG", kOldSettings);
+       giveAclAndAttribute(d.path() / "KELPO.CFG");
+     },
+     [](const GameDirectory& g) { saveSettings(newSettings(), g); }},
+    {"settings split from a second link in a directory everyone may write", Kind::kReplace,
+     [](const TempDirectory& d) {
+       fs::permissions(d.path(), fs::perms(01777));
+       d.write("KELPO.CFG", kOldSettings);
+       giveAclAndAttribute(d.path() / "KELPO.CFG");
+       fs::create_hard_link(d.path() / "KELPO.CFG", d.path() / "planted");
+     },
+     [](const GameDirectory& g) { saveSettings(newSettings(), g); }},
     {"lock-out list saved over a file", Kind::kReplace,
      [](const TempDirectory& d) { d.write("SECURITY.NOT", "OLD\r\n"); },
      [](const GameDirectory& g) { saveLockoutList(newList(), g); }},
@@ -103,10 +125,11 @@ const Scenario kScenarios[] = {
 };
 
 constexpr FileCall kCalls[] = {
-    FileCall::kOpen,     FileCall::kRead,   FileCall::kWrite,     FileCall::kFsync,
-    FileCall::kFstat,    FileCall::kFchmod, FileCall::kClose,     FileCall::kLstat,
-    FileCall::kReadlink, FileCall::kRename, FileCall::kUnlink,    FileCall::kList,
-    FileCall::kFchown,   FileCall::kLseek,  FileCall::kFtruncate,
+    FileCall::kOpen,      FileCall::kRead,     FileCall::kWrite,     FileCall::kFsync,
+    FileCall::kFstat,     FileCall::kFchmod,   FileCall::kClose,     FileCall::kLstat,
+    FileCall::kReadlink,  FileCall::kRename,   FileCall::kUnlink,    FileCall::kList,
+    FileCall::kFchown,    FileCall::kLseek,    FileCall::kFtruncate, FileCall::kFlock,
+    FileCall::kListXattr, FileCall::kGetXattr, FileCall::kSetXattr,  FileCall::kRemoveXattr,
 };
 
 const std::pair<int, int> kErrors[] = {
@@ -117,6 +140,16 @@ const std::pair<int, int> kErrors[] = {
 };
 
 using Snapshot = std::map<std::string, std::string>;
+
+// The log has a cut of the file before its nth flush.
+bool cutBefore(const std::vector<FileCall>& log, int nth) {
+  bool cut = false;
+  for (const FileCall call : log) {
+    if (call == FileCall::kFtruncate) cut = true;
+    if (call == FileCall::kFsync && --nth == 0) return cut;
+  }
+  return false;
+}
 
 Snapshot outcomeWithoutFaults(const Scenario& scenario) {
   TempDirectory directory;
@@ -148,8 +181,8 @@ TEST(FileFaultsTest, EveryFailedCallLeavesTheOldFileOrTheWholeNewOne) {
           const std::string where = std::string(scenario.name) + ", " + fileCallName(call) + " #" +
                                     std::to_string(nth) + " failing with " + std::strerror(error);
           const Snapshot now = directory.snapshot();
-          // Only a rewrite in place cuts the file to its length.
-          const bool inPlace = std::ranges::count(files.log(), FileCall::kFtruncate) > 0;
+          // Only a rewrite in place seeks.
+          const bool inPlace = std::ranges::count(files.log(), FileCall::kLseek) > 0;
           if (files.renamed()) {
             // Past the rename only flushing the directory is left: the new file stands.
             EXPECT_EQ(now, after) << where;
@@ -164,13 +197,16 @@ TEST(FileFaultsTest, EveryFailedCallLeavesTheOldFileOrTheWholeNewOne) {
           } else {
             // The only faults passed over: a directory that could not be flushed after
             // the rename, the close of a file that was only read, and a new file's own
-            // trouble (no room for a second copy, a directory that refuses it), after
-            // which the file is rewritten in place, and the close of a file rewritten in
-            // place and flushed.
-            EXPECT_TRUE(scenario.kind == Kind::kLoad
-                            ? call == FileCall::kClose
-                            : files.renamed() ||
-                                  (inPlace && (error != EIO || call == FileCall::kClose)))
+            // trouble (no room for a second copy, a directory that refuses it, an owner
+            // or attribute it may not be given), after which the file is rewritten in
+            // place, and the close of a file rewritten in place and flushed, or the
+            // flush after a shrinking file is cut (cut or not, it loads as the new one).
+            const bool afterTheCut = call == FileCall::kFsync && cutBefore(files.log(), nth);
+            EXPECT_TRUE(
+                scenario.kind == Kind::kLoad
+                    ? call == FileCall::kClose
+                    : files.renamed() ||
+                          (inPlace && (error != EIO || call == FileCall::kClose || afterTheCut)))
                 << where << ": a failure went unreported";
             EXPECT_EQ(now, after) << where;
           }

@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include "storage/dos_names.h"
 #include "storage/errno_failures.h"
 #include "storage/game_directory.h"
+#include "storage/game_file_lookup.h"
 #include "storage/lockout_list.h"
 #include "storage/settings.h"
 #include "support/storage_fixtures.h"
@@ -123,6 +125,55 @@ TEST(FileLayerTest, ASymlinkStaysAndTheFileItLeadsToIsReplaced) {
                 {"real", "directory"},
                 {"real/kelpo.dat", fileEntry(newFileMode(), settingsBytes("Saved"))},
             }));
+}
+
+// A link put in the game file's place between the look and the open, as a race would
+// put it: the open does not follow it, and the file is looked at again, so that the
+// link is followed only when it is trusted.
+TEST(FileLayerTest, ALinkSwappedInAfterTheLookIsLookedAtAgain) {
+  class SwappingFileSystem : public PosixFileSystem {
+   public:
+    SwappingFileSystem(fs::path file, fs::path target, uid_t owner)
+        : file_(std::move(file)), target_(std::move(target)), owner_(owner) {}
+    int open(const std::string& path, int flags, mode_t mode) override {
+      if (!swapped_ && path == file_.string()) {
+        swapped_ = true;
+        fs::remove(file_);
+        fs::create_symlink(target_, file_);
+        if (::lchown(file_.c_str(), owner_, owner_) != 0) return -1;
+      }
+      return PosixFileSystem::open(path, flags, mode);
+    }
+
+   private:
+    fs::path file_;
+    fs::path target_;
+    uid_t owner_;
+    bool swapped_ = false;
+  };
+  const struct {
+    uid_t linkOwner;
+    int failure;  // 0: the file the link leads to is opened
+  } cases[] = {
+      {::geteuid(), 0}, {65534, kPathFileAccessError},  // another account's link
+  };
+  for (const auto& c : cases) {
+    if (c.linkOwner != ::geteuid() && ::geteuid() != 0) continue;  // only root gives links away
+    SCOPED_TRACE(c.linkOwner);
+    TempDirectory directory;
+    directory.write("KELPO.CFG", settingsBytes("Plain"));
+    directory.write("elsewhere", settingsBytes("Elsewhere"));
+    SwappingFileSystem files(directory.path() / "KELPO.CFG", directory.path() / "elsewhere",
+                             c.linkOwner);
+    FilePlace place;
+    EXPECT_EQ(
+        failureOf([&] { openGameFile(files, directory.path() / "KELPO.CFG", O_RDONLY, 0, place); }),
+        c.failure);
+    if (c.failure == 0) {
+      EXPECT_TRUE(place.throughLink);
+      EXPECT_EQ(place.path, directory.path() / "elsewhere");
+    }
+  }
 }
 
 TEST(FileLayerTest, ADanglingSymlinkGetsItsFileCreated) {

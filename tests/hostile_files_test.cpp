@@ -401,38 +401,50 @@ TEST(HostileFilesTest, KilledWhileSavingLeavesEachFileOneWholeVersion) {
   const std::string namesBytes = bytes.read("SECURITY.NOT");
 
   int leftBehind = 0;
-  for (int kill = 0; kill < 40; ++kill) {
-    SCOPED_TRACE("kill " + std::to_string(kill));
-    TempDirectory game;
-    game.write("KELPO.CFG", firstBytes);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      const GameDirectory directory(game.path());
-      for (unsigned round = 0;; ++round) {
-        saveSettings(round % 2 == 0 ? second : first, directory);
-        saveLockoutList(round % 2 == 0 ? names : LockoutList{}, directory);
+  // Through a new file, and in place: with a second link, in a directory nobody else
+  // may write, each save rewrites the file where it is.
+  for (const bool inPlace : {false, true}) {
+    for (int kill = 0; kill < 40; ++kill) {
+      SCOPED_TRACE((inPlace ? "in place, kill " : "kill ") + std::to_string(kill));
+      TempDirectory game;
+      game.write("KELPO.CFG", firstBytes);
+      if (inPlace)
+        std::filesystem::create_hard_link(game.path() / "KELPO.CFG", game.path() / "node2");
+      const pid_t child = ::fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        const GameDirectory directory(game.path());
+        for (unsigned round = 0;; ++round) {
+          saveSettings(round % 2 == 0 ? second : first, directory);
+          saveLockoutList(round % 2 == 0 ? names : LockoutList{}, directory);
+        }
       }
-    }
-    std::this_thread::sleep_for(std::chrono::microseconds(500 + (997 * kill) % 20000));
-    ::kill(child, SIGKILL);
-    int status = 0;
-    ::waitpid(child, &status, 0);
+      std::this_thread::sleep_for(std::chrono::microseconds(500 + (997 * kill) % 20000));
+      ::kill(child, SIGKILL);
+      int status = 0;
+      ::waitpid(child, &status, 0);
 
-    for (const auto& [name, contents] : game.entries()) {
-      if (name == "KELPO.CFG") {
-        EXPECT_TRUE(contents == firstBytes || contents == secondBytes) << contents;
-      } else if (name == "SECURITY.NOT") {
-        EXPECT_EQ(contents, namesBytes);
-      } else {
-        // A temporary file the kill came too soon for the rename to take; it is hidden
-        // and the game never reads it.
-        EXPECT_TRUE(name.starts_with(".KELPO.CFG.") || name.starts_with(".SECURITY.NOT.")) << name;
-        ++leftBehind;
+      Settings loaded;
+      loadSettings(loaded, GameDirectory(game.path()));
+      EXPECT_TRUE(loaded == first || loaded == second) << loaded.sysopName;
+      for (const auto& [name, contents] : game.entries()) {
+        if (name == "KELPO.CFG" || name == "node2") {
+          // In place, a kill between the write and the cut leaves the new bytes, a Ctrl-Z
+          // and the old file's tail: the load above takes it as the new version.
+          EXPECT_TRUE(inPlace || contents == firstBytes || contents == secondBytes) << contents;
+        } else if (name == "SECURITY.NOT") {
+          EXPECT_EQ(contents, namesBytes);
+        } else {
+          // A temporary file the kill came too soon for the rename to take; it is hidden
+          // and the game never reads it.
+          EXPECT_TRUE(name.starts_with(".KELPO.CFG.") || name.starts_with(".SECURITY.NOT."))
+              << name;
+          ++leftBehind;
+        }
       }
     }
   }
-  std::cout << "temporary files left by 40 kills: " << leftBehind << "\n";
+  std::cout << "temporary files left by 80 kills: " << leftBehind << "\n";
 }
 
 }  // namespace

@@ -177,6 +177,7 @@ TEST(KeyDecoderTest, AltWithAKeyIsOneKeyWithoutAnAction) {
   };
   const Case cases[] = {
       {"rxvt-unicode", "Alt-x", "\x1bx"},
+      {"rxvt-unicode", "Alt-Space", "\x1b "},  // not Esc, which erases the line, then a blank
       {"rxvt-unicode", "Alt-Enter", "\x1b\r"},
       {"rxvt-unicode", "Alt-Left", "\x1b\x1b[D"},
       {"rxvt-unicode", "Alt-F2", "\x1b\x1b[12~"},

@@ -158,9 +158,9 @@ TEST_F(LockoutEditorTest, OnlyTheFilledPrefixIsShownUpperCasedAndSaved) {
 }
 
 TEST_F(LockoutEditorTest, SlotNumbersAreRoundedHalfToEvenAndOthersRedraw) {
-  // 2.5 is slot 2 and 4.7 slot 5; -0 is 0.
-  EXPECT_EQ(edit("a\r\nb\r\nc\r\nd\r\ne\r\n", {"2.5", "x", "4.7", "y", "-0"}).status, 0);
-  EXPECT_EQ(saved(), "A\r\nX\r\nC\r\nD\r\nY\r\n");
+  // 2.5 is slot 2, 4.7 slot 5 and 5 itself the last slot; -0 is 0.
+  EXPECT_EQ(edit("a\r\nb\r\nc\r\nd\r\ne\r\n", {"2.5", "x", "4.7", "y", "5", "z", "-0"}).status, 0);
+  EXPECT_EQ(saved(), "A\r\nX\r\nC\r\nD\r\nZ\r\n");
 
   // Above 5, or rounding to no slot: the list again, not the name prompt.
   const std::vector<std::string> redraws = {"6", "5.2", "5.5", "1E9", "0.3", "0.5", "-1", "-0.7"};

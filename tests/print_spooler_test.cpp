@@ -15,6 +15,7 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "console/failure.h"
 
@@ -165,6 +166,28 @@ TEST_F(PrintSpoolerTest, WithoutASpoolerTheCopyStaysOff) {
   EXPECT_FALSE(printer.toggle());
   EXPECT_FALSE(printer.on());
   printer.write("nowhere");
+}
+
+// PATH's empty and relative entries stand for the current directory (the game's) and
+// the ones below it: a spooler there is never run.
+TEST_F(PrintSpoolerTest, OnlyAbsoluteDirectoriesOfThePathAreSearched) {
+  installSpooler();
+  const fs::path before = fs::current_path();
+  const std::pair<const char*, fs::path> cases[] = {
+      {"", directory_ / "bin"},  // empty: the current directory
+      {"/nonexistent::", directory_ / "bin"},
+      {"bin", directory_},
+      {"./bin:/nonexistent", directory_},
+  };
+  for (const auto& [path, current] : cases) {
+    SCOPED_TRACE(path);
+    setenv("PATH", path, 1);
+    fs::current_path(current);
+    TtySession session(-1, -1, false);
+    PrintSpooler printer(session);
+    EXPECT_FALSE(printer.toggle());
+  }
+  fs::current_path(before);
 }
 
 }  // namespace

@@ -219,5 +219,39 @@ TEST(TerminalSizesTest, AFailureReportWrapsInTheModesColumns) {
   }
 }
 
+// The text mode is the start's for the whole run: a 40x25 window made 100x30 later
+// shows the same 40-column screen, the rest in the terminal's own colours, and one made
+// 80x50 later still scrolls at row 24.
+TEST(TerminalSizesTest, AWindowResizedLaterKeepsTheTextModeOfTheStart) {
+  const std::vector<std::string> lines{"x", "x", "0", "Y", "N"};
+  TempDirectory headless;
+  PromptRecorder script;
+  for (const std::string& line : lines) script.typeLine(line);
+  const ProgramRun meant = testing_support::runKelpocfg(headless.path(), script, {25, 40});
+  ASSERT_EQ(meant.prompts.size(), lines.size());
+
+  TempDirectory game;
+  PtySession run(configurator(game, 25, 40));
+  ASSERT_TRUE(run.waitUntil([&] { return showsText(run.screen(), meant.prompts[0]); }));
+  run.resize(30, 100);
+  ASSERT_TRUE(run.waitUntil([&] { return showsText(run.screen(), meant.prompts[0]); }))
+      << showsText(run.screen(), meant.prompts[0]).message();
+  run.settle();
+  for (int row = 0; row < 30; ++row) {
+    for (int column = row < 25 ? 40 : 0; column < 100; ++column) {
+      const testing_support::ShownCell cell = run.screen().cell(row, column);
+      ASSERT_TRUE(cell.background == -1 && (cell.character == 0 || cell.character == U' '))
+          << row << "," << column;
+    }
+  }
+  run.resize(50, 80);
+  for (std::size_t line = 0; line < lines.size(); ++line) {
+    ASSERT_TRUE(run.waitUntil([&] { return showsText(run.screen(), meant.prompts[line]); }))
+        << "line " << line << showsText(run.screen(), meant.prompts[line]).message();
+    run.send(lines[line] + "\r");
+  }
+  EXPECT_EQ(run.waitForExit(), 0);
+}
+
 }  // namespace
 }  // namespace kelpo

@@ -217,6 +217,25 @@ TEST(PseudoTerminalTest, SuspendGivesTheShellItsTerminalAndResumeRepaints) {
   EXPECT_EQ(run.waitForExit(), 0);
 }
 
+// A stop sent from outside (kill -TSTP, -TTIN, -TTOU) puts the terminal back before it
+// stops, even under a shell that keeps the job's modes; continued, the run goes on.
+TEST(PseudoTerminalTest, AStopFromOutsideGivesTheShellItsTerminal) {
+  PtyOptions options = demo("pattern", true);
+  options.shellRestoresModes = false;
+  for (const int signal : {SIGTSTP, SIGTTIN, SIGTTOU}) {
+    SCOPED_TRACE(sigabbrev_np(signal));
+    PtySession run(options);
+    ASSERT_TRUE(run.waitForText(19, "Name? "));
+    kill(run.programPid(), signal);
+    ASSERT_TRUE(run.waitUntil([&] { return run.stopped(); }));
+    EXPECT_FALSE(run.terminalInRawMode());
+    run.continueProgram();
+    EXPECT_TRUE(run.waitUntil([&] { return run.terminalInRawMode(); }));
+    run.send("quit\r");
+    EXPECT_EQ(run.waitForExit(), 0);
+  }
+}
+
 TEST(PseudoTerminalTest, BreakHangupAndTerminationEndTheRunWithTheTerminalRestored) {
   struct Case {
     const char* name;
@@ -654,12 +673,10 @@ TEST(PseudoTerminalTest, DumbTerminalIsRefusedBeforeAnyFileIsTouched) {
 // the screen goes to standard output. A screen that cannot be written is refused with
 // the reason, before anything is drawn.
 TEST(PseudoTerminalTest, ATerminalOpenedForReadingOnly) {
-  const auto directory =
-      std::filesystem::temp_directory_path() / ("kelpo-ro-" + std::to_string(getpid()));
-  std::filesystem::create_directories(directory);
+  const testing_support::TempDirectory directory;
   PtyOptions options;
   options.argv = {KELPOCFG};
-  options.directory = directory.string();
+  options.directory = directory.path().string();
   options.readOnlyTerminal = {STDIN_FILENO};
   {
     PtySession run(options);
@@ -677,7 +694,6 @@ TEST(PseudoTerminalTest, ATerminalOpenedForReadingOnly) {
             std::string::npos)
       << run.output();
   EXPECT_FALSE(run.terminalInRawMode());
-  std::filesystem::remove_all(directory);
 }
 
 // Entries anyone can point TERMINFO at: a string that would have the expansion take a
@@ -685,8 +701,8 @@ TEST(PseudoTerminalTest, ATerminalOpenedForReadingOnly) {
 // cursor addressing the terminal is refused; with the plain colours instead of its own
 // the run goes on.
 TEST(PseudoTerminalTest, CraftedTerminfoStringsCountAsMissing) {
-  const auto base =
-      std::filesystem::temp_directory_path() / ("kelpo-terminfo-" + std::to_string(getpid()));
+  const testing_support::TempDirectory scratch;
+  const std::filesystem::path& base = scratch.path();
   std::filesystem::create_directories(base / "game");
   std::ofstream(base / "crafted.src")
       << "kcup|crafted cup,\n\tuse=xterm, cup=%p1%s%p2%s,\n"
@@ -695,7 +711,6 @@ TEST(PseudoTerminalTest, CraftedTerminfoStringsCountAsMissing) {
   const std::string compile = "tic -x -o '" + (base / "terminfo").string() + "' '" +
                               (base / "crafted.src").string() + "' 2>/dev/null";
   if (std::system(compile.c_str()) != 0) {
-    std::filesystem::remove_all(base);
     GTEST_SKIP() << "tic (ncurses-bin) cannot compile the crafted entries here";
   }
   PtyOptions options;
@@ -714,7 +729,6 @@ TEST(PseudoTerminalTest, CraftedTerminfoStringsCountAsMissing) {
   ASSERT_TRUE(run.quitFromTheMenu());
   EXPECT_EQ(run.waitForExit(), 0);
   EXPECT_NE(run.output().find("\x1b[37m"), std::string::npos) << "the plain colours";
-  std::filesystem::remove_all(base);
 }
 
 // Two sysops in one game directory: the second is told so in one line and nothing
@@ -748,8 +762,8 @@ TEST(PseudoTerminalTest, ASecondEditorOfTheSameDirectoryIsRefusedWithTheTerminal
   for (const PtyOptions& again : {throughLink, withOption}) {
     PtySession second(again);
     EXPECT_EQ(second.waitForExit(), 1);
-    EXPECT_EQ(second.output(), "kelpocfg: another kelpocfg is editing " +
-                                   std::filesystem::canonical(base / "game").string() + "\r\n");
+    EXPECT_EQ(second.output(), "kelpocfg: another kelpocfg is editing '" +
+                                   std::filesystem::canonical(base / "game").string() + "'\r\n");
     EXPECT_FALSE(second.terminalInRawMode());
     EXPECT_EQ(entries(), before);
   }

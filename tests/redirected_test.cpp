@@ -1,12 +1,16 @@
 // Redirected runs: the built programs with standard input and output as files.
 #include <gtest/gtest.h>
 
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <thread>
 
 #include "terminal/device_choice.h"
 #include "terminal/start_environment.h"
@@ -152,6 +156,45 @@ TEST_F(RedirectedTest, AFailureWhoseReportCannotBeWrittenStillEndsWithOne) {
   std::ofstream(directory_ / "KELPO.CFG", std::ios::binary) << "garbage\xff\n";
   const Outcome run = runRedirected({KELPOCFG}, directory_, "", "/dev/full");
   EXPECT_EQ(run.status, 1);
+}
+
+// Output into a pipe that nobody reads: the program waits to write, and an ending
+// signal still ends the run, with its status.
+TEST_F(RedirectedTest, AnEndingSignalEndsTheWaitForAPipeNobodyReads) {
+  std::string answers;
+  for (int i = 0; i < 20000; ++i) answers += "1\nAda\n";
+  std::ofstream(directory_ / "in.txt", std::ios::binary) << answers;
+  int output[2];
+  ASSERT_EQ(pipe(output), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    if (!freopen((directory_ / "in.txt").c_str(), "rb", stdin)) _exit(126);
+    if (dup2(output[1], STDOUT_FILENO) < 0 || chdir(directory_.c_str()) != 0) _exit(126);
+    close(output[0]);
+    close(output[1]);
+    execl(KELPOCFG, KELPOCFG, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(output[1]);
+  // Until the pipe takes no more.
+  for (int unread = -1, unchanged = 0, tries = 0; unchanged < 30 && tries < 2000; ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    int now = 0;
+    ioctl(output[0], FIONREAD, &now);
+    unchanged = now == unread ? unchanged + 1 : 0;
+    unread = now;
+  }
+  kill(child, SIGTERM);
+  int status = 0;
+  for (int tries = 0; tries < 1000 && waitpid(child, &status, WNOHANG) == 0; ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (waitpid(child, &status, WNOHANG) == 0) {
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+  }
+  close(output[0]);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGTERM) << status;
 }
 
 TEST(StartEnvironmentTest, EscDelayInMillisecondsOrTheDefault) {

@@ -95,6 +95,23 @@ TEST(RendererTest, EveryByteAndEveryAttributeOnEachTerminal) {
   }
 }
 
+// With automatic margins and no xenl (ansi, scoansi), writing the terminal's bottom
+// right cell wraps and scrolls the whole screen up: that one cell is left unpainted, and
+// the last column of every other row is painted as usual.
+TEST(RendererTest, TheBottomRightCellStaysUnwrittenWhereWritingItWouldScroll) {
+  for (const char* name : {"ansi", "scoansi"}) {
+    SCOPED_TRACE(name);
+    Painter p(name);
+    ASSERT_TRUE(p.caps.autoMargins && !p.caps.newlineGlitch);
+    p.clear(0x07);
+    for (int row = 1; row <= 25; ++row) p.fill(row, 80, "Q", 0x0E);
+    const std::string bytes = p.show();
+    EXPECT_EQ(std::count(bytes.begin(), bytes.end(), 'Q'), 24);
+    for (int row = 0; row < 24; ++row) EXPECT_EQ(p.vt.cell(row, 79).character, U'Q') << row;
+    EXPECT_EQ(p.vt.cell(24, 79).character, 0u);
+  }
+}
+
 TEST(RendererTest, AsciiTerminalGetsStandInsAndNothingElse) {
   Painter p("xterm-256color", 25, 80, CharacterSet::asciiPictures());
   p.clear(0x07);
@@ -121,6 +138,21 @@ TEST(RendererTest, SendsOnlyWhatChanged) {
   const std::string change = p.show(CursorStyle::kUnderline);
   EXPECT_NE(change.find('a'), std::string::npos);
   EXPECT_LT(change.size(), 40u) << ::testing::PrintToString(change);
+  p.expectShown();
+}
+
+// Cells between two changes are written again rather than jumped over only where they
+// look the same in the colour being written.
+TEST(RendererTest, AGapInAnotherColourIsJumpedOverNotRewritten) {
+  Painter p("xterm-256color");
+  p.clear(0x07);
+  p.fill(4, 1, "A", 0x0E);
+  p.fill(4, 2, "xy", 0x0B);  // light cyan between yellow
+  p.fill(4, 4, "Z", 0x0E);
+  p.show();
+  p.fill(4, 1, "B", 0x0E);
+  p.fill(4, 4, "W", 0x0E);
+  p.show();
   p.expectShown();
 }
 

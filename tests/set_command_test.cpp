@@ -116,6 +116,8 @@ TEST_F(SetCommandTest, TheLockoutOptionsFollowTheEditorsRules) {
       {"A\r\nB\r\nC\r\nD\r\nE\r\n",
        {"--lockout-remove=a", "--lockout-add=F"},
        "B\r\nC\r\nD\r\nE\r\nF\r\n"},
+      // A lockout= line of --show given to --set adds its name, and touches no setting.
+      {"A\r\n", {"--set", "lockout=guest"}, "A\r\nGUEST\r\n"},
       // Only the filled prefix counts; a name after a blank line comes back into it.
       {"A\r\n\r\nC\r\n", {"--lockout-add=B"}, "A\r\nB\r\nC\r\n"},
   };
@@ -158,7 +160,7 @@ TEST_F(SetCommandTest, EachBadInputHasItsStatusAndWritesNothing) {
            "'... is longer than the 255 characters the editor takes"},
       {{"--set", "sysop-name=a\tb"},
        2,
-       "kelpocfg: sysop-name: $'a\\x09b' holds a control character, which the editor cannot "
+       "kelpocfg: sysop-name: $'a\\tb' holds a control character, which the editor cannot "
        "take; give it as $'...'"},
       {{"--set", "sysop-name=\xff"}, 2, "kelpocfg: sysop-name: $'\\xff' is not text in UTF-8"},
       {{"--set", "sysop-name=\xe2\x82\xac"},
@@ -166,10 +168,10 @@ TEST_F(SetCommandTest, EachBadInputHasItsStatusAndWritesNothing) {
        "kelpocfg: sysop-name: '\xe2\x82\xac' holds a character that code page 437 does not have"},
       {{"--set", "sysop-name=$'a\\qb'"},
        2,
-       "kelpocfg: sysop-name: '$'a\\qb'' has an escape that $'...' does not know"},
+       "kelpocfg: sysop-name: $'$\\'a\\\\qb\\'' has an escape that $'...' does not know"},
       {{"--set", "sysop-name=$'\"a\r\n\"'"},
        2,
-       "kelpocfg: sysop-name: $'$\\'\"a\\x0d\\x0a\"\\'' cannot be written so that the game reads "
+       "kelpocfg: sysop-name: $'$\\'\"a\\r\\n\"\\'' cannot be written so that the game reads "
        "it back"},
       {{"--lockout-add=F"}, 2, "kelpocfg: lockout: 'F' would be a sixth name; the list holds five"},
       {{"--lockout-add=a,b"}, 2, "kelpocfg: lockout: 'a,b' has a comma outside double quotes"},

@@ -9,12 +9,17 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
+#include <fcntl.h>
+#include <csignal>
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iostream>
 #include <functional>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "console/failure.h"
@@ -22,6 +27,7 @@
 #include "storage/game_directory.h"
 #include "storage/lockout_list.h"
 #include "storage/settings.h"
+#include "support/file_attributes_support.h"
 #include "support/storage_fixtures.h"
 
 namespace kelpo {
@@ -251,7 +257,7 @@ TEST_F(SharedDirectoryTest, APipeADeviceAndADirectoryAreRefusedAlikeAndKept) {
 }
 
 // Where the save goes, for a sysop who is not root: through a new file when that file
-// can carry the old one's owner or group, else in place.
+// can carry the old one's owner and group, else in place.
 TEST_F(SharedDirectoryTest, ASaveWorksWhereverTheFileItselfMayBeWritten) {
   struct Case {
     const char* name;
@@ -292,15 +298,15 @@ TEST_F(SharedDirectoryTest, ASaveWorksWhereverTheFileItselfMayBeWritten) {
        {},
        true,
        kOther},
-      {"root:games 0660, saved by a member of games",
+      {"root:games 0660, saved by a member of games, who cannot give a new file to root",
        0,
        fs::perms(0775),
        0,
        kGames,
        fs::perms(0660),
        {kGames},
-       false,
-       kSysop},
+       true,
+       0},
       {"the sysop's own file",
        kSysop,
        fs::perms(0755),
@@ -335,32 +341,263 @@ TEST_F(SharedDirectoryTest, ASaveWorksWhereverTheFileItselfMayBeWritten) {
   }
 }
 
-TEST_F(SharedDirectoryTest, AFileWithHardLinksIsRewrittenInPlaceForEveryName) {
-  TempDirectory game;
-  own(game.path(), kSysop, kSysop);
-  game.write("KELPO.CFG", kOldSettings);
-  own(game.path() / "KELPO.CFG", kSysop, kSysop);
-  fs::create_hard_link(game.path() / "KELPO.CFG", game.path() / "node2.cfg");
-  EXPECT_EQ(failureAs(kSysop, kSysop, {},
-                      [&] { saveSettings(editedSettings(), GameDirectory(game.path())); }),
-            0);
-  EXPECT_EQ(game.read("node2.cfg"), editedBytes());
-  EXPECT_EQ(fs::hard_link_count(game.path() / "KELPO.CFG"), 2u);
+// A file with a second link: rewritten in place, every name seeing the new bytes, only
+// in a directory no other account can write; elsewhere the game directory gets a file
+// of its own and the other name keeps the old bytes.
+TEST_F(SharedDirectoryTest, AHardLinkIsKeptOnlyWhereNoOtherAccountCanWriteTheDirectory) {
+  struct group* games = ::getgrnam("games");  // the primary group of the account games
+  struct Case {
+    const char* name;
+    std::function<bool(const fs::path& directory)> make;  // false: cannot here
+    bool split;
+  };
+  const auto modeAndGroup = [](mode_t mode, gid_t group) {
+    return [mode, group](const fs::path& directory) {
+      own(directory, 0, group);
+      fs::permissions(directory, fs::perms(mode));
+      return true;
+    };
+  };
+  const auto withAcl = [](std::vector<testing_support::AclEntry> entries) {
+    return [entries](const fs::path& directory) {
+      fs::permissions(directory, fs::perms(0755));
+      return testing_support::setAccessAcl(directory, entries);
+    };
+  };
+  using testing_support::AclTag;
+  const Case cases[] = {
+      {"root's 0700", modeAndGroup(0700, 0), false},
+      {"root's 0755", modeAndGroup(0755, 0), false},
+      {"root:root 0775, no other account in the group", modeAndGroup(0775, 0), false},
+      {"everyone's, sticky", modeAndGroup(01777, 0), true},
+      {"group-writable for a group nobody can read", modeAndGroup(0775, kGames), true},
+      {"group-writable for the primary group of another account",
+       games != nullptr
+           ? modeAndGroup(0775, games->gr_gid)
+           : std::function<bool(const fs::path&)>([](const fs::path&) { return false; }),
+       true},
+      {"another account's, 0755",
+       [](const fs::path& directory) {
+         own(directory, kIntruder, 0);
+         fs::permissions(directory, fs::perms(0755));
+         return true;
+       },
+       true},
+      {"an ACL that lets another account write", withAcl({{AclTag::kUser, kIntruder, 7}}), true},
+      {"an ACL whose mask takes that write away",
+       withAcl({{AclTag::kUser, kIntruder, 7}, {AclTag::kMask, 0, 5}}), false},
+      {"an ACL that lets a group nobody can read write", withAcl({{AclTag::kGroup, kGames, 7}}),
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDirectory game;
+    TempDirectory elsewhere;
+    game.write("KELPO.CFG", kOldSettings);
+    own(game.path() / "KELPO.CFG", kIntruder, kIntruder);
+    fs::create_hard_link(game.path() / "KELPO.CFG", elsewhere.path() / "linked");
+    if (!c.make(game.path())) {
+      std::cout << "skipped here (no such group, or no ACL on this file system): " << c.name
+                << "\n";
+      continue;
+    }
+    const GameDirectory directory(game.path());
+    saveSettings(editedSettings(), directory);
+    EXPECT_EQ(game.read("KELPO.CFG"), editedBytes());
+    EXPECT_EQ(elsewhere.read("linked"), c.split ? std::string(kOldSettings) : editedBytes());
+    EXPECT_EQ(fs::hard_link_count(game.path() / "KELPO.CFG"), c.split ? 1u : 2u);
+    EXPECT_EQ(statusOf(game.path() / "KELPO.CFG").st_uid, kIntruder);
+    ASSERT_EQ(directory.linkSplits().size(), c.split ? 1u : 0u);
+    if (c.split) {
+      EXPECT_EQ(directory.linkSplits()[0].name, "KELPO.CFG");
+      EXPECT_EQ(directory.linkSplits()[0].links, 2u);
+    }
+  }
 }
 
-// A link another account gave its file may lead anywhere: root leaves it and gives the
-// game directory a file of its own, still the other account's.
-TEST_F(SharedDirectoryTest, RootSplitsALinkedFileOfAnotherAccount) {
+// Where the link may not be kept and a new file cannot be given the old owner, the
+// save fails as a refused access, with nothing touched.
+TEST_F(SharedDirectoryTest, ALinkThatCanNeitherBeKeptNorSplitIsRefused) {
   TempDirectory game;
-  TempDirectory elsewhere;
   game.write("KELPO.CFG", kOldSettings);
-  own(game.path() / "KELPO.CFG", kIntruder, kIntruder);
-  fs::create_hard_link(game.path() / "KELPO.CFG", elsewhere.path() / "linked");
-  saveSettings(editedSettings(), GameDirectory(game.path()));
+  own(game.path() / "KELPO.CFG", kOther, kGames);
+  fs::permissions(game.path() / "KELPO.CFG", fs::perms(0666));
+  fs::create_hard_link(game.path() / "KELPO.CFG", game.path() / "planted");
+  fs::permissions(game.path(), fs::perms(01777));
+  const auto before = game.snapshot();
+  EXPECT_EQ(failureAs(kSysop, kSysop, {},
+                      [&] { saveSettings(editedSettings(), GameDirectory(game.path())); }),
+            kPathFileAccessError);
+  EXPECT_EQ(game.snapshot(), before);
+}
+
+// Owner, group and mode, set-id and sticky bits included, whichever way the save goes.
+TEST_F(SharedDirectoryTest, OwnerGroupAndEveryModeBitAreKept) {
+  struct Case {
+    const char* name;
+    uid_t owner;
+    gid_t group;
+    mode_t mode;
+    uid_t saver;  // 0: root
+    std::vector<gid_t> saverGroups;
+    bool inPlace;
+  };
+  const Case cases[] = {
+      {"root:games 02660 saved by root", 0, kGames, 02660, 0, {}, false},
+      {"another account's 01644 saved by root", kOther, kOther, 01644, 0, {}, false},
+      {"root:games 02660 saved by a member of games", 0, kGames, 02660, kSysop, {kGames}, true},
+      {"the sysop's own sysop:games 02660", kSysop, kGames, 02660, kSysop, {kGames}, false},
+      {"the sysop's own 04755", kSysop, kSysop, 04755, kSysop, {kGames}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDirectory game;
+    own(game.path(), 0, kGames);
+    fs::permissions(game.path(), fs::perms(0775));
+    const fs::path file = game.path() / "KELPO.CFG";
+    game.write("KELPO.CFG", kOldSettings);
+    own(file, c.owner, c.group);
+    ASSERT_EQ(::chmod(file.c_str(), c.mode), 0);
+    const struct stat before = statusOf(file);
+    ASSERT_EQ(before.st_mode & 07777, c.mode);
+    const auto save = [&] { saveSettings(editedSettings(), GameDirectory(game.path())); };
+    EXPECT_EQ(c.saver == 0 ? failureOf(save) : failureAs(c.saver, c.saver, c.saverGroups, save), 0);
+    const struct stat after = statusOf(file);
+    EXPECT_EQ(game.read("KELPO.CFG"), editedBytes());
+    EXPECT_EQ(after.st_ino == before.st_ino, c.inPlace);
+    EXPECT_EQ(after.st_uid, c.owner);
+    EXPECT_EQ(after.st_gid, c.group);
+    EXPECT_EQ(after.st_mode & 07777, c.mode);
+  }
+}
+
+// Every extended attribute, ACLs included, comes through a save through a new file
+// exactly: none lost, and none the new file inherits from the directory's default ACL.
+TEST_F(SharedDirectoryTest, ExtendedAttributesAndAclsAreKeptExactly) {
+  using testing_support::AclTag;
+  for (const uid_t saver : {uid_t{0}, kSysop}) {
+    SCOPED_TRACE(saver == 0 ? "saved by root" : "saved by the sysop");
+    TempDirectory game;
+    own(game.path(), saver, saver);
+    const fs::path file = game.path() / "KELPO.CFG";
+    game.write("KELPO.CFG", kOldSettings);
+    own(file, saver, saver);
+    fs::permissions(file, fs::perms(0640));
+    if (!testing_support::setAccessAcl(file, {{AclTag::kUser, 3000, 4}}) ||
+        !testing_support::setAttributes(file, {{"user.kelpo.node", "1"}}) ||
+        !testing_support::setAccessAcl(game.path(), {{AclTag::kUser, 3001, 7}},
+                                       testing_support::kDefaultAcl)) {
+      GTEST_SKIP() << "this file system takes no ACL or user attribute";
+    }
+    const auto attributes = testing_support::attributesOf(file);
+    const struct stat before = statusOf(file);
+    EXPECT_EQ(failureAs(saver, saver, {},
+                        [&] { saveSettings(editedSettings(), GameDirectory(game.path())); }),
+              0);
+    EXPECT_EQ(game.read("KELPO.CFG"), editedBytes());
+    EXPECT_NE(statusOf(file).st_ino, before.st_ino);
+    EXPECT_EQ(testing_support::attributesOf(file), attributes);
+    EXPECT_EQ(statusOf(file).st_mode, before.st_mode);
+  }
+}
+
+// The kernel's protected-hardlinks rule set aside for the test, put back after it.
+class HardlinksUnprotected {
+ public:
+  HardlinksUnprotected() {
+    std::ifstream in(kSetting);
+    in >> before_;
+    if (!in) return;
+    std::ofstream out(kSetting);
+    out << "0\n";
+    out.flush();
+    set_ = static_cast<bool>(out);
+  }
+  ~HardlinksUnprotected() {
+    if (set_) std::ofstream(kSetting) << before_ << "\n";
+  }
+  bool set() const { return set_; }
+
+ private:
+  static constexpr const char* kSetting = "/proc/sys/fs/protected_hardlinks";
+  std::string before_;
+  bool set_ = false;
+};
+
+// Another account, in a loop, keeps planting a hard link to a file of root's in place
+// of the game file while root saves again and again: the victim never changes.
+TEST_F(SharedDirectoryTest, AnAccountRacingToPlantHardLinksNeverReachesItsVictim) {
+  HardlinksUnprotected unprotected;
+  if (!unprotected.set()) GTEST_SKIP() << "fs.protected_hardlinks cannot be set here";
+  TempDirectory game;
+  TempDirectory victimDirectory;
+  fs::permissions(victimDirectory.path(), fs::perms(0755));
+  const std::string victimBytes = "important,root,data,1,2,3,4,5\n";
+  victimDirectory.write("victim", victimBytes);
+  fs::permissions(game.path(), fs::perms(0777));
+  const fs::path planted = game.path() / "KELPO.CFG";
+  const fs::path victim = victimDirectory.path() / "victim";
+  const pid_t attacker = ::fork();
+  if (attacker == 0) {
+    if (::setgid(kIntruder) != 0 || ::setuid(kIntruder) != 0) ::_exit(1);
+    for (;;) {
+      ::unlink(planted.c_str());
+      std::ignore = ::link(victim.c_str(), planted.c_str());
+    }
+  }
+  int failures = 0;
+  int splits = 0;
+  for (int run = 0; run < 300; ++run) {
+    const GameDirectory directory(game.path());
+    failures += failureOf([&] { saveSettings(editedSettings(), directory); }) != 0;
+    splits += static_cast<int>(directory.linkSplits().size());
+  }
+  ::kill(attacker, SIGKILL);
+  ::waitpid(attacker, nullptr, 0);
+  EXPECT_EQ(victimDirectory.read("victim"), victimBytes);
+  std::cout << "of 300 saves, " << splits << " split a planted link and " << failures
+            << " failed, meeting a link swapped in between their steps\n";
+}
+
+// Another account, in a loop, tries to open every entry of the directory for writing
+// while root saves again and again, under umask 000: the temporary file is never
+// open to it, so the saved file holds the saved bytes.
+TEST_F(SharedDirectoryTest, AnAccountRacingToOpenTheTemporaryFileNeverGetsIt) {
+  TempDirectory game;
+  fs::permissions(game.path(), fs::perms(01777));
+  game.write("KELPO.CFG", kOldSettings);
+  fs::permissions(game.path() / "KELPO.CFG", fs::perms(0644));
+  int pipeEnds[2];
+  ASSERT_EQ(::pipe(pipeEnds), 0);
+  const pid_t attacker = ::fork();
+  if (attacker == 0) {
+    ::close(pipeEnds[0]);
+    if (::setgid(kIntruder) != 0 || ::setuid(kIntruder) != 0) ::_exit(1);
+    for (;;) {
+      std::error_code ignored;
+      for (const auto& entry : fs::directory_iterator(game.path(), ignored)) {
+        const int fd = ::open(entry.path().c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd < 0) continue;
+        std::ignore = ::write(fd, "EVIL", 4);
+        std::ignore = ::write(pipeEnds[1], "!", 1);
+        ::close(fd);
+      }
+    }
+  }
+  ::close(pipeEnds[1]);
+  const mode_t mask = ::umask(0);
+  for (int run = 0; run < 300; ++run) {
+    ASSERT_EQ(failureOf([&] { saveSettings(editedSettings(), GameDirectory(game.path())); }), 0);
+  }
+  ::umask(mask);
+  ::kill(attacker, SIGKILL);
+  ::waitpid(attacker, nullptr, 0);
+  char opened = 0;
+  ::fcntl(pipeEnds[0], F_SETFL, O_NONBLOCK);
+  EXPECT_LE(::read(pipeEnds[0], &opened, 1), 0) << "the other account opened a file to write";
+  ::close(pipeEnds[0]);
   EXPECT_EQ(game.read("KELPO.CFG"), editedBytes());
-  EXPECT_EQ(elsewhere.read("linked"), kOldSettings);
-  EXPECT_EQ(statusOf(game.path() / "KELPO.CFG").st_uid, kIntruder);
-  EXPECT_EQ(fs::hard_link_count(game.path() / "KELPO.CFG"), 1u);
+  EXPECT_EQ(statusOf(game.path() / "KELPO.CFG").st_mode & 07777, 0644u);
 }
 
 }  // namespace

@@ -110,12 +110,8 @@ std::vector<std::string> setsFrom(const std::string& shown) {
   std::istringstream lines(shown);
   for (std::string line; std::getline(lines, line);) {
     if (line.starts_with("reserved=")) continue;
-    if (line.starts_with("lockout=")) {
-      words.push_back("--lockout-add=" + line.substr(8));
-    } else {
-      words.push_back("--set");
-      words.push_back(line);
-    }
+    words.push_back("--set");
+    words.push_back(line);
   }
   return words;
 }

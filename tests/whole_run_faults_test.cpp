@@ -135,7 +135,8 @@ TEST(WholeRunFaultsTest, EveryFailedFileCallEndsTheRunWithTheOldOrTheWholeNewFil
             // Only a close after reading, flushing the directory once the new file is
             // in place, or a new file's own trouble, after which the file is rewritten
             // in place, may fail unreported; the run then ends as it would have.
-            const bool inPlace = std::ranges::count(files.log(), FileCall::kFtruncate) > 0;
+            // Only a rewrite in place seeks.
+            const bool inPlace = std::ranges::count(files.log(), FileCall::kLseek) > 0;
             EXPECT_EQ(outcome.run.status, kExitNormal) << where;
             EXPECT_TRUE(call == FileCall::kClose || call == FileCall::kFsync ||
                         call == FileCall::kOpen || (inPlace && error != EIO))

@@ -88,7 +88,7 @@ PtySession::PtySession(const PtyOptions& options)
       if (waitpid(job, &status, WUNTRACED) < 0) _exit(125);
       if (WIFSTOPPED(status)) {
         // As a shell does: its own modes back while the job is stopped.
-        tcsetattr(STDIN_FILENO, TCSADRAIN, &saved);
+        if (options.shellRestoresModes) tcsetattr(STDIN_FILENO, TCSADRAIN, &saved);
         continue;
       }
       break;

@@ -23,6 +23,7 @@ struct PtyOptions {
   int columns = 80;
   std::vector<std::string> environment = {"TERM=xterm-256color", "LANG=C.UTF-8"};
   bool jobControl = false;           // the program in its own process group, as a shell runs a job
+  bool shellRestoresModes = true;    // with jobControl: the shell's modes back at a stop
   std::string outputFile;            // standard output there instead of the terminal
   bool answersStatusStrings = true;  // false: libvterm's DECRQSS answers are held back
   bool tellsCursorColour = true;     // false: OSC 12 ; ? goes unanswered (urxvt, mlterm)

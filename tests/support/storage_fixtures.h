@@ -19,6 +19,7 @@
 
 #include "console/failure.h"
 #include "storage/file_system_seam.h"
+#include "support/file_attributes_support.h"
 
 namespace kelpo::testing_support {
 
@@ -89,6 +90,9 @@ class TempDirectory {
         entries[name] = "directory";
       } else {
         entries[name] = fileEntry(static_cast<unsigned>(status.permissions()), read(name));
+        for (const auto& [attribute, value] : attributesOf(entry.path())) {
+          entries[name] += "; " + attribute + "=" + value;
+        }
       }
     }
     return entries;
@@ -147,12 +151,17 @@ enum class FileCall {
   kLseek,
   kFtruncate,
   kFlock,
+  kListXattr,
+  kGetXattr,
+  kSetXattr,
+  kRemoveXattr,
 };
 
 inline const char* fileCallName(FileCall call) {
-  constexpr const char* kNames[] = {"open",   "read",  "write",     "fsync",  "fstat",  "fchmod",
-                                    "close",  "lstat", "readlink",  "rename", "unlink", "list",
-                                    "fchown", "lseek", "ftruncate", "flock"};
+  constexpr const char* kNames[] = {"open",   "read",      "write",    "fsync",    "fstat",
+                                    "fchmod", "close",     "lstat",    "readlink", "rename",
+                                    "unlink", "list",      "fchown",   "lseek",    "ftruncate",
+                                    "flock",  "listxattr", "getxattr", "setxattr", "removexattr"};
   return kNames[static_cast<int>(call)];
 }
 
@@ -224,6 +233,21 @@ class FaultyFileSystem : public PosixFileSystem {
   }
   int listDirectory(const std::string& path, std::vector<std::string>& names) override {
     return fault(FileCall::kList) ? -1 : PosixFileSystem::listDirectory(path, names);
+  }
+  ssize_t flistxattr(int fd, std::string& names) override {
+    return fault(FileCall::kListXattr) ? -1 : PosixFileSystem::flistxattr(fd, names);
+  }
+  ssize_t fgetxattr(int fd, const std::string& name, std::string& value) override {
+    return fault(FileCall::kGetXattr) ? -1 : PosixFileSystem::fgetxattr(fd, name, value);
+  }
+  ssize_t lgetxattr(const std::string& path, const std::string& name, std::string& value) override {
+    return fault(FileCall::kGetXattr) ? -1 : PosixFileSystem::lgetxattr(path, name, value);
+  }
+  int fsetxattr(int fd, const std::string& name, std::string_view value) override {
+    return fault(FileCall::kSetXattr) ? -1 : PosixFileSystem::fsetxattr(fd, name, value);
+  }
+  int fremovexattr(int fd, const std::string& name) override {
+    return fault(FileCall::kRemoveXattr) ? -1 : PosixFileSystem::fremovexattr(fd, name);
   }
 
  private:

@@ -1,0 +1,49 @@
+#include "console/quoted_name.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace kelpo {
+namespace {
+
+TEST(QuotedNameTest, ControlsAreEscapedInTheSetsOwnForms) {
+  const CharacterSet utf8 = CharacterSet::utf8();
+  const CharacterSet latin1 = *CharacterSet::named("ISO-8859-1");
+  const CharacterSet koi8r = *CharacterSet::named("KOI8-R");
+  const struct {
+    const CharacterSet& set;
+    std::string name;
+    std::string quoted;
+  } cases[] = {
+      {utf8, "game", "'game'"},
+      {utf8, "", "''"},
+      {utf8, "a\\b", "'a\\b'"},
+      {utf8, "it's", "$'it\\'s'"},
+      {utf8, "a\\b\x01", "$'a\\\\b\\x01'"},
+      {utf8, "\t\n\r\x7f", "$'\\t\\n\\r\\x7f'"},
+      {utf8, "\x1b]0;t\x07", "$'\\x1b]0;t\\x07'"},
+      {utf8, "caf\xc3\xa9", "'caf\xc3\xa9'"},
+      {utf8,
+       "\xc2\x9b"
+       "2J",
+       "$'\\xc2\\x9b2J'"},  // CSI as UTF-8
+      {utf8,
+       "\x9b"
+       "2J",
+       "$'\\x9b2J'"},                       // CSI as a raw byte
+      {utf8, "\xe2\x95", "$'\\xe2\\x95'"},  // a character cut short
+      {latin1, "caf\xe9", "'caf\xe9'"},
+      {latin1,
+       "\x9b"
+       "2J",
+       "$'\\x9b2J'"},
+      {koi8r, "\x9b", "'\x9b'"},  // a sign of KOI8-R, not a control there
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(quotedName(c.name, c.set), c.quoted) << c.set.name() << " " << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace kelpo
