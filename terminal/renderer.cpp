@@ -35,9 +35,6 @@ constexpr int kMostRewrittenCells = 8;
 // paints. A paint that only goes forward shows the cursor running ahead of the text, as
 // any printed output does.
 constexpr std::size_t kFlickerBytes = 64;
-// An erase costs its string and about this much more (a move, an attribute) against
-// writing the changed blanks one by one.
-constexpr int kEraseOverhead = 2;
 
 // NUL, the blank and 0xFF all look blank on a PC.
 bool isBlank(const Cell& cell) {
@@ -303,11 +300,14 @@ void Renderer::findBlankTails(const Frame& frame) {
   }
 }
 
-void Renderer::paintRows(const Frame& frame) {
-  for (int row = top_; row <= lastRow(); ++row) {
+void Renderer::paintRows(const Frame& frame) { paintRowsFrom(frame, top_, true); }
+
+// The rows from one on; eraseBelow: an erase may take the rest of the screen.
+void Renderer::paintRowsFrom(const Frame& frame, int first, bool eraseBelow) {
+  for (int row = first; row <= lastRow(); ++row) {
     if (rowState(row) == RowState::kForeign) continue;
     const bool fresh = rowState(row) == RowState::kUnknown;
-    paintRow(frame, row);
+    paintRow(frame, row, eraseBelow);
     if (fresh) clearBeyondScreen(row);
   }
 }
@@ -335,8 +335,8 @@ std::string Renderer::withCursor(const Frame& frame, CursorStyle cursor) {
   // does (typing too). One that goes back over itself, or leaves the cursor to jump back
   // to its place after it, hides the cursor while it is written.
   const CursorPosition target{cursorRow(frame), cursorColumn(frame)};
-  const bool jumpsAbout =
-      wentBack_ || planMove(target.row, target.column, &frame).kind == Move::Kind::kAddress;
+  const bool jumpsAbout = wentBack_ ||
+                          planMove(target.row, target.column, &frame).kind == Move::Kind::kAddress;
   if (jumpsAbout && body_.size() > kFlickerBytes && cursorVisible_ != false) {
     out += caps_.hideCursor;
     cursorVisible_ = false;
@@ -358,10 +358,17 @@ std::string Renderer::withCursor(const Frame& frame, CursorStyle cursor) {
   return out;
 }
 
-void Renderer::paintRow(const Frame& frame, int row) {
+void Renderer::paintRow(const Frame& frame, int row, bool eraseBelow) {
+  if (const int tailAt = writeCells(frame, row, 1, true)) paintTail(frame, row, tailAt, eraseBelow);
+}
+
+// Writes the row's changed cells from a column on. With stopAtTail it stops at the
+// first changed cell of the row's blank tail that an erase could do, and gives its
+// column; 0 when the row is done.
+int Renderer::writeCells(const Frame& frame, int row, int from, bool stopAtTail) {
   const bool known = rowState(row) == RowState::kKnown;
   bool complete = true;
-  for (int column = 1; column <= visibleColumns_; ++column) {
+  for (int column = from; column <= visibleColumns_; ++column) {
     const Cell& want = frame.at(row, column);
     if (known && looksSame(shown_.at(row, column), want)) continue;
     // Without xenl, writing the terminal's last cell scrolls it: that cell stays unpainted.
@@ -370,15 +377,34 @@ void Renderer::paintRow(const Frame& frame, int row) {
       complete = false;
       continue;
     }
-    if (column >= tail(row).start) {
-      if (const std::optional<Erase> plan = planErase(frame, row, column)) {
-        erase(frame, *plan, row, column);
-        return;
-      }
-    }
+    if (stopAtTail && column >= tail(row).start && mayErase(frame, row, column)) return column;
     putCell(frame, row, column, want);
   }
   rowState(row) = complete ? RowState::kKnown : RowState::kUnknown;
+  return 0;
+}
+
+// The rest of the row from the first changed cell of its blank tail: its cells written,
+// one erase to the row's end, or one to the screen's end when the rows below are blank
+// too. Each is made and counted in full; the shortest is kept. The erase to the screen's
+// end is weighed against the row's best together with the rows below painted as they
+// would be.
+void Renderer::paintTail(const Frame& frame, int row, int column, bool eraseBelow) {
+  const PaintState start = paintState();
+  writeCells(frame, row, column, false);
+  PaintState best = paintState();
+  restore(start);
+  erase(frame, rowErase(row, column), row, column);
+  if (body_.size() < best.body.size()) best = paintState();
+  if (eraseBelow && mayEraseBelow(frame, row, column)) {
+    restore(best);
+    paintRowsFrom(frame, row + 1, false);
+    const std::size_t local = body_.size();
+    restore(start);
+    erase(frame, {lastRow(), caps_.clearToScreenEnd}, row, column);
+    if (body_.size() <= local) return;
+  }
+  restore(std::move(best));
 }
 
 // Blanks of this background from the column to the row's end.
@@ -407,32 +433,32 @@ std::optional<int> Renderer::changedBelow(const Frame& frame, int row, int backg
   return changed;
 }
 
-// When the rest of the row (and perhaps every row below) is blanks of one background
-// and the terminal erases in colour, one erase beats writing the blanks. An erase never
-// reaches beyond the screen, which stays in the terminal's own colours: on a wider
-// terminal only the screen's cells of the row are erased (ech), and the rows below go
-// too only when the terminal ends with the screen.
-std::optional<Renderer::Erase> Renderer::planErase(const Frame& frame, int row, int column) const {
+// An erase in colour can do a blank of the row's tail: where the terminal erases in
+// colour, and never beyond the screen, which stays in the terminal's own colours: on a
+// wider terminal only the screen's cells of the row are erased (ech).
+bool Renderer::mayErase(const Frame& frame, int row, int column) const {
   const bool rowEndsWithScreen = columns_ <= geometry_.columns;
   if (!caps_.backgroundColourErase || (!rowEndsWithScreen && caps_.eraseCharacter.empty()))
-    return std::nullopt;
+    return false;
   const Cell& first = frame.at(row, column);
-  const int background = backgroundOf(first.attribute);
-  if (!isBlank(first) || !isBlankRun(row, column, background)) return std::nullopt;
-  Erase plan{row, {}};
-  int changed = changedCells(frame, row, column);
-  if (row < lastRow() && rowEndsWithScreen && rows_ <= geometry_.rows) {
-    const std::optional<int> below = changedBelow(frame, row, background);
-    if (below && *below > 0) {
-      plan.lastRow = lastRow();
-      changed += *below;
-    }
-  }
-  plan.bytes = plan.lastRow != row ? caps_.clearToScreenEnd
-               : rowEndsWithScreen ? caps_.clearToLineEnd
-                                   : caps_.eraseCharacters(geometry_.columns - column + 1);
-  if (changed <= static_cast<int>(plan.bytes.size()) + kEraseOverhead) return std::nullopt;
-  return plan;
+  return isBlank(first) && isBlankRun(row, column, backgroundOf(first.attribute));
+}
+
+// The rows below can go too when the terminal ends with the screen, every one of them is
+// blanks of the same background, none still holds what the shell left there, and one
+// of them needs it.
+bool Renderer::mayEraseBelow(const Frame& frame, int row, int column) const {
+  if (row >= lastRow() || columns_ > geometry_.columns || rows_ > geometry_.rows) return false;
+  const std::optional<int> below =
+      changedBelow(frame, row, backgroundOf(frame.at(row, column).attribute));
+  return below && *below > 0;
+}
+
+// An erase from a column to the row's end.
+Renderer::Erase Renderer::rowErase(int row, int column) const {
+  return {row, columns_ <= geometry_.columns
+                   ? caps_.clearToLineEnd
+                   : caps_.eraseCharacters(geometry_.columns - column + 1)};
 }
 
 void Renderer::erase(const Frame& frame, const Erase& plan, int row, int column) {

@@ -86,7 +86,7 @@ class Renderer {
     std::string bytes;
     int rewrittenFrom = 0;  // the cells from this column to the target are written again
   };
-  // An erase that beats writing the blanks: from a cell to the end of its row, or of the
+  // An erase from a cell to the end of its row, or of the
   // screen when lastRow is below it.
   struct Erase {
     int lastRow = 0;
@@ -122,8 +122,13 @@ class Renderer {
   void clearBelowScreen();
   std::string withCursor(const Frame& frame, CursorStyle cursor);
 
-  void paintRow(const Frame& frame, int row);
-  std::optional<Erase> planErase(const Frame& frame, int row, int column) const;
+  void paintRowsFrom(const Frame& frame, int first, bool eraseBelow);
+  void paintRow(const Frame& frame, int row, bool eraseBelow);
+  int writeCells(const Frame& frame, int row, int from, bool stopAtTail);
+  void paintTail(const Frame& frame, int row, int column, bool eraseBelow);
+  bool mayErase(const Frame& frame, int row, int column) const;
+  bool mayEraseBelow(const Frame& frame, int row, int column) const;
+  Erase rowErase(int row, int column) const;
   std::optional<int> changedBelow(const Frame& frame, int row, int background) const;
   int changedCells(const Frame& frame, int row, int from) const;
   bool isBlankRun(int row, int from, int background) const;
