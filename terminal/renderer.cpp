@@ -1,8 +1,8 @@
 // The frame-to-frame painter. Every escape string it writes comes from the
-// capabilities (moveTo, scrollRows, attributes, the erases, cursor visibility and
-// shape, bell, keypad mode); of its own it writes only CR, LF and BS for short moves,
-// which every terminal here takes, and the glyphs. Rows and columns count from 1, as
-// on the screen, throughout.
+// capabilities (moveTo, scrollRows, attributes, the erases and the clear, cursor
+// visibility and shape, bell, keypad mode); of its own it writes only CR, LF and BS for
+// short moves, which every terminal here takes, and the glyphs. Rows and columns count
+// from 1, as on the screen, throughout.
 #include "terminal/renderer.h"
 
 #include <algorithm>
@@ -201,8 +201,8 @@ void Renderer::clearView(const Frame& frame) {
   const auto background =
       static_cast<std::uint8_t>(std::max_element(blanks.begin(), blanks.end()) - blanks.begin());
   const Cell blank{
-      ' ',
-      writtenAttribute({' ', static_cast<std::uint8_t>(background << kBackgroundShift | 0x07)})};
+      ' ', writtenAttribute({' ', static_cast<std::uint8_t>(background << kBackgroundShift |
+                                                            foregroundOf(kStartAttribute))})};
   setAttribute(blank.attribute);
   body_ += caps_.clearScreen;
   cursor_ = CursorPosition{top_, 1};
@@ -371,9 +371,7 @@ int Renderer::writeCells(const Frame& frame, int row, int from, bool stopAtTail)
   for (int column = from; column <= visibleColumns_; ++column) {
     const Cell& want = frame.at(row, column);
     if (known && looksSame(shown_.at(row, column), want)) continue;
-    // Without xenl, writing the terminal's last cell scrolls it: that cell stays unpainted.
-    if (!caps_.newlineGlitch && caps_.autoMargins && terminalRow(row) == rows_ &&
-        column == columns_) {
+    if (isUnwritable(row, column)) {
       complete = false;
       continue;
     }
@@ -384,27 +382,48 @@ int Renderer::writeCells(const Frame& frame, int row, int from, bool stopAtTail)
   return 0;
 }
 
-// The rest of the row from the first changed cell of its blank tail: its cells written,
-// one erase to the row's end, or one to the screen's end when the rows below are blank
-// too. Each is made and counted in full; the shortest is kept. The erase to the screen's
-// end is weighed against the row's best together with the rows below painted as they
-// would be.
+// The rest of the row from the first changed cell of its blank tail: the row's end
+// (below), or one erase to the screen's end when the rows below are blank too. That one
+// is weighed, made and counted in full, against the row's end together with the rows
+// below painted as they would be; the fewer bytes are kept.
 void Renderer::paintTail(const Frame& frame, int row, int column, bool eraseBelow) {
-  const PaintState start = paintState();
-  writeCells(frame, row, column, false);
-  PaintState best = paintState();
-  restore(start);
-  erase(frame, rowErase(row, column), row, column);
-  if (body_.size() < best.body.size()) best = paintState();
-  if (eraseBelow && mayEraseBelow(frame, row, column)) {
-    restore(best);
-    paintRowsFrom(frame, row + 1, false);
-    const std::size_t local = body_.size();
-    restore(start);
-    erase(frame, {lastRow(), caps_.clearToScreenEnd}, row, column);
-    if (body_.size() <= local) return;
+  if (!eraseBelow || !mayEraseBelow(frame, row, column)) {
+    paintRowEnd(frame, row, column);
+    return;
   }
-  restore(std::move(best));
+  const PaintState start = paintState();
+  paintRowEnd(frame, row, column);
+  paintRowsFrom(frame, row + 1, false);
+  PaintState rowByRow = paintState();
+  restore(start);
+  erase(frame, {lastRow(), caps_.clearToScreenEnd}, row, column);
+  if (body_.size() > rowByRow.body.size()) restore(std::move(rowByRow));
+}
+
+// The rest of the row: its cells written, or one erase to its end, whichever is shorter.
+// The erase's bytes are known beforehand; writing costs at least a byte a cell.
+void Renderer::paintRowEnd(const Frame& frame, int row, int column) {
+  const Erase plan = rowErase(row, column);
+  const std::size_t erasing = erasedBytes(frame, plan, row, column);
+  if (static_cast<std::size_t>(changedCells(frame, row, column)) >= erasing) {
+    erase(frame, plan, row, column);
+    return;
+  }
+  PaintState start = paintState();
+  writeCells(frame, row, column, false);
+  if (body_.size() - start.body.size() > erasing) {
+    restore(std::move(start));
+    erase(frame, plan, row, column);
+  }
+}
+
+// What erase() sends: the move, the attribute, the erase.
+std::size_t Renderer::erasedBytes(const Frame& frame, const Erase& plan, int row,
+                                  int column) const {
+  const std::uint8_t attribute = writtenAttribute(frame.at(row, column));
+  const std::size_t colour =
+      attribute_ == attribute ? 0 : caps_.attributes(planAttribute(attribute)).size();
+  return planMove(row, column, &frame).bytes.size() + colour + plan.bytes.size();
 }
 
 // Blanks of this background from the column to the row's end.
@@ -412,14 +431,22 @@ bool Renderer::isBlankRun(int row, int from, int background) const {
   return from >= tail(row).start && tail(row).background == background;
 }
 
-// The cells from a column to the row's end that the terminal does not show yet.
+// The cells from a column to the row's end that the terminal does not show yet and that
+// can be written.
 int Renderer::changedCells(const Frame& frame, int row, int from) const {
   int changed = 0;
   for (int c = from; c <= visibleColumns_; ++c) {
+    if (isUnwritable(row, c)) continue;
     if (rowState(row) != RowState::kKnown || !looksSame(shown_.at(row, c), frame.at(row, c)))
       ++changed;
   }
   return changed;
+}
+
+// Without xenl, writing the terminal's last cell scrolls it: that cell stays unpainted.
+bool Renderer::isUnwritable(int row, int column) const {
+  return !caps_.newlineGlitch && caps_.autoMargins && terminalRow(row) == rows_ &&
+         column == columns_;
 }
 
 // The cells an erase to the screen's end would change below the row, when every row

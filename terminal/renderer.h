@@ -1,8 +1,12 @@
 // Brings a real terminal from the frame it shows to the next one with as few bytes as
-// it can: only cells that changed, attributes only when they change, blanks erased
-// where the terminal erases in colour, a scroll where the screen scrolled. The screen,
-// in the text mode it was built with, sits at the terminal's top left; a smaller terminal shows the
-// columns that fit and the rows around the cursor, a larger one is kept blank beyond it in its own
+// it can. Each frame is painted by the cheaper of two plans, each made in full and
+// counted in the terminal's own strings: the cells that differ (a row's blank tail
+// written or erased, whichever is shorter), or a clear and then the cells the clear
+// leaves wrong. Colours change only where a cell shows them (a blank shows only its
+// background); the cursor goes by cup or by CR, LF, BS and cells written again, whichever
+// is shorter; a scroll where the screen scrolled. The screen, in the text mode it was
+// built with, sits at the terminal's top left; a smaller terminal shows the columns that
+// fit and the rows around the cursor, a larger one is kept blank beyond it in its own
 // colours. Rows the program has not touched since the start keep what the shell left
 // there, and move up with the screen's. Builds strings only; writing them is the
 // caller's job.
@@ -126,6 +130,9 @@ class Renderer {
   void paintRow(const Frame& frame, int row, bool eraseBelow);
   int writeCells(const Frame& frame, int row, int from, bool stopAtTail);
   void paintTail(const Frame& frame, int row, int column, bool eraseBelow);
+  void paintRowEnd(const Frame& frame, int row, int column);
+  std::size_t erasedBytes(const Frame& frame, const Erase& plan, int row, int column) const;
+  bool isUnwritable(int row, int column) const;
   bool mayErase(const Frame& frame, int row, int column) const;
   bool mayEraseBelow(const Frame& frame, int row, int column) const;
   Erase rowErase(int row, int column) const;

@@ -45,11 +45,14 @@ struct Painter {
 
   void clear(std::uint8_t attribute) { std::ranges::fill(frame.cells, Cell{' ', attribute}); }
 
-  // Every visible cell of the frame as libvterm shows it: glyph and colours.
+  // Every visible cell of the frame as libvterm shows it: glyph and colours. Without
+  // xenl the terminal's last cell cannot be written (it would scroll): it is left out.
   void expectShown() {
+    const bool lastCellWritable = caps.newlineGlitch || !caps.autoMargins;
     const bool eightColours = caps.colours < 16;
     for (int row = 0; row < std::min(vt.rows(), frame.geometry.rows); ++row) {
       for (int column = 0; column < std::min(vt.columns(), frame.geometry.columns); ++column) {
+        if (!lastCellWritable && row == vt.rows() - 1 && column == vt.columns() - 1) continue;
         const Cell& want = frame.at(row + 1, column + 1);  // libvterm counts from 0
         const testing_support::ShownCell shown = vt.cell(row, column);
         const char32_t glyph = glyphOf(want.byte);
@@ -258,6 +261,53 @@ TEST(RendererTest, ClearingBeatsErasingPieceByPiece) {
     if (p.caps.backgroundColourErase) {
       EXPECT_LT(bytes.size(), prompt.size() + 30) << ::testing::PrintToString(bytes);
     }
+  }
+}
+
+// A session's screens in turn, each after a clear in its own colour: a menu, a prompt,
+// the menu again, a list in another colour, the last clear. Whichever plan each frame
+// takes, every entry shows each screen exactly, with bce, ech and xenl or without.
+TEST(RendererTest, EachEntryShowsASessionsScreens) {
+  struct Text {
+    int row;
+    int column;
+    std::string_view text;
+    std::uint8_t attribute;
+  };
+  const std::vector<Text> menu = {{1, 28, "Kelpo", 0x0E},
+                                  {2, 27, "Configuration Utility v1.3", 0x04},
+                                  {8, 2, "1) Sysop's name : Tamsel", 0x02},
+                                  {9, 2, "2) BBS Name : Quorvane", 0x02},
+                                  {18, 2, "Which Option would you like to edit [0-8]? ", 0x0A}};
+  const std::vector<Text> prompt = {{3, 2, "What is the Sysop's First and last name : ", 0x03}};
+  const std::vector<Text> list = {{1, 2, "Up to 5 security levels can be defined", 0x0D},
+                                  {5, 2, "1", 0x03},
+                                  {6, 2, "2", 0x03},
+                                  {11, 2, "Edit or add # 1-5 (or 0 to save and exit) ", 0x1F}};
+  const std::pair<std::uint8_t, const std::vector<Text>*> screens[] = {
+      {0x0D, &menu}, {0x03, &prompt}, {0x0D, &menu}, {0x1D, &list}, {0x07, nullptr}};
+  for (const char* name : {"xterm-256color", "xterm", "linux", "screen-256color", "tmux-256color",
+                           "rxvt-unicode-256color", "st-256color", "putty-256color", "vt220",
+                           "vt100", "ansi"}) {
+    SCOPED_TRACE(name);
+    Painter p(name);
+    for (const auto& [colour, texts] : screens) {
+      p.clear(colour);
+      p.frame.cursor = {1, 1};
+      for (const Text& t : texts != nullptr ? *texts : std::vector<Text>{}) {
+        p.fill(t.row, t.column, t.text, t.attribute);
+        p.frame.cursor = {t.row, t.column + static_cast<int>(t.text.size())};
+      }
+      p.show(texts != nullptr ? CursorStyle::kUnderline : CursorStyle::kHidden, {true, 0});
+      if (texts != nullptr) {
+        p.expectShown();
+        EXPECT_EQ(p.vt.cursorRow(), p.frame.cursor.row - 1);
+        EXPECT_EQ(p.vt.cursorColumn(), p.frame.cursor.column - 1);
+      }
+    }
+    // The last clear leaves the terminal in its own colours.
+    EXPECT_EQ(p.vt.cell(0, 27).character, 0u);
+    EXPECT_EQ(p.vt.cell(10, 5).background, -1);
   }
 }
 
