@@ -417,6 +417,23 @@ TEST_F(SharedDirectoryTest, AHardLinkIsKeptOnlyWhereNoOtherAccountCanWriteTheDir
   if (!skipped.empty()) GTEST_SKIP() << "no such group, or no ACL on this file system: " << skipped;
 }
 
+// An emptied lock-out list is a rewrite too: through root's own link to a list in a
+// directory everyone may write, a hard link planted there in the list's place is
+// split, not emptied.
+TEST_F(SharedDirectoryTest, AnEmptiedListNeverEmptiesAPlantedHardLinksVictim) {
+  TempDirectory game;
+  TempDirectory shared;
+  TempDirectory victim;
+  fs::permissions(shared.path(), fs::perms(01777));
+  victim.write("group", "wheel:x:10:root\n");
+  fs::create_hard_link(victim.path() / "group", shared.path() / "levels");
+  fs::create_symlink(shared.path() / "levels", game.path() / "SECURITY.NOT");
+  EXPECT_EQ(failureOf([&] { saveLockoutList(LockoutList{}, GameDirectory(game.path())); }), 0);
+  EXPECT_EQ(victim.read("group"), "wheel:x:10:root\n");
+  EXPECT_EQ(shared.read("levels"), "");
+  EXPECT_FALSE(game.exists("SECURITY.NOT"));
+}
+
 // Where the link may not be kept and a new file cannot be given the old owner, the
 // save fails as a refused access, with nothing touched.
 TEST_F(SharedDirectoryTest, ALinkThatCanNeitherBeKeptNorSplitIsRefused) {
