@@ -17,6 +17,9 @@
 #include "console/console.h"
 #include "pty_run.h"
 #include "start_to_menu.h"
+#ifdef KELPO_SESSION_TABLE
+#include "session_table.h"
+#endif
 #include "terminal/renderer.h"
 #include "terminal/terminal_capabilities.h"
 #include "screens/configurator.h"
@@ -133,6 +136,41 @@ long peakMemoryKiB(const std::string& program, const fs::path& directory, const 
   return run.hangUp().ru_maxrss;
 }
 
+// The session's screens: bytes sent against the bound for each, the menu beside what
+// ncurses sends for it.
+void printSessionTable(const std::string& program, const fs::path& directory, int ncurses) {
+#ifdef KELPO_SESSION_TABLE
+  const std::vector<bench::ScreenCost> costs = bench::measureSession(program, directory);
+  if (costs.empty()) {
+    std::printf("session: the scripted session did not go as planned\n");
+    return;
+  }
+  std::printf("session in an 80x25 xterm-256color pty, bytes per screen\n");
+  std::printf("| screen | sent | bound | ratio |\n|---|---|---|---|\n");
+  std::size_t sent = 0;
+  std::size_t bound = 0;
+  for (const bench::ScreenCost& cost : costs) {
+    std::printf("| %s | %zu | %zu | %.2f |\n", cost.name.c_str(), cost.sent, cost.bound,
+                static_cast<double>(cost.sent) / static_cast<double>(cost.bound));
+    sent += cost.sent;
+    bound += cost.bound;
+  }
+  std::printf("| session | %zu | %zu | %.2f |\n", sent, bound,
+              static_cast<double>(sent) / static_cast<double>(bound));
+  std::printf(
+      "goal: each screen but the final clear at most 1.40x its bound, the session at most "
+      "1.20x\n");
+  std::printf("main menu in the session: %zu bytes; ncurses draws it in %d (%.2fx)\n",
+              costs.front().sent, ncurses,
+              static_cast<double>(costs.front().sent) / static_cast<double>(ncurses));
+#else
+  (void)program;
+  (void)directory;
+  (void)ncurses;
+  std::printf("session: not measured (the tests' libvterm support is not built)\n");
+#endif
+}
+
 // Interleaved, so that a busy machine weighs on both alike.
 constexpr int kStartRuns = 51;
 
@@ -180,6 +218,7 @@ int main(int argc, char** argv) {
   fs::remove_all(directory);
   fs::remove(cells);
 
+  printSessionTable(program, directory, theirs);
   std::printf("terminal: xterm-256color, 80x25\n");
   std::printf(
       "main menu draw after a clear: %zu bytes (ncurses %d, minimum %d; %.2fx the minimum)"

@@ -76,16 +76,12 @@ void Run::show(const Settings& settings, const LockoutList& list) {
 }
 
 int Run::get(const Settings& settings, std::string_view name) {
-  const auto setting = settingNamed(name);
-  if (!setting) {
-    tell(quoted(name), "unknown setting; the settings are " + listedNames(true));
-    return kCommandRefused;
-  }
-  if (!isTextSetting(*setting)) {
-    output_.out += std::to_string(numberOf(settings, *setting)) + "\n";
+  const Setting setting = settingNamed(name).value();  // known: see runCommands
+  if (!isTextSetting(setting)) {
+    output_.out += std::to_string(numberOf(settings, setting)) + "\n";
     return kCommandDone;
   }
-  const auto text = glyphText(textOf(settings, *setting), set_);
+  const auto text = glyphText(textOf(settings, setting), set_);
   if (!text) {
     tell(name, "holds a character that " + set_.name() +
                    " cannot show; '--show' gives the value in $'...' form");
@@ -298,6 +294,12 @@ int runCommands(const CommandRequest& request, const GameDirectory& directory,
     }
   }
   Run run(directory, set, output);
+  // A name --get does not know is refused before anything is read or changed.
+  if (taken.get && !settingNamed(*taken.get)) {
+    output.err += "kelpocfg: " + messageQuoted(*taken.get, set) +
+                  ": unknown setting; the settings are " + listedNames(true) + "\n";
+    return kCommandRefused;
+  }
   return taken.changes.empty() ? run.readOut(taken) : run.change(taken);
 }
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <stdexcept>
+#include <utility>
 
 namespace kelpo {
 namespace {
@@ -19,11 +20,21 @@ constexpr std::uint8_t kStartAttribute = 0x07;
 
 // A full frame's bytes rarely pass this: a render does not grow its buffer.
 constexpr std::size_t kFrameBytesReserve = 16 * 1024;
+// Down this many rows or fewer: line feeds may be shorter than cup.
+constexpr int kMostLineFeeds = 4;
 // Back this many columns or fewer: backspaces are shorter than cup.
 constexpr int kMostBackspaces = 3;
 // Forward this many columns or fewer over cells already right: rewriting them may be
 // shorter than cup.
 constexpr int kMostRewrittenCells = 8;
+// The cursor flickers when it is seen jumping about the screen: a paint that goes back
+// over itself, or ends away from the cursor's place. Such a paint hides the cursor only
+// when it is longer than this: what a 33.6 kbps line, the fastest of the slow links,
+// carries in one 60 Hz refresh of the display (16 ms). A shorter one arrives within one
+// refresh even there, and hiding would cost more (civis and cnorm) than most such
+// paints. A paint that only goes forward shows the cursor running ahead of the text, as
+// any printed output does.
+constexpr std::size_t kFlickerBytes = 64;
 // An erase costs its string and about this much more (a move, an attribute) against
 // writing the changed blanks one by one.
 constexpr int kEraseOverhead = 2;
@@ -55,6 +66,11 @@ bool isClearedInUsualColours(const Frame& frame) {
     if (!isStartRow(frame, row)) return false;
   }
   return true;
+}
+
+// Reading order: rows down, then columns across.
+bool isBefore(CursorPosition a, CursorPosition b) {
+  return a.row < b.row || (a.row == b.row && a.column < b.column);
 }
 
 bool isDrawnRow(const Frame& frame, int row) {
@@ -105,6 +121,7 @@ void Renderer::forget() {
   std::ranges::fill(rowState_, RowState::kUnknown);
   clearBelowPending_ = true;
   attribute_.reset();
+  ownColours_ = false;
   cursor_.reset();
   cursorVisible_.reset();
   shape_.reset();
@@ -112,15 +129,91 @@ void Renderer::forget() {
 
 std::string Renderer::render(const Frame& frame, CursorStyle cursor, RowMoves moves) {
   body_.clear();
-  jumped_ = false;
+  furthest_.reset();
+  wentBack_ = false;
   takeMoves(moves);
   followCursor(frame, moves.cleared);
   if (handOver(frame, moves.cleared)) return withCursor(frame, cursor);
   const bool painted = claimRows(frame);
   findBlankTails(frame);
-  paintRows(frame);
+  paintCheapest(frame, cursor);
   if (painted) clearBelowScreen();
   return withCursor(frame, cursor);
+}
+
+Renderer::PaintState Renderer::paintState() const {
+  return {shown_, rowState_, attribute_, ownColours_, cursor_, furthest_, wentBack_, body_};
+}
+
+void Renderer::restore(PaintState state) {
+  shown_ = std::move(state.shown);
+  rowState_ = std::move(state.rowState);
+  attribute_ = state.attribute;
+  ownColours_ = state.ownColours;
+  cursor_ = state.cursor;
+  furthest_ = state.furthest;
+  wentBack_ = state.wentBack;
+  body_ = std::move(state.body);
+}
+
+// The bytes of the frame so far and of the move to the frame's cursor after them.
+std::size_t Renderer::costSoFar(const Frame& frame, CursorStyle cursor) const {
+  if (cursor == CursorStyle::kHidden) return body_.size();
+  return body_.size() + planMove(cursorRow(frame), cursorColumn(frame), &frame).bytes.size();
+}
+
+// Two plans, each made in full and counted: paint what differs, or clear the terminal
+// and paint what the clear leaves wrong. The shorter is kept.
+void Renderer::paintCheapest(const Frame& frame, CursorStyle cursor) {
+  if (!mayClear()) {
+    paintRows(frame);
+    return;
+  }
+  PaintState start = paintState();
+  paintRows(frame);
+  const std::size_t differences = costSoFar(frame, cursor);
+  PaintState painted = paintState();
+  restore(std::move(start));
+  clearView(frame);
+  paintRows(frame);
+  if (costSoFar(frame, cursor) >= differences) restore(std::move(painted));
+}
+
+// A clear erases the whole terminal in the current background: only where that is the
+// screen's own and nothing of the shell's is in view.
+bool Renderer::mayClear() const {
+  if (!caps_.backgroundColourErase || caps_.clearScreen.empty() || rows_ > geometry_.rows ||
+      columns_ > geometry_.columns) {
+    return false;
+  }
+  for (int row = top_; row <= lastRow(); ++row) {
+    if (rowState(row) == RowState::kForeign) return false;
+  }
+  return true;
+}
+
+// Clears in the background most blanks of the frame have.
+void Renderer::clearView(const Frame& frame) {
+  std::array<int, 8> blanks{};
+  for (int row = top_; row <= lastRow(); ++row) {
+    for (int column = 1; column <= visibleColumns_; ++column) {
+      const Cell& cell = frame.at(row, column);
+      if (isBlank(cell)) ++blanks[static_cast<std::size_t>(backgroundOf(cell.attribute))];
+    }
+  }
+  const auto background =
+      static_cast<std::uint8_t>(std::max_element(blanks.begin(), blanks.end()) - blanks.begin());
+  const Cell blank{
+      ' ',
+      writtenAttribute({' ', static_cast<std::uint8_t>(background << kBackgroundShift | 0x07)})};
+  setAttribute(blank.attribute);
+  body_ += caps_.clearScreen;
+  cursor_ = CursorPosition{top_, 1};
+  furthest_ = cursor_;  // nothing painted is left to go back over
+  for (int row = top_; row <= lastRow(); ++row) {
+    std::fill_n(&shown_.at(row, 1), geometry_.columns, blank);
+    rowState(row) = RowState::kKnown;
+  }
 }
 
 // A clear blanks every row, the shell's too. The scrolling area moved up: the terminal's rows
@@ -158,7 +251,7 @@ void Renderer::followCursor(const Frame& frame, bool cleared) {
     body_ += caps_.moveTo(rows_, 1);
     body_.append(static_cast<std::size_t>(down), '\n');
     cursor_.reset();
-    jumped_ = true;
+    furthest_ = CursorPosition{lastRow(), 1};
     for (int row = oldLast + 1; row <= lastRow(); ++row) rowState(row) = RowState::kUnknown;
   } else {
     std::ranges::fill(rowState_, RowState::kUnknown);
@@ -171,9 +264,16 @@ void Renderer::followCursor(const Frame& frame, bool cleared) {
 // again.
 bool Renderer::handOver(const Frame& frame, bool cleared) {
   if (!cleared || !isClearedInUsualColours(frame)) return false;
-  moveTo(top_, 1);
   resetAttributes();
-  body_ += caps_.clearToScreenEnd;
+  // From the first row on the terminal to its end: a clear, or a move and ed.
+  if (planMove(top_, 1, nullptr).bytes.size() + caps_.clearToScreenEnd.size() <
+      caps_.clearScreen.size()) {
+    moveTo(top_, 1);
+    body_ += caps_.clearToScreenEnd;
+  } else {
+    body_ += caps_.clearScreen;
+    cursor_ = CursorPosition{top_, 1};
+  }
   std::ranges::fill(rowState_, RowState::kForeign);
   clearBelowPending_ = false;
   return true;
@@ -231,16 +331,19 @@ std::string Renderer::withCursor(const Frame& frame, CursorStyle cursor) {
     out += body_;
     return out;
   }
-  // The cursor stays up while text is written at it (typing); a jump elsewhere hides it
-  // until the paint is done.
-  if (jumped_ && cursorVisible_ != false) {
+  // The cursor stays up while the paint goes forward through the screen, as printed text
+  // does (typing too). One that goes back over itself, or leaves the cursor to jump back
+  // to its place after it, hides the cursor while it is written.
+  const CursorPosition target{cursorRow(frame), cursorColumn(frame)};
+  const bool jumpsAbout =
+      wentBack_ || planMove(target.row, target.column, &frame).kind == Move::Kind::kAddress;
+  if (jumpsAbout && body_.size() > kFlickerBytes && cursorVisible_ != false) {
     out += caps_.hideCursor;
     cursorVisible_ = false;
   }
   out += body_;
   body_.clear();
-  moveTo(std::clamp(frame.cursor.row, top_, lastRow()),
-         std::clamp(frame.cursor.column, 1, visibleColumns_), &frame);
+  moveTo(target.row, target.column, &frame);
   out += body_;
   if (cursorVisible_ != true) {
     out += caps_.showCursor;
@@ -250,6 +353,7 @@ std::string Renderer::withCursor(const Frame& frame, CursorStyle cursor) {
   if (shape_ != cursor) {
     out += cursor == CursorStyle::kBlock ? caps_.halfBlockCursor : caps_.underlineCursor;
     shape_ = cursor;
+    shapeChanged_ = true;
   }
   return out;
 }
@@ -332,7 +436,7 @@ std::optional<Renderer::Erase> Renderer::planErase(const Frame& frame, int row, 
 }
 
 void Renderer::erase(const Frame& frame, const Erase& plan, int row, int column) {
-  const std::uint8_t attribute = frame.at(row, column).attribute;
+  const std::uint8_t attribute = writtenAttribute(frame.at(row, column));
   moveTo(row, column, &frame);
   setAttribute(attribute);
   body_ += plan.bytes;
@@ -366,7 +470,7 @@ void Renderer::scrollRows(int first, int last, int count) {
   body_.append(static_cast<std::size_t>(count), '\n');
   if (!wholeTerminal) body_ += caps_.scrollRows(1, rows_);
   cursor_.reset();
-  jumped_ = true;
+  furthest_ = CursorPosition{last, 1};
   for (int row = first; row + count <= last; ++row) {
     copyRow(row + count, row);
     rowState(row) = rowState(row + count);
@@ -379,35 +483,49 @@ void Renderer::copyRow(int from, int to) {
   std::copy_n(&shown_.at(from, 1), geometry_.columns, &shown_.at(to, 1));
 }
 
-// The shortest way to the cell: nothing, CR, a few backspaces, CR LF, rewriting a few
-// cells passed over, or cup.
+// The shortest way to the cell: cup, or line feeds down (never from the terminal's last
+// row, where one scrolls) and then along the row.
 Renderer::Move Renderer::planMove(int row, int column, const Frame* frame) const {
-  using Kind = Move::Kind;
-  const CursorPosition to{row, column};
-  if (cursor_ == to) return {};
-  if (cursor_ && cursor_->row == row) {
-    if (column == 1) return {Kind::kShort, "\r"};
-    if (column < cursor_->column && cursor_->column - column <= kMostBackspaces)
-      return {Kind::kShort, std::string(cursor_->column - column, '\b')};
-  }
-  if (cursor_ && row == cursor_->row + 1 && column == 1 && terminalRow(row) < rows_)
-    return {Kind::kShort, "\r\n"};
-  std::string address = caps_.moveTo(terminalRow(row), column);
-  if (const auto gap = planRewrite(row, column, frame); gap && gap->size() < address.size())
-    return {Kind::kRewrite, *gap};
-  return {Kind::kAddress, std::move(address)};
+  if (cursor_ == CursorPosition{row, column}) return {};
+  Move best{Move::Kind::kAddress, caps_.moveTo(terminalRow(row), column)};
+  if (!cursor_) return best;
+  const int down = row - cursor_->row;
+  if (down < 0 || down > kMostLineFeeds || (down > 0 && terminalRow(row) >= rows_)) return best;
+  std::optional<Move> along = planAlong(row, cursor_->column, column, frame);
+  if (!along) return best;
+  along->bytes.insert(0, static_cast<std::size_t>(down), '\n');
+  if (along->bytes.size() < best.bytes.size()) return *along;
+  return best;
 }
 
-// The glyphs of the few unchanged cells between the cursor and a column to its right on
-// its row, when they can be written again in the current attribute.
-std::optional<std::string> Renderer::planRewrite(int row, int column, const Frame* frame) const {
-  if (!cursor_ || cursor_->row != row || column <= cursor_->column ||
-      column - cursor_->column > kMostRewrittenCells || !attribute_ ||
-      rowState(row) != RowState::kKnown) {
-    return std::nullopt;
+// From one column of a row to another without cup: CR, a few backspaces, the cells
+// between written again, or CR and the cells before the target written again. The
+// shortest that can be had; nothing when none can.
+std::optional<Renderer::Move> Renderer::planAlong(int row, int from, int to,
+                                                  const Frame* frame) const {
+  using Kind = Move::Kind;
+  if (from == to) return Move{Kind::kShort, {}};
+  if (to == 1) return Move{Kind::kShort, "\r"};
+  if (to < from && from - to <= kMostBackspaces)
+    return Move{Kind::kShort, std::string(static_cast<std::size_t>(from - to), '\b')};
+  std::optional<Move> best;
+  if (to > from) {
+    if (auto gap = planRewrite(row, from, to, frame)) best = Move{Kind::kShort, *gap, from};
   }
+  if (auto start = planRewrite(row, 1, to, frame);
+      start && (!best || start->size() + 1 < best->bytes.size()))
+    best = Move{Kind::kShort, "\r" + *start, 1};
+  return best;
+}
+
+// The glyphs of the few unchanged cells from one column to another of a row, when they
+// can be written again in the current attribute.
+std::optional<std::string> Renderer::planRewrite(int row, int from, int to,
+                                                 const Frame* frame) const {
+  if (to - from > kMostRewrittenCells || !attribute_ || rowState(row) != RowState::kKnown)
+    return std::nullopt;
   std::string gap;
-  for (int c = cursor_->column; c < column; ++c) {
+  for (int c = from; c < to; ++c) {
     const Cell& shown = shown_.at(row, c);
     const Cell& want = frame != nullptr ? frame->at(row, c) : shown;
     // A blank looks the same in any foreground: it can be rewritten in the current one.
@@ -421,15 +539,13 @@ std::optional<std::string> Renderer::planRewrite(int row, int column, const Fram
 void Renderer::moveTo(int row, int column, const Frame* frame) {
   const Move move = planMove(row, column, frame);
   if (move.kind == Move::Kind::kStay) return;
-  if (move.kind == Move::Kind::kRewrite) {
-    for (int c = cursor_->column; c < column; ++c) {
-      Cell& shown = shown_.at(row, c);
-      shown = {frame != nullptr ? frame->at(row, c).byte : shown.byte, *attribute_};
-    }
+  for (int c = move.rewrittenFrom; move.rewrittenFrom > 0 && c < column; ++c) {
+    Cell& shown = shown_.at(row, c);
+    shown = {frame != nullptr ? frame->at(row, c).byte : shown.byte, *attribute_};
   }
   body_ += move.bytes;
-  jumped_ = jumped_ || move.kind == Move::Kind::kAddress;
   cursor_ = CursorPosition{row, column};
+  reach(*cursor_);
 }
 
 namespace {
@@ -494,20 +610,40 @@ void Renderer::setAttribute(std::uint8_t attribute) {
   if (attribute_ == attribute) return;
   body_ += caps_.attributes(planAttribute(attribute));
   attribute_ = attribute;
+  ownColours_ = false;
 }
 
 // sgr0: the terminal's own colours, which are none of the screen's.
 void Renderer::resetAttributes() {
-  body_ += caps_.resetAttributes;
+  if (!ownColours_) body_ += caps_.resetAttributes;
   attribute_.reset();
+  ownColours_ = true;
+}
+
+// A blank shows only its background: it is written in the current foreground, so that
+// no change the cell does not show is sent.
+std::uint8_t Renderer::writtenAttribute(const Cell& cell) const {
+  constexpr std::uint8_t kBackground = kBackgroundBits << kBackgroundShift;
+  if (!isBlank(cell) || !attribute_) return cell.attribute;
+  return static_cast<std::uint8_t>((*attribute_ & ~kBackground) | (cell.attribute & kBackground));
+}
+
+// The paint is at a place of the screen: past all it reached before, or back over it.
+void Renderer::reach(CursorPosition at) {
+  if (furthest_ && isBefore(at, *furthest_)) {
+    wentBack_ = true;
+  } else {
+    furthest_ = at;
+  }
 }
 
 void Renderer::putCell(const Frame& frame, int row, int column, const Cell& cell) {
   moveTo(row, column, &frame);
-  setAttribute(cell.attribute);
+  setAttribute(writtenAttribute(cell));
   glyphs_.appendGlyph(body_, cell.byte);
-  shown_.at(row, column) = cell;
+  shown_.at(row, column) = {cell.byte, *attribute_};
   cursor_ = CursorPosition{row, column + 1};
+  reach(*cursor_);
   if (column + 1 > columns_) cursor_.reset();  // a wrap may be pending: cup next time
 }
 
@@ -526,16 +662,23 @@ std::string Renderer::bells(int count) const {
 
 std::string Renderer::enter() const { return caps_.modesOn(); }
 
+// Sends only what the terminal's known state does not already make true.
 std::string Renderer::leave(const Frame& frame) {
   int lowest = top_ - 1;
   for (int row = top_; row <= lastRow(); ++row) {
     if (rowState(row) != RowState::kForeign && isDrawnRow(frame, row)) lowest = row;
   }
   const int target = terminalRow(std::max(lowest + 1, std::min(frame.cursor.row, lastRow() + 1)));
-  std::string out =
-      caps_.resetAttributes + caps_.resetCursorStyle + caps_.showCursor + caps_.modesOff();
-  out += target > visibleRows_ ? caps_.moveTo(visibleRows_, 1) + "\r\n"
-                               : caps_.moveTo(std::max(target, 1), 1);
+  std::string out;
+  if (!ownColours_) out += caps_.resetAttributes;
+  if (std::exchange(shapeChanged_, false)) out += caps_.resetCursorStyle;
+  if (cursorVisible_ != true) out += caps_.showCursor;
+  out += caps_.modesOff();
+  if (target > visibleRows_) {
+    out += caps_.moveTo(visibleRows_, 1) + "\r\n";
+  } else if (cursor_ != CursorPosition{top_ + std::max(target, 1) - 1, 1}) {
+    out += caps_.moveTo(std::max(target, 1), 1);
+  }
   forget();
   return out;
 }

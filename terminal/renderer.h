@@ -8,6 +8,7 @@
 // caller's job.
 #pragma once
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -80,15 +81,28 @@ class Renderer {
   };
   // How the cursor gets to a cell, and the bytes that take it there.
   struct Move {
-    enum class Kind { kStay, kShort, kRewrite, kAddress };
+    enum class Kind { kStay, kShort, kAddress };  // kShort: CR, LF, BS and rewritten cells
     Kind kind = Kind::kStay;
-    std::string bytes;  // kRewrite: the glyphs of the cells passed over
+    std::string bytes;
+    int rewrittenFrom = 0;  // the cells from this column to the target are written again
   };
   // An erase that beats writing the blanks: from a cell to the end of its row, or of the
   // screen when lastRow is below it.
   struct Erase {
     int lastRow = 0;
     std::string bytes;
+  };
+
+  // What painting changes, kept to try another plan from the same start.
+  struct PaintState {
+    Frame shown;
+    std::vector<RowState> rowState;
+    std::optional<std::uint8_t> attribute;
+    bool ownColours;
+    std::optional<CursorPosition> cursor;
+    std::optional<CursorPosition> furthest;
+    bool wentBack;
+    std::string body;
   };
 
   void setSize(int rows, int columns);
@@ -98,6 +112,12 @@ class Renderer {
   bool handOver(const Frame& frame, bool cleared);
   bool claimRows(const Frame& frame);
   void findBlankTails(const Frame& frame);
+  void paintCheapest(const Frame& frame, CursorStyle cursor);
+  PaintState paintState() const;
+  void restore(PaintState state);
+  std::size_t costSoFar(const Frame& frame, CursorStyle cursor) const;
+  bool mayClear() const;
+  void clearView(const Frame& frame);
   void paintRows(const Frame& frame);
   void clearBelowScreen();
   std::string withCursor(const Frame& frame, CursorStyle cursor);
@@ -109,11 +129,14 @@ class Renderer {
   bool isBlankRun(int row, int from, int background) const;
   void erase(const Frame& frame, const Erase& plan, int row, int column);
   Move planMove(int row, int column, const Frame* frame) const;
-  std::optional<std::string> planRewrite(int row, int column, const Frame* frame) const;
+  std::optional<Move> planAlong(int row, int from, int to, const Frame* frame) const;
+  std::optional<std::string> planRewrite(int row, int from, int to, const Frame* frame) const;
   void moveTo(int row, int column, const Frame* frame = nullptr);
   AttributeChange planAttribute(std::uint8_t attribute) const;
   void setAttribute(std::uint8_t attribute);
   void resetAttributes();
+  std::uint8_t writtenAttribute(const Cell& cell) const;
+  void reach(CursorPosition at);
   void putCell(const Frame& frame, int row, int column, const Cell& cell);
   void clearBeyondScreen(int row);
 
@@ -123,6 +146,11 @@ class Renderer {
   // The rows of the screen the terminal shows: all that fit, from top_ down.
   int lastRow() const { return top_ + visibleRows_ - 1; }
   int terminalRow(int row) const { return row - top_ + 1; }
+  // Where the frame's cursor is shown: within the rows and columns in view.
+  int cursorRow(const Frame& frame) const { return std::clamp(frame.cursor.row, top_, lastRow()); }
+  int cursorColumn(const Frame& frame) const {
+    return std::clamp(frame.cursor.column, 1, visibleColumns_);
+  }
   RowState& rowState(int row) { return rowState_[row - 1]; }
   RowState rowState(int row) const { return rowState_[row - 1]; }
   const BlankTail& tail(int row) const { return tails_[row - 1]; }
@@ -142,10 +170,15 @@ class Renderer {
   std::vector<BlankTail> tails_;
   bool clearBelowPending_ = true;
   std::optional<std::uint8_t> attribute_;
+  bool ownColours_ = false;  // sgr0 was the last attribute change: the terminal's own colours
   std::optional<CursorPosition> cursor_;  // nothing also while a wrap may be pending
   std::optional<bool> cursorVisible_;
   std::optional<CursorStyle> shape_;
-  bool jumped_ = false;  // the frame's bytes so far moved the cursor with cup
+  bool shapeChanged_ = false;  // a shape was sent since the terminal last had its own
+  // The frame's paint so far: the furthest place it reached (in reading order), and
+  // whether it went back before it since.
+  std::optional<CursorPosition> furthest_;
+  bool wentBack_ = false;
   std::string body_;
 };
 

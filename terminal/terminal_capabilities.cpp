@@ -298,6 +298,10 @@ std::optional<TerminalCapabilities> loadTerminalCapabilities(const char* name, i
   caps.clearToLineEnd = capabilityOr("el", "\x1b[K");
   caps.eraseCharacter = parametrisedCapability("ech", 1);
   caps.clearToScreenEnd = capabilityOr("ed", "\x1b[J");
+  // A clear that also drops the scrollback (E3 folded in) would take the shell's lines.
+  caps.clearScreen = capabilityOr("clear", "\x1b[H\x1b[2J");
+  if (caps.clearScreen.find("\x1b[3J") != std::string::npos)
+    caps.clearScreen = caps.moveTo(1, 1) + caps.clearToScreenEnd;
   caps.resetAttributes = capabilityOr("sgr0", "\x1b[m");
   caps.bold = capabilityOr("bold", "\x1b[1m");
   caps.blink = capabilityOr("blink", "\x1b[5m");

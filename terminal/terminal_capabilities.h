@@ -48,6 +48,7 @@ struct TerminalCapabilities {
   std::string clearToLineEnd;    // el
   std::string eraseCharacter;    // ech, parametrised: blanks without moving; empty when missing
   std::string clearToScreenEnd;  // ed
+  std::string clearScreen;       // clear: the whole terminal erased, the cursor home
   std::string resetAttributes;   // sgr0
   std::string bold;
   std::string blink;

@@ -23,7 +23,6 @@
 #include "console/failure.h"
 #include "console/write_loop.h"
 #include "terminal/raw_modes.h"
-#include "terminal/write_all.h"
 
 namespace kelpo {
 namespace {

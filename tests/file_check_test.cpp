@@ -2,6 +2,7 @@
 // differently from what a person sees in it is named by its line, and nothing else is.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -178,6 +179,26 @@ TEST(FileCheckTest, EachTrapIsNamedByItsLineAndNothingElseIs) {
       EXPECT_EQ(lines[i].substr(0, trap.reports[i].size()), trap.reports[i]) << check.out;
     }
     EXPECT_EQ(game.snapshot(), before);
+  }
+}
+
+// Any bytes at all: the check ends with its reports (status 1) or none (status 0), and
+// never with a failure of its own.
+TEST(FileCheckTest, AnyBytesGetReportsOrNone) {
+  static const std::vector<std::string> kPieces = {
+      "\r\n", "\n", "\r", ",", "\"", " ", "\t", "\x1A", std::string(1, '\0'), "7", "-3",
+      "2.5",  "&HFF", "1E3", "%", "x", "Y", "NONE", "\xdb", "40000"};
+  std::mt19937 random(23);
+  TempDirectory game;
+  for (int round = 0; round < 1500; ++round) {
+    std::string bytes;
+    const int pieces = std::uniform_int_distribution<int>(1, 40)(random);
+    for (int i = 0; i < pieces; ++i) bytes += kPieces[random() % kPieces.size()];
+    game.write("KELPO.CFG", bytes);
+    game.write("SECURITY.NOT", bytes);
+    const CommandRun check = runCommandLine(game.path(), {"--check"});
+    ASSERT_EQ(check.err, "");
+    ASSERT_EQ(check.status, check.out.empty() ? 0 : 1) << check.out;
   }
 }
 

@@ -59,7 +59,8 @@ struct Painter {
         const int ansiFg = kPcToAnsi[fg & 7] + (fg >= 8 && !eightColours ? 8 : 0);
         ASSERT_EQ(shown.background, kPcToAnsi[(want.attribute >> 4) & 7])
             << "at " << row << "," << column;
-        if (want.byte != ' ') {
+        // NUL, the blank and 0xFF look blank: a blank shows only its background.
+        if (want.byte != ' ' && want.byte != 0x00 && want.byte != 0xFF) {
           ASSERT_EQ(shown.foreground, ansiFg) << "at " << row << "," << column;
           ASSERT_EQ(shown.bold, eightColours && fg >= 8) << "at " << row << "," << column;
           ASSERT_EQ(shown.blink, (want.attribute & 0x80) != 0) << "at " << row << "," << column;
@@ -201,8 +202,11 @@ TEST(RendererTest, CursorHiddenWhilePaintingShownInItsStyle) {
     } else {
       EXPECT_EQ(typing.find(" q"), std::string::npos);  // no DECSCUSR where Ss is missing
     }
-    // A paint elsewhere while the line is typed hides the cursor first.
+    // A few cells elsewhere while the line is typed: too short to flicker, the cursor
+    // stays up. A paint of several rows hides it first.
     p.fill(21, 1, "x", 0x07);
+    EXPECT_EQ(p.show(CursorStyle::kBlock).find(p.caps.hideCursor), std::string::npos);
+    for (int row = 20; row <= 24; ++row) p.fill(row, 1, "A row of text long enough", 0x0E);
     const std::string elsewhere = p.show(CursorStyle::kBlock);
     EXPECT_EQ(elsewhere.find(p.caps.hideCursor), 0u);
     EXPECT_TRUE(p.vt.cursorVisible());
@@ -233,6 +237,69 @@ TEST(RendererTest, ColouredBlanksWrittenWhereTheTerminalDoesNotEraseInColour) {
       EXPECT_LT(bytes.size(), 40u);
     }
   }
+}
+
+// From a full screen to a prompt: one clear where the terminal erases in colour, and
+// only the prompt's glyphs after it; elsewhere the old text goes cell by cell.
+TEST(RendererTest, ClearingBeatsErasingPieceByPiece) {
+  for (const char* name : {"xterm-256color", "rxvt-unicode-256color", "tmux-256color", "vt220"}) {
+    SCOPED_TRACE(name);
+    Painter p(name);
+    p.clear(0x0D);
+    for (int row = 1; row <= 18; ++row) p.fill(row, 3, "An item of the menu, in green", 0x02);
+    p.show(CursorStyle::kUnderline);
+    p.clear(0x0D);
+    const std::string prompt = "What is the Sysop's First and last name : ";
+    p.fill(3, 2, prompt, 0x03);
+    p.frame.cursor = {3, 2 + static_cast<int>(prompt.size())};
+    const std::string bytes = p.show(CursorStyle::kUnderline);
+    p.expectShown();
+    EXPECT_EQ(bytes.find(p.caps.clearScreen) != std::string::npos, p.caps.backgroundColourErase);
+    if (p.caps.backgroundColourErase) {
+      EXPECT_LT(bytes.size(), prompt.size() + 30) << ::testing::PrintToString(bytes);
+    }
+  }
+}
+
+// A blank shows only its background: turning text into blanks of another foreground
+// sends no colour at all.
+TEST(RendererTest, BlanksChangeOnlyTheBackground) {
+  Painter p("xterm-256color");
+  p.clear(0x07);
+  p.fill(1, 28, "Kelpo", 0x0E);
+  p.fill(2, 1, "x", 0x0E);
+  p.show();
+  p.fill(1, 28, "     ", 0x07);
+  const std::string bytes = p.show();
+  p.expectShown();
+  EXPECT_EQ(bytes.find('m'), std::string::npos) << ::testing::PrintToString(bytes);
+}
+
+// The last clear and the way out together: the colours reset, the screen cleared and the
+// cursor homed once each.
+TEST(RendererTest, TheEndSendsOnlyWhatIsNotAlreadySo) {
+  Painter p("xterm-256color");
+  p.clear(0x0D);
+  p.fill(11, 2, "Edit or add # 1-5 (or 0 to save and exit) ", 0x0F);
+  p.frame.cursor = {11, 45};
+  p.show(CursorStyle::kUnderline);
+  p.clear(0x07);
+  p.frame.cursor = {1, 1};
+  std::string bytes = p.show(CursorStyle::kHidden, {true, 0});
+  const std::string left = p.renderer.leave(p.frame);
+  p.vt.write(left);
+  bytes += left;
+  const auto count = [&](const std::string& text) {
+    std::size_t n = 0;
+    for (auto at = bytes.find(text); at != std::string::npos; at = bytes.find(text, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count(p.caps.resetAttributes), 1u) << ::testing::PrintToString(bytes);
+  EXPECT_EQ(count(p.caps.moveTo(1, 1)), 0u) << ::testing::PrintToString(bytes);
+  EXPECT_EQ(count(p.caps.clearScreen), 1u) << ::testing::PrintToString(bytes);
+  EXPECT_EQ(p.vt.cursorRow(), 0);
+  EXPECT_TRUE(p.vt.cursorVisible());
+  EXPECT_EQ(p.vt.cell(10, 1).character, 0u);
 }
 
 TEST(RendererTest, ScrollingAtTheBottomScrollsTheTerminal) {

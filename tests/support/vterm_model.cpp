@@ -104,6 +104,22 @@ ShownCell VtermModel::cell(int row, int column) const {
   return shown;
 }
 
+namespace {
+
+int penColour(VTerm* vt, VTermAttr attribute) {
+  VTermValue value{};
+  vterm_state_get_penattr(vterm_obtain_state(vt), attribute, &value);
+  const VTermColor& colour = value.color;
+  if (!VTERM_COLOR_IS_INDEXED(&colour)) return -1;
+  if (VTERM_COLOR_IS_DEFAULT_FG(&colour) || VTERM_COLOR_IS_DEFAULT_BG(&colour)) return -1;
+  return colour.indexed.idx;
+}
+
+}  // namespace
+
+int VtermModel::penForeground() const { return penColour(vt_, VTERM_ATTR_FOREGROUND); }
+int VtermModel::penBackground() const { return penColour(vt_, VTERM_ATTR_BACKGROUND); }
+
 std::string VtermModel::rowText(int row, int from, int to) const {
   if (to < 0) to = columns_;
   std::string text;

@@ -42,6 +42,9 @@ class VtermModel {
 
   ShownCell cell(int row, int column) const;                      // 0-based
   std::string rowText(int row, int from = 0, int to = -1) const;  // UTF-8, blanks for unwritten
+  // The colours it writes and erases in now: palette indexes, -1 its own colour.
+  int penForeground() const;
+  int penBackground() const;
   int cursorRow() const;
   int cursorColumn() const;
   bool cursorVisible() const { return cursorVisible_; }
