@@ -45,7 +45,7 @@ void saveGameFile(const GameDirectory& directory, const std::string& name, std::
     return;
   }
   if (links == 1 && saveThroughNewFile(files, target, file.fd(), bytes, true)) return;
-  saveInPlace(files, file, target.status.st_size, bytes);
+  saveInPlace(files, file, target.status, bytes);
 }
 
 void removeGameFile(const GameDirectory& directory, std::string_view upperCaseName) {

@@ -467,6 +467,13 @@ TEST_F(SharedDirectoryTest, OwnerGroupAndEveryModeBitAreKept) {
       {"root:games 02660 saved by a member of games", 0, kGames, 02660, kSysop, {kGames}, true},
       {"the sysop's own sysop:games 02660", kSysop, kGames, 02660, kSysop, {kGames}, false},
       {"the sysop's own 04755", kSysop, kSysop, 04755, kSysop, {kGames}, false},
+      {"the sysop's own 06775, in a directory the sysop may not write",
+       kSysop,
+       kSysop,
+       06775,
+       kSysop,
+       {},
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
