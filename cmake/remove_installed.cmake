@@ -6,7 +6,9 @@ if(NOT EXISTS "${manifest}")
   message(FATAL_ERROR "Nothing to remove: ${manifest} is missing (no install from this build)")
 endif()
 
+# The manifest names the files without DESTDIR, which the install put in front of them.
 file(STRINGS "${manifest}" files)
+list(TRANSFORM files PREPEND "$ENV{DESTDIR}")
 foreach(file IN LISTS files)
   if(EXISTS "${file}" OR IS_SYMLINK "${file}")
     message(STATUS "Removing ${file}")

@@ -4,30 +4,32 @@
 # prefix of one's own. Directories that were there before the install stay.
 #
 # Included before the first install rule: the rule below runs first at install time and
-# records the directories that are not there yet (none when packaging into DESTDIR).
+# records the directories that are not there yet. Under DESTDIR (a staged install) both
+# take DESTDIR as the install does: give the uninstall the same DESTDIR.
 set(kelpo_install_destinations ${CMAKE_INSTALL_BINDIR} ${CMAKE_INSTALL_MANDIR}/man1
-    ${CMAKE_INSTALL_DOCDIR})
+    ${CMAKE_INSTALL_DOCDIR} ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
+    ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions)
 install(CODE "set(kelpo_install_destinations \"${kelpo_install_destinations}\")
 set(kelpo_made_directories \"${PROJECT_BINARY_DIR}/install_directories.txt\")")
 install(CODE [[
-if("$ENV{DESTDIR}" STREQUAL "")
-  set(made)
-  if(EXISTS "${kelpo_made_directories}")
-    file(STRINGS "${kelpo_made_directories}" made)
-  endif()
-  foreach(dir IN LISTS kelpo_install_destinations)
-    if(NOT IS_ABSOLUTE "${dir}")
-      set(dir "${CMAKE_INSTALL_PREFIX}/${dir}")
-    endif()
-    while(NOT EXISTS "${dir}")
-      list(APPEND made "${dir}")
-      get_filename_component(dir "${dir}" DIRECTORY)
-    endwhile()
-  endforeach()
-  list(REMOVE_DUPLICATES made)
-  list(JOIN made "\n" made)
-  file(WRITE "${kelpo_made_directories}" "${made}\n")
+set(made)
+if(EXISTS "${kelpo_made_directories}")
+  file(STRINGS "${kelpo_made_directories}" made)
 endif()
+foreach(dir IN LISTS kelpo_install_destinations)
+  if(NOT IS_ABSOLUTE "${dir}")
+    set(dir "${CMAKE_INSTALL_PREFIX}/${dir}")
+  endif()
+  # Under DESTDIR, as the install puts the files there.
+  set(dir "$ENV{DESTDIR}${dir}")
+  while(NOT EXISTS "${dir}")
+    list(APPEND made "${dir}")
+    get_filename_component(dir "${dir}" DIRECTORY)
+  endwhile()
+endforeach()
+list(REMOVE_DUPLICATES made)
+list(JOIN made "\n" made)
+file(WRITE "${kelpo_made_directories}" "${made}\n")
 ]])
 
 add_custom_target(uninstall

@@ -194,6 +194,15 @@ std::string_view usageText() {
          "See kelpocfg(1).\n";
 }
 
-std::string versionText() { return std::string("kelpocfg ") + KELPO_VERSION + "\n"; }
+// As GNU programs give it: the version, the copyright, the licence and the warranty.
+std::string versionText() {
+  return std::string("kelpocfg ") + KELPO_VERSION +
+         "\n"
+         "Copyright (C) " KELPO_RELEASE_YEAR
+         " the kelpocfg authors.\n"
+         "License MIT: <https://opensource.org/license/mit>.\n"
+         "This is free software: you are free to change and redistribute it.\n"
+         "There is NO WARRANTY, to the extent permitted by law.\n";
+}
 
 }  // namespace kelpo

@@ -101,14 +101,14 @@ class Observed {
   std::string foreignChange_;
 };
 
-// top is the screen row the terminal shows on its first row.
+// top and left are the screen row and column the terminal shows first.
 void requireShown(const Observed& vt, const Frame& frame, const TerminalCapabilities& caps,
-                  const CharacterSet& glyphs, int rows, int columns, int top) {
+                  const CharacterSet& glyphs, int rows, int columns, int top, int left) {
   const bool eightColours = caps.colours < 16;
   const ScreenGeometry geometry = frame.geometry;
   for (int row = 0; row < std::min(rows, geometry.rows - top + 1); ++row) {
-    for (int column = 0; column < std::min(columns, geometry.columns); ++column) {
-      const Cell& want = frame.at(row + top, column + 1);  // libvterm counts from 0
+    for (int column = 0; column < std::min(columns, geometry.columns - left + 1); ++column) {
+      const Cell& want = frame.at(row + top, column + left);  // libvterm counts from 0
       const VTermScreenCell shown = vt.cell(row, column);
       const char32_t glyph = shown.chars[0] == 0 ? U' ' : shown.chars[0];
       const char32_t wanted = glyphs.glyph(want.byte)
@@ -216,18 +216,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     require(vt.foreignChange().empty(), "the terminal's own state changed",
             [&] { return caps.name + ": " + vt.foreignChange(); });
-    // A terminal with fewer rows than the screen shows those around the cursor.
+    // A terminal with fewer rows or columns than the screen shows those around the
+    // cursor, and as many as it has.
     const int top = renderer.topRow();
-    const int cursorRow = std::clamp(frame.cursor.row, 1, lastRow);
-    require(top >= 1 && cursorRow >= top && cursorRow < top + rows,
+    const int left = renderer.leftColumn();
+    require(top >= 1 && frame.cursor.row >= top && frame.cursor.row < top + rows,
             "the cursor's row is out of view", [&] { return caps.name; });
-    requireShown(vt, frame, caps, glyphs, rows, columns, top);
+    require(left >= 1 && frame.cursor.column >= left && frame.cursor.column < left + columns &&
+                (left == 1 || left + columns - 1 <= lastColumn),
+            "the cursor's column is out of view", [&] { return caps.name; });
+    requireShown(vt, frame, caps, glyphs, rows, columns, top, left);
     require(vt.cursorVisible() == (style != CursorStyle::kHidden), "the cursor's visibility",
             [&] { return caps.name; });
-    const bool cursorFits = frame.cursor.column <= columns;
-    if (style != CursorStyle::kHidden && cursorFits) {
+    if (style != CursorStyle::kHidden) {
       const VTermPos at = vt.cursor();
-      require(at.row == frame.cursor.row - top && at.col == frame.cursor.column - 1,
+      require(at.row == frame.cursor.row - top && at.col == frame.cursor.column - left,
               "the cursor is not where the frame has it", [&] {
                 return caps.name + ": at " + std::to_string(at.row) + "," + std::to_string(at.col) +
                        " for " + std::to_string(frame.cursor.row) + "," +

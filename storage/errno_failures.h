@@ -1,5 +1,5 @@
-// What a failed file operation means to the sysop: one table from errno to the
-// run-time failure that ends the program.
+// What a failed file operation means to the sysop: one table from errno (beside the
+// disk-full rule all writes share) to the run-time failure that ends the program.
 #pragma once
 
 #include <source_location>

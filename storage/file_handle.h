@@ -1,5 +1,5 @@
-// An open descriptor of a game file, for a load or a save, and the one way every such
-// descriptor is opened.
+// An open descriptor, closed when it goes out of scope, for a load or a save: a game
+// file's, its temporary file's, a directory's. And the way a game file is opened.
 #pragma once
 
 #include <sys/types.h>

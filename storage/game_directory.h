@@ -1,5 +1,6 @@
-// The directory the game's files live in (the current directory in a real run), and
-// the file operations the storage uses there.
+// The directory the game's files live in (the current directory in a real run), the
+// file operations the storage uses there, and what the run noted there: the files it
+// created and the links its saves split.
 #pragma once
 
 #include <filesystem>

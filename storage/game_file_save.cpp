@@ -45,12 +45,13 @@ void saveGameFile(const GameDirectory& directory, const std::string& name, std::
     return;
   }
   if (links == 1 && saveThroughNewFile(files, target, file.fd(), bytes, true)) return;
-  saveInPlace(files, file, target.status.st_size, bytes);
+  saveInPlace(files, file, target.status, bytes);
 }
 
 void removeGameFile(const GameDirectory& directory, std::string_view upperCaseName) {
   FileSystem& files = directory.files();
   struct Entry {
+    std::string name;
     std::string path;
     FilePlace target;
   };
@@ -58,7 +59,7 @@ void removeGameFile(const GameDirectory& directory, std::string_view upperCaseNa
   for (const std::string& name : dosNames(directory, upperCaseName)) {
     std::string path = directory.pathOf(name);
     FilePlace target = locateGameFile(files, path);
-    entries.push_back({std::move(path), std::move(target)});
+    entries.push_back({name, std::move(path), std::move(target)});
   }
   for (const Entry& entry : entries) {
     if (entry.target.throughLink && entry.target.exists) {
@@ -66,9 +67,10 @@ void removeGameFile(const GameDirectory& directory, std::string_view upperCaseNa
       if (directory.createdThisRun(target) && entry.target.status.st_size == 0) {
         unlinkUnlessGone(files, target);
       } else {
-        // Emptied where it is: other nodes may read the same list through links of
-        // their own.
-        openGameFile(files, entry.path, O_WRONLY | O_TRUNC, 0).close();
+        // Emptied, not removed: other nodes may read the same list through links of
+        // their own. Emptied as any save rewrites it, so a hard link to it is kept
+        // only where no other account could have planted it.
+        saveGameFile(directory, entry.name, {});
       }
     }
     unlinkUnlessGone(files, entry.path);

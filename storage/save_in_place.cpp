@@ -1,5 +1,6 @@
 #include "storage/save_in_place.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -65,9 +66,21 @@ void putBack(FileSystem& files, int fd, const Covered& old, std::size_t written)
   std::ignore = flushToDisk(files, fd);
 }
 
+// A write by anyone but root clears the set-user-ID bit (and the set-group-ID bit with
+// group execute); the file's owner may put them back.
+void keepSetIdBits(FileSystem& files, int fd, mode_t mode) {
+  constexpr mode_t kModeBits = 07777;
+  if ((mode & (S_ISUID | S_ISGID)) == 0) return;
+  struct stat now {};
+  if (files.fstat(fd, now) != 0 || (now.st_mode & kModeBits) == (mode & kModeBits)) return;
+  std::ignore = files.fchmod(fd, mode & kModeBits);
+}
+
 }  // namespace
 
-void saveInPlace(FileSystem& files, FileHandle& file, off_t oldLength, std::string_view bytes) {
+void saveInPlace(FileSystem& files, FileHandle& file, const struct stat& status,
+                 std::string_view bytes) {
+  const off_t oldLength = status.st_size;
   const int fd = file.fd();
   const bool shrinks = static_cast<off_t>(bytes.size()) < oldLength;
   // A shrinking file gets the new bytes and one Ctrl-Z in one write, made durable before
@@ -89,6 +102,7 @@ void saveInPlace(FileSystem& files, FileHandle& file, off_t oldLength, std::stri
   // Cut or not yet cut on disk, the file loads as the new one: a failed flush here or a
   // failed close loses nothing.
   if (shrinks) std::ignore = flushToDisk(files, fd);
+  keepSetIdBits(files, fd, status.st_mode);
   std::ignore = file.tryClose();
 }
 

@@ -8,7 +8,7 @@
 // and every hard link.
 #pragma once
 
-#include <sys/types.h>
+#include <sys/stat.h>
 
 #include <string_view>
 
@@ -17,8 +17,9 @@ namespace kelpo {
 class FileSystem;
 class FileHandle;
 
-// Rewrites the open file, `oldLength` bytes long; on a failure the old bytes are put
+// Rewrites the open file, of that status; on a failure the old bytes are put
 // back before the failure is reported as a RuntimeFailure.
-void saveInPlace(FileSystem& files, FileHandle& file, off_t oldLength, std::string_view bytes);
+void saveInPlace(FileSystem& files, FileHandle& file, const struct stat& status,
+                 std::string_view bytes);
 
 }  // namespace kelpo

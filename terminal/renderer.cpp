@@ -108,6 +108,7 @@ void Renderer::resize(int rows, int columns) {
 
 void Renderer::setSize(int rows, int columns) {
   top_ = 1;
+  left_ = 1;
   rows_ = std::max(1, rows);
   columns_ = std::max(1, columns);
   visibleRows_ = std::min(rows_, geometry_.rows);
@@ -193,7 +194,7 @@ bool Renderer::mayClear() const {
 void Renderer::clearView(const Frame& frame) {
   std::array<int, 8> blanks{};
   for (int row = top_; row <= lastRow(); ++row) {
-    for (int column = 1; column <= visibleColumns_; ++column) {
+    for (int column = left_; column <= lastColumn(); ++column) {
       const Cell& cell = frame.at(row, column);
       if (isBlank(cell)) ++blanks[static_cast<std::size_t>(backgroundOf(cell.attribute))];
     }
@@ -205,7 +206,7 @@ void Renderer::clearView(const Frame& frame) {
                                                             foregroundOf(kStartAttribute))})};
   setAttribute(blank.attribute);
   body_ += caps_.clearScreen;
-  cursor_ = CursorPosition{top_, 1};
+  cursor_ = CursorPosition{top_, left_};
   furthest_ = cursor_;  // nothing painted is left to go back over
   for (int row = top_; row <= lastRow(); ++row) {
     std::fill_n(&shown_.at(row, 1), geometry_.columns, blank);
@@ -226,10 +227,31 @@ void Renderer::takeMoves(RowMoves moves) {
   if (moves.scrolls > 0 && last >= top_) scrollRows(top_, last, moves.scrolls);
 }
 
+// Where the terminal has fewer columns than the screen, it shows the cursor's column:
+// the view moves by half its width as the cursor leaves it, so that typing along a row
+// repaints it only now and then, and back to the left edge at a clear. Terminals move
+// no text sideways: what comes into view is painted afresh.
+void Renderer::followCursorColumn(const Frame& frame, bool cleared) {
+  int left = cleared ? 1 : left_;
+  if (columns_ >= geometry_.columns) {
+    left = 1;
+  } else {
+    const int column = std::clamp(frame.cursor.column, 1, geometry_.columns);
+    const int lastLeft = geometry_.columns - columns_ + 1;
+    if (column < left) left = std::max(1, column - columns_ / 2);
+    if (column > left + columns_ - 1) left = std::min(lastLeft, column - columns_ / 2);
+  }
+  if (left == left_) return;
+  left_ = left;
+  cursor_.reset();
+  std::ranges::fill(rowState_, RowState::kUnknown);
+}
+
 // Where the terminal has fewer rows than the screen, it shows the cursor's row: the
 // view moves down by whole rows as the cursor goes below it, and back up to the top at
 // a clear.
 void Renderer::followCursor(const Frame& frame, bool cleared) {
+  followCursorColumn(frame, cleared);
   int top = cleared ? 1 : top_;
   if (rows_ >= geometry_.rows) {
     top = 1;
@@ -248,7 +270,7 @@ void Renderer::followCursor(const Frame& frame, bool cleared) {
     body_ += caps_.moveTo(rows_, 1);
     body_.append(static_cast<std::size_t>(down), '\n');
     cursor_.reset();
-    furthest_ = CursorPosition{lastRow(), 1};
+    furthest_ = CursorPosition{lastRow(), left_};
     for (int row = oldLast + 1; row <= lastRow(); ++row) rowState(row) = RowState::kUnknown;
   } else {
     std::ranges::fill(rowState_, RowState::kUnknown);
@@ -263,13 +285,13 @@ bool Renderer::handOver(const Frame& frame, bool cleared) {
   if (!cleared || !isClearedInUsualColours(frame)) return false;
   resetAttributes();
   // From the first row on the terminal to its end: a clear, or a move and ed.
-  if (planMove(top_, 1, nullptr).bytes.size() + caps_.clearToScreenEnd.size() <
+  if (planMove(top_, left_, nullptr).bytes.size() + caps_.clearToScreenEnd.size() <
       caps_.clearScreen.size()) {
-    moveTo(top_, 1);
+    moveTo(top_, left_);
     body_ += caps_.clearToScreenEnd;
   } else {
     body_ += caps_.clearScreen;
-    cursor_ = CursorPosition{top_, 1};
+    cursor_ = CursorPosition{top_, left_};
   }
   std::ranges::fill(rowState_, RowState::kForeign);
   clearBelowPending_ = false;
@@ -315,7 +337,7 @@ void Renderer::paintRowsFrom(const Frame& frame, int first, bool eraseBelow) {
 // A terminal taller than the screen: once, the rows below it are blanked.
 void Renderer::clearBelowScreen() {
   if (clearBelowPending_ && rows_ > geometry_.rows) {
-    moveTo(geometry_.rows + 1, 1);
+    moveTo(geometry_.rows + 1, left_);
     resetAttributes();
     body_ += caps_.clearToScreenEnd;
   }
@@ -368,7 +390,7 @@ void Renderer::paintRow(const Frame& frame, int row, bool eraseBelow) {
 int Renderer::writeCells(const Frame& frame, int row, int from, bool stopAtTail) {
   const bool known = rowState(row) == RowState::kKnown;
   bool complete = true;
-  for (int column = from; column <= visibleColumns_; ++column) {
+  for (int column = std::max(from, left_); column <= lastColumn(); ++column) {
     const Cell& want = frame.at(row, column);
     if (known && looksSame(shown_.at(row, column), want)) continue;
     if (isUnwritable(row, column)) {
@@ -435,7 +457,7 @@ bool Renderer::isBlankRun(int row, int from, int background) const {
 // can be written.
 int Renderer::changedCells(const Frame& frame, int row, int from) const {
   int changed = 0;
-  for (int c = from; c <= visibleColumns_; ++c) {
+  for (int c = std::max(from, left_); c <= lastColumn(); ++c) {
     if (isUnwritable(row, c)) continue;
     if (rowState(row) != RowState::kKnown || !looksSame(shown_.at(row, c), frame.at(row, c)))
       ++changed;
@@ -446,7 +468,7 @@ int Renderer::changedCells(const Frame& frame, int row, int from) const {
 // Without xenl, writing the terminal's last cell scrolls it: that cell stays unpainted.
 bool Renderer::isUnwritable(int row, int column) const {
   return !caps_.newlineGlitch && caps_.autoMargins && terminalRow(row) == rows_ &&
-         column == columns_;
+         terminalColumn(column) == columns_;
 }
 
 // The cells an erase to the screen's end would change below the row, when every row
@@ -540,7 +562,7 @@ void Renderer::copyRow(int from, int to) {
 // row, where one scrolls) and then along the row.
 Renderer::Move Renderer::planMove(int row, int column, const Frame* frame) const {
   if (cursor_ == CursorPosition{row, column}) return {};
-  Move best{Move::Kind::kAddress, caps_.moveTo(terminalRow(row), column)};
+  Move best{Move::Kind::kAddress, caps_.moveTo(terminalRow(row), terminalColumn(column))};
   if (!cursor_) return best;
   const int down = row - cursor_->row;
   if (down < 0 || down > kMostLineFeeds || (down > 0 && terminalRow(row) >= rows_)) return best;
@@ -558,16 +580,16 @@ std::optional<Renderer::Move> Renderer::planAlong(int row, int from, int to,
                                                   const Frame* frame) const {
   using Kind = Move::Kind;
   if (from == to) return Move{Kind::kShort, {}};
-  if (to == 1) return Move{Kind::kShort, "\r"};
+  if (to == left_) return Move{Kind::kShort, "\r"};
   if (to < from && from - to <= kMostBackspaces)
     return Move{Kind::kShort, std::string(static_cast<std::size_t>(from - to), '\b')};
   std::optional<Move> best;
   if (to > from) {
     if (auto gap = planRewrite(row, from, to, frame)) best = Move{Kind::kShort, *gap, from};
   }
-  if (auto start = planRewrite(row, 1, to, frame);
+  if (auto start = planRewrite(row, left_, to, frame);
       start && (!best || start->size() + 1 < best->bytes.size()))
-    best = Move{Kind::kShort, "\r" + *start, 1};
+    best = Move{Kind::kShort, "\r" + *start, left_};
   return best;
 }
 
@@ -697,7 +719,8 @@ void Renderer::putCell(const Frame& frame, int row, int column, const Cell& cell
   shown_.at(row, column) = {cell.byte, *attribute_};
   cursor_ = CursorPosition{row, column + 1};
   reach(*cursor_);
-  if (column + 1 > columns_) cursor_.reset();  // a wrap may be pending: cup next time
+  // A wrap may be pending: cup next time.
+  if (terminalColumn(column) + 1 > columns_) cursor_.reset();
 }
 
 void Renderer::clearBeyondScreen(int row) {
@@ -729,7 +752,7 @@ std::string Renderer::leave(const Frame& frame) {
   out += caps_.modesOff();
   if (target > visibleRows_) {
     out += caps_.moveTo(visibleRows_, 1) + "\r\n";
-  } else if (cursor_ != CursorPosition{top_ + std::max(target, 1) - 1, 1}) {
+  } else if (cursor_ != CursorPosition{top_ + std::max(target, 1) - 1, left_}) {
     out += caps_.moveTo(std::max(target, 1), 1);
   }
   forget();

@@ -5,11 +5,10 @@
 // leaves wrong. Colours change only where a cell shows them (a blank shows only its
 // background); the cursor goes by cup or by CR, LF, BS and cells written again, whichever
 // is shorter; a scroll where the screen scrolled. The screen, in the text mode it was
-// built with, sits at the terminal's top left; a smaller terminal shows the columns that
-// fit and the rows around the cursor, a larger one is kept blank beyond it in its own
-// colours. Rows the program has not touched since the start keep what the shell left
-// there, and move up with the screen's. Builds strings only; writing them is the
-// caller's job.
+// built with, sits at the terminal's top left; a smaller terminal shows the rows and
+// columns around the cursor, a larger one is kept blank beyond it in its own colours. Rows the
+// program has not touched since the start keep what the shell left there, and move up with the
+// screen's. Builds strings only; writing them is the caller's job.
 #pragma once
 
 #include <algorithm>
@@ -65,6 +64,9 @@ class Renderer {
   // The screen row on the terminal's first row: 1 unless the terminal has fewer rows
   // than the screen and the cursor went below them.
   int topRow() const { return top_; }
+  // The screen column on the terminal's first column: 1 unless the terminal has fewer
+  // columns than the screen and the cursor went right of them.
+  int leftColumn() const { return left_; }
   // The input modes on (keypad, bracketed paste, Alt, cursor colour): what the terminal
   // needs before keys are read.
   std::string enter() const;
@@ -113,6 +115,7 @@ class Renderer {
   // The steps of render(), in order.
   void takeMoves(RowMoves moves);
   void followCursor(const Frame& frame, bool cleared);
+  void followCursorColumn(const Frame& frame, bool cleared);
   bool handOver(const Frame& frame, bool cleared);
   bool claimRows(const Frame& frame);
   void findBlankTails(const Frame& frame);
@@ -158,10 +161,13 @@ class Renderer {
   // The rows of the screen the terminal shows: all that fit, from top_ down.
   int lastRow() const { return top_ + visibleRows_ - 1; }
   int terminalRow(int row) const { return row - top_ + 1; }
+  // The columns likewise, from left_ on.
+  int lastColumn() const { return left_ + visibleColumns_ - 1; }
+  int terminalColumn(int column) const { return column - left_ + 1; }
   // Where the frame's cursor is shown: within the rows and columns in view.
   int cursorRow(const Frame& frame) const { return std::clamp(frame.cursor.row, top_, lastRow()); }
   int cursorColumn(const Frame& frame) const {
-    return std::clamp(frame.cursor.column, 1, visibleColumns_);
+    return std::clamp(frame.cursor.column, left_, lastColumn());
   }
   RowState& rowState(int row) { return rowState_[row - 1]; }
   RowState rowState(int row) const { return rowState_[row - 1]; }
@@ -174,7 +180,8 @@ class Renderer {
   int columns_ = 80;
   int visibleRows_ = 24;
   int visibleColumns_ = 80;
-  int top_ = 1;  // the screen row on the terminal's first row (below 1 only when it is smaller)
+  int top_ = 1;   // the screen row on the terminal's first row (below 1 only when it is smaller)
+  int left_ = 1;  // the screen column on the terminal's first column, likewise
 
   // What the terminal shows and is set to, as far as known; nothing where it is not.
   Frame shown_;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -112,7 +113,14 @@ TEST(CommandLineTest, TheCommandsOptionsKeepTheirOrder) {
 }
 
 TEST(CommandLineTest, HelpAndVersionTexts) {
-  EXPECT_EQ(versionText(), std::string("kelpocfg ") + KELPO_PROJECT_VERSION + "\n");
+  const std::string version = versionText();
+  EXPECT_EQ(version.substr(0, version.find('\n') + 1),
+            std::string("kelpocfg ") + KELPO_PROJECT_VERSION + "\n");
+  EXPECT_TRUE(std::regex_search(version, std::regex("\nCopyright \\(C\\) 20[0-9][0-9] .+\n")));
+  for (const char* part :
+       {"\nLicense MIT: ", "\nThere is NO WARRANTY, to the extent permitted by law.\n"}) {
+    EXPECT_NE(version.find(part), std::string::npos) << part;
+  }
   const std::string_view usage = usageText();
   for (const char* part :
        {"Usage: kelpocfg [OPTION]...\n", "-C, --directory=DIR", "-h, --help", "-V, --version",

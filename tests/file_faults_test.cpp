@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <iterator>
 
 #include "console/failure.h"
@@ -48,8 +49,12 @@ enum class Kind { kReplace, kDelete, kLoad };
 // An ACL entry for another account and a user attribute, where the file system takes
 // them; without them the scenarios that use this are plain saves.
 void giveAclAndAttribute(const fs::path& file) {
-  if (!testing_support::setAttributes(file, {{"user.kelpo", "node 1"}})) return;
-  testing_support::setAccessAcl(file, {{testing_support::AclTag::kUser, 3000, 4}});
+  if (!testing_support::setAttributes(file, {{"user.kelpo", "node 1"}}) ||
+      !testing_support::setAccessAcl(file, {{testing_support::AclTag::kUser, 3000, 4}})) {
+    static bool told = false;
+    if (!told) std::cout << "no ACL or user attribute on this file system: plain saves\n";
+    told = true;
+  }
 }
 
 struct Scenario {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "console/failure.h"
 #include "console/screen.h"
 #include "support/program_run.h"
 #include "support/pty_session.h"
@@ -251,6 +252,28 @@ TEST(TerminalSizesTest, AWindowResizedLaterKeepsTheTextModeOfTheStart) {
     run.send(lines[line] + "\r");
   }
   EXPECT_EQ(run.waitForExit(), 0);
+}
+
+// A terminal narrower than 40 columns shows the columns around the cursor: typing past
+// its right edge moves the view right, and the next screen starts at the left again.
+TEST(TerminalSizesTest, ANarrowerTerminalShowsTheColumnsAroundTheCursor) {
+  TempDirectory game;
+  PtySession run(configurator(game, 25, 30));
+  ASSERT_TRUE(run.waitUntil([&] { return run.screen().rowText(23).starts_with("0-8]? "); }));
+  const std::string typed = "1234567890123456789012345678";
+  run.send(typed);
+  // The prompt row of the 40-column screen, from column 11: the view moved by half its
+  // width when the cursor passed column 30.
+  const std::string row = "0-8]? " + typed + "      ";
+  ASSERT_TRUE(run.waitForText(23, row.substr(10, 30)));
+  EXPECT_EQ(run.screen().cursorColumn(), 6 + 28 - 10);
+  run.send(
+      "\x15"
+      "1\r");  // Ctrl-U, then the sysop's name screen
+  ASSERT_TRUE(run.waitForText(2, " What is the Sysop's First"));
+  run.send("\x03");
+  EXPECT_TRUE(run.pressKeysUntilExit());
+  EXPECT_EQ(run.waitForExit(), kExitBreak);
 }
 
 }  // namespace

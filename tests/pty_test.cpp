@@ -654,6 +654,36 @@ TEST(PseudoTerminalTest, CtrlPSwitchesThePrinterCopy) {
   EXPECT_EQ(directory.read("printed"), "Ada\r\nGot Ada\r\nName? ");
 }
 
+// The printer copy on at the end of the run (Ctrl-P, then 0 Y N) with a spooler that
+// never ends: the run waits for it only until an ending signal comes, which ends the
+// run with its status; the spooler is left to finish on its own.
+TEST(PseudoTerminalTest, AnEndingSignalEndsTheWaitForASpoolerThatNeverEnds) {
+  const testing_support::TempDirectory directory;
+  std::filesystem::create_directories(directory.path() / "game");
+  const std::filesystem::path pid = directory.path() / "pid";
+  // It tells its process number once the job is closed, as it goes on waiting.
+  std::ofstream(directory.path() / "lpr")
+      << "#!/bin/sh\n/bin/cat > /dev/null\necho $$ > '" << pid.string() << ".new'\n"
+      << "/bin/mv '" << pid.string() << ".new' '" << pid.string() << "'\nexec /bin/sleep 1000\n";
+  std::filesystem::permissions(directory.path() / "lpr", std::filesystem::perms::owner_all);
+  PtyOptions options;
+  options.argv = {KELPOCFG};
+  options.directory = (directory.path() / "game").string();
+  options.environment.push_back("PATH=" + directory.path().string());
+  PtySession run(options);
+  ASSERT_TRUE(run.waitForText(17, "Which Option would you like to edit [0-8]? "));
+  run.send("\x10");
+  ASSERT_TRUE(run.quitFromTheMenu());
+  ASSERT_TRUE(run.waitUntil([&] { return std::filesystem::exists(pid); }));
+  const pid_t spooler = static_cast<pid_t>(std::stol(directory.read("pid")));
+  EXPECT_FALSE(run.hasExited()) << "the run waits for the spooler";
+  kill(run.programPid(), SIGTERM);
+  EXPECT_EQ(run.waitForExit(), 128 + SIGTERM);
+  EXPECT_FALSE(run.terminalInRawMode());
+  EXPECT_EQ(kill(spooler, 0), 0) << "the spooler is left running";
+  kill(spooler, SIGKILL);
+}
+
 TEST(PseudoTerminalTest, DumbTerminalIsRefusedBeforeAnyFileIsTouched) {
   const auto directory =
       std::filesystem::temp_directory_path() / ("kelpo-dumb-" + std::to_string(getpid()));

@@ -387,16 +387,28 @@ TEST(RendererTest, RowsTheProgramHasNotTouchedKeepTheShellsText) {
   p.expectShown();
 }
 
-TEST(RendererTest, SmallerTerminalShowsWhatFitsLargerIsKeptBlank) {
-  Painter small("xterm-256color", 24, 70);
+TEST(RendererTest, SmallerTerminalShowsTheRowsAndColumnsAroundTheCursorLargerIsKeptBlank) {
+  Painter small("xterm-256color", 24, 30);
   small.clear(0x07);
-  small.fill(24, 1, std::string(80, 'x'), 0x07);
+  std::string digits;
+  for (int column = 0; column < 80; ++column) digits += static_cast<char>('0' + column % 10);
+  small.fill(24, 1, digits, 0x07);
   small.fill(25, 1, "never seen", 0x07);
+  small.frame.cursor = {24, 31};
+  small.show(CursorStyle::kUnderline);
+  // Past the right edge the view moves right by half its width.
+  EXPECT_EQ(small.vt.rowText(23), digits.substr(15, 30));
+  EXPECT_EQ(small.vt.cursorRow(), 23);
+  EXPECT_EQ(small.vt.cursorColumn(), 15);
   small.frame.cursor = {24, 80};
   small.show(CursorStyle::kUnderline);
-  small.expectShown();
-  EXPECT_EQ(small.vt.cursorRow(), 23);
-  EXPECT_EQ(small.vt.cursorColumn(), 69);
+  EXPECT_EQ(small.vt.rowText(23), digits.substr(50, 30));  // no further than the screen's end
+  EXPECT_EQ(small.vt.cursorColumn(), 29);
+  small.frame.cursor = {2, 3};
+  small.show(CursorStyle::kUnderline);
+  EXPECT_EQ(small.vt.rowText(23), digits.substr(0, 30));
+  EXPECT_EQ(small.vt.cursorRow(), 1);
+  EXPECT_EQ(small.vt.cursorColumn(), 2);
 
   Painter large("xterm-256color", 30, 100);
   large.vt.write(std::string(30 * 100, '#'));

@@ -389,6 +389,7 @@ TEST_F(SharedDirectoryTest, AHardLinkIsKeptOnlyWhereNoOtherAccountCanWriteTheDir
       {"an ACL that lets a group nobody can read write", withAcl({{AclTag::kGroup, kGames, 7}}),
        true},
   };
+  std::string skipped;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDirectory game;
@@ -397,8 +398,7 @@ TEST_F(SharedDirectoryTest, AHardLinkIsKeptOnlyWhereNoOtherAccountCanWriteTheDir
     own(game.path() / "KELPO.CFG", kIntruder, kIntruder);
     fs::create_hard_link(game.path() / "KELPO.CFG", elsewhere.path() / "linked");
     if (!c.make(game.path())) {
-      std::cout << "skipped here (no such group, or no ACL on this file system): " << c.name
-                << "\n";
+      skipped += std::string(skipped.empty() ? "" : "; ") + c.name;
       continue;
     }
     const GameDirectory directory(game.path());
@@ -413,6 +413,25 @@ TEST_F(SharedDirectoryTest, AHardLinkIsKeptOnlyWhereNoOtherAccountCanWriteTheDir
       EXPECT_EQ(directory.linkSplits()[0].links, 2u);
     }
   }
+  // Only these cases could not be made here; the others have run.
+  if (!skipped.empty()) GTEST_SKIP() << "no such group, or no ACL on this file system: " << skipped;
+}
+
+// An emptied lock-out list is a rewrite too: through root's own link to a list in a
+// directory everyone may write, a hard link planted there in the list's place is
+// split, not emptied.
+TEST_F(SharedDirectoryTest, AnEmptiedListNeverEmptiesAPlantedHardLinksVictim) {
+  TempDirectory game;
+  TempDirectory shared;
+  TempDirectory victim;
+  fs::permissions(shared.path(), fs::perms(01777));
+  victim.write("group", "wheel:x:10:root\n");
+  fs::create_hard_link(victim.path() / "group", shared.path() / "levels");
+  fs::create_symlink(shared.path() / "levels", game.path() / "SECURITY.NOT");
+  EXPECT_EQ(failureOf([&] { saveLockoutList(LockoutList{}, GameDirectory(game.path())); }), 0);
+  EXPECT_EQ(victim.read("group"), "wheel:x:10:root\n");
+  EXPECT_EQ(shared.read("levels"), "");
+  EXPECT_FALSE(game.exists("SECURITY.NOT"));
 }
 
 // Where the link may not be kept and a new file cannot be given the old owner, the
@@ -448,6 +467,13 @@ TEST_F(SharedDirectoryTest, OwnerGroupAndEveryModeBitAreKept) {
       {"root:games 02660 saved by a member of games", 0, kGames, 02660, kSysop, {kGames}, true},
       {"the sysop's own sysop:games 02660", kSysop, kGames, 02660, kSysop, {kGames}, false},
       {"the sysop's own 04755", kSysop, kSysop, 04755, kSysop, {kGames}, false},
+      {"the sysop's own 06775, in a directory the sysop may not write",
+       kSysop,
+       kSysop,
+       06775,
+       kSysop,
+       {},
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
