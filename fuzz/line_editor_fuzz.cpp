@@ -1,5 +1,5 @@
-// The screen and the line editor under any output and any keys: the screen's cursor
-// never leaves the 80x25 screen, the line never holds more than 255 characters (nor,
+// The screen and the line editor in each text mode under any output and any keys: the
+// screen's cursor never leaves the screen, the line never holds more than 255 characters (nor,
 // on the last row, more than that row has room for), a character beyond it is refused
 // with a beep, and the screen always shows the line's text at the line's place.
 #include <cstdint>
