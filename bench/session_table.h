@@ -1,7 +1,16 @@
 // A whole session of the configurator measured from outside: the real program in an
 // 80x25 xterm-256color pseudo-terminal, libvterm as the terminal. For each screen, the
-// bytes the program sent for it beside a lower bound for painting that screen from the
-// one before.
+// bytes the program sent for it (from the key that brings it until the output settles)
+// beside a lower bound for painting that screen from the one before, read off libvterm's
+// pictures and pen:
+//   paint = for each row with a cell that looks different, cup to its first such cell,
+//           then each such cell's UTF-8 glyph and the shortest SGR wherever a colour the
+//           cell shows changes (a blank shows only its background);
+//   bound = the smaller of paint, and the SGR for the new screen's commonest background
+//           (when the pen lacks it), clear, and paint from that blank screen.
+// The screens: the menu (from the start, set-up strings included), the seven editors
+// (left with Enter), the confirm question, the save question, the lock-out list, a
+// failure report (a second run, where SECURITY.NOT is a folder) and the final clear.
 #pragma once
 
 #include <filesystem>

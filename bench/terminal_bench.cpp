@@ -1,4 +1,6 @@
 // Measures the real terminal's output and the program's memory, side by side in one run:
+//   - bytes per screen of a whole session, against a bound for each (session_table.h),
+//     with the menu beside ncurses' bytes for it;
 //   - bytes for a full draw of a new installation's main menu after a clear, beside
 //     what ncurses sends for the same screen and that screen's minimum;
 //   - bytes per character while a line is typed;
