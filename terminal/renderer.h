@@ -71,8 +71,8 @@ class Renderer {
   // needs before keys are read.
   std::string enter() const;
   // Back to the terminal's own state: attributes, cursor shape, colour and visibility,
-  // the input modes, and the cursor at column 1 below what the frame shows. Forgets the terminal
-  // state.
+  // the input modes, and the cursor at column 1 below what the frame shows; of these only
+  // what the terminal's known state does not already make true. Forgets that state.
   std::string leave(const Frame& frame);
   // The same, for the emergency path, without a frame: the cursor below the screen.
   std::string leaveBlind() const;
@@ -92,8 +92,7 @@ class Renderer {
     std::string bytes;
     int rewrittenFrom = 0;  // the cells from this column to the target are written again
   };
-  // An erase from a cell to the end of its row, or of the
-  // screen when lastRow is below it.
+  // An erase from a cell to the end of its row, or of the screen when lastRow is below it.
   struct Erase {
     int lastRow = 0;
     std::string bytes;
