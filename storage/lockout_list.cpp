@@ -51,15 +51,6 @@ std::optional<LockoutList> readLockoutListIfPresent(const GameDirectory& directo
   return list;
 }
 
-LockoutList lockoutListFromBytes(std::string_view bytes) {
-  LockoutList list;
-  failuresNameFile(kLockoutFileName, [&] {
-    FieldReader reader(bytes);
-    list = readLockoutList(reader);
-  });
-  return list;
-}
-
 std::string lockoutFileBytes(const LockoutList& list) {
   std::string bytes;
   for (const std::string& slot : list.slots) {

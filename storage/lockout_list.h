@@ -6,7 +6,6 @@
 #include <array>
 #include <optional>
 #include <string>
-#include <string_view>
 
 namespace kelpo {
 
@@ -25,10 +24,6 @@ void loadLockoutList(LockoutList& list, const GameDirectory& directory);
 // The list as the load reads it, without creating a missing file: nothing when there is
 // no SECURITY.NOT. Throws RuntimeFailure as the load does.
 std::optional<LockoutList> readLockoutListIfPresent(const GameDirectory& directory);
-
-// The list as the load reads it from the file's bytes. Throws RuntimeFailure, naming
-// the file.
-LockoutList lockoutListFromBytes(std::string_view bytes);
 
 // The bytes a save writes for the list: a line for each name of the filled prefix.
 // Empty for an empty prefix, whose save leaves no file.

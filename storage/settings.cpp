@@ -66,16 +66,6 @@ std::optional<Settings> readSettingsIfPresent(const GameDirectory& directory) {
   return settings;
 }
 
-Settings settingsFromBytes(std::string_view bytes) {
-  if (bytes.empty()) return Settings{};
-  Settings settings;
-  failuresNameFile(kSettingsFileName, [&] {
-    FieldReader reader(bytes);
-    settings = readSettings(reader);
-  });
-  return settings;
-}
-
 std::string settingsFileBytes(const Settings& settings) {
   std::string bytes;
   appendTextLine(bytes, settings.sysopName);

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <string_view>
 
 namespace kelpo {
 
@@ -36,10 +35,6 @@ void loadSettings(Settings& settings, const GameDirectory& directory);
 // The record as the load reads it, without creating a missing file: nothing when there
 // is no KELPO.CFG, the defaults when it is empty. Throws RuntimeFailure as the load does.
 std::optional<Settings> readSettingsIfPresent(const GameDirectory& directory);
-
-// The record as the load reads it from the file's bytes; empty bytes give the defaults.
-// Throws RuntimeFailure, naming the file, as the load does.
-Settings settingsFromBytes(std::string_view bytes);
 
 // The bytes a save writes for the record: its eight lines.
 std::string settingsFileBytes(const Settings& settings);
