@@ -264,7 +264,7 @@ int Run::change(const CommandRequest& request) {
     const std::string listBytes = lockoutFileBytes(list);
     const bool writeList = listChanged &&
                            (listBytes.empty()
-                                ? gameFileLength(directory_, kLockoutFileName).has_value()
+                                ? presentGameFile(directory_, kLockoutFileName).has_value()
                                 : !gameFileHolds(directory_, kLockoutFileName, listBytes));
     if (request.dryRun) {
       tellDifferences(before, settings, writeSettings, loaded.has_value(), listBefore, list);

@@ -1,6 +1,7 @@
 #include "storage/game_file_contents.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "storage/dos_names.h"
 #include "storage/game_directory.h"
@@ -9,18 +10,19 @@
 
 namespace kelpo {
 
-std::optional<off_t> gameFileLength(const GameDirectory& directory,
-                                    std::string_view upperCaseName) {
-  const std::string name = dosName(directory, upperCaseName);
+std::optional<PresentGameFile> presentGameFile(const GameDirectory& directory,
+                                               std::string_view upperCaseName) {
+  std::string name = dosName(directory, upperCaseName);
   const FilePlace place = locateGameFile(directory.files(), directory.pathOf(name));
   if (!place.exists) return std::nullopt;
-  return place.status.st_size;
+  return PresentGameFile{std::move(name), place.status.st_size};
 }
 
 std::optional<std::string> readGameFile(const GameDirectory& directory,
                                         std::string_view upperCaseName, std::size_t limit) {
-  if (!gameFileLength(directory, upperCaseName)) return std::nullopt;
-  InputFile file(directory, dosName(directory, upperCaseName));
+  const auto present = presentGameFile(directory, upperCaseName);
+  if (!present) return std::nullopt;
+  InputFile file(directory, present->name);
   std::string bytes;
   char block[4096];
   while (bytes.size() < limit) {

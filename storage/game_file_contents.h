@@ -13,9 +13,16 @@ namespace kelpo {
 
 class GameDirectory;
 
-// The length of the game file of that upper-case name (in any letter case), or nothing
-// when there is no such file. Throws RuntimeFailure for an entry the load would refuse.
-std::optional<off_t> gameFileLength(const GameDirectory& directory, std::string_view upperCaseName);
+// A game file that is there: the name it has on disk and its length.
+struct PresentGameFile {
+  std::string name;
+  off_t length = 0;
+};
+
+// The game file of that upper-case name (in any letter case), or nothing when there is
+// no such file. Throws RuntimeFailure for an entry the load would refuse.
+std::optional<PresentGameFile> presentGameFile(const GameDirectory& directory,
+                                               std::string_view upperCaseName);
 
 // The file's first bytes, up to the limit, or nothing when there is no such file.
 // Throws RuntimeFailure for a file that is there but cannot be read.

@@ -21,12 +21,17 @@ LockoutList readLockoutList(FieldReader& reader) {
   return loaded;
 }
 
+// The file of that name on disk, read as the game reads it.
+LockoutList readLockoutFile(const GameDirectory& directory, const std::string& name) {
+  InputFile file(directory, name);
+  FieldReader reader([&file](char* buffer, std::size_t size) { return file.read(buffer, size); });
+  return readLockoutList(reader);
+}
+
 void loadLockoutListFrom(LockoutList& list, const GameDirectory& directory) {
   const std::string name = dosName(directory, kLockoutFileName);
   createIfMissing(directory, name);
-  InputFile file(directory, name);
-  FieldReader reader([&file](char* buffer, std::size_t size) { return file.read(buffer, size); });
-  list = readLockoutList(reader);
+  list = readLockoutFile(directory, name);
 }
 
 void saveLockoutListTo(const LockoutList& list, const GameDirectory& directory) {
@@ -43,10 +48,9 @@ void saveLockoutListTo(const LockoutList& list, const GameDirectory& directory) 
 std::optional<LockoutList> readLockoutListIfPresent(const GameDirectory& directory) {
   std::optional<LockoutList> list;
   failuresNameFile(kLockoutFileName, [&] {
-    if (!gameFileLength(directory, kLockoutFileName)) return;
-    InputFile file(directory, dosName(directory, kLockoutFileName));
-    FieldReader reader([&file](char* buffer, std::size_t size) { return file.read(buffer, size); });
-    list = readLockoutList(reader);
+    if (const auto present = presentGameFile(directory, kLockoutFileName)) {
+      list = readLockoutFile(directory, present->name);
+    }
   });
   return list;
 }

@@ -33,15 +33,18 @@ Settings readSettings(FieldReader& reader) {
   return loaded;
 }
 
-void loadSettingsFrom(Settings& settings, const GameDirectory& directory) {
-  const std::string name = dosName(directory, kSettingsFileName);
-  if (createIfMissing(directory, name) == 0) {
-    settings = Settings{};
-    return;
-  }
+// The file of that name on disk, read as the game reads it; an empty one gives the
+// defaults.
+Settings readSettingsFile(const GameDirectory& directory, const std::string& name, off_t length) {
+  if (length == 0) return Settings{};
   InputFile file(directory, name);
   FieldReader reader([&file](char* buffer, std::size_t size) { return file.read(buffer, size); });
-  settings = readSettings(reader);
+  return readSettings(reader);
+}
+
+void loadSettingsFrom(Settings& settings, const GameDirectory& directory) {
+  const std::string name = dosName(directory, kSettingsFileName);
+  settings = readSettingsFile(directory, name, createIfMissing(directory, name));
 }
 
 void saveSettingsTo(const Settings& settings, const GameDirectory& directory) {
@@ -53,15 +56,9 @@ void saveSettingsTo(const Settings& settings, const GameDirectory& directory) {
 std::optional<Settings> readSettingsIfPresent(const GameDirectory& directory) {
   std::optional<Settings> settings;
   failuresNameFile(kSettingsFileName, [&] {
-    const auto length = gameFileLength(directory, kSettingsFileName);
-    if (!length) return;
-    if (*length == 0) {
-      settings.emplace();
-      return;
+    if (const auto present = presentGameFile(directory, kSettingsFileName)) {
+      settings = readSettingsFile(directory, present->name, present->length);
     }
-    InputFile file(directory, dosName(directory, kSettingsFileName));
-    FieldReader reader([&file](char* buffer, std::size_t size) { return file.read(buffer, size); });
-    settings = readSettings(reader);
   });
   return settings;
 }
