@@ -102,10 +102,10 @@ bool groupObjectWrites(const std::vector<AclEntry>& entries) {
   return (group & mask & kAclWrite) != 0;
 }
 
-// getgrgid_r and getpwnam_r with a buffer grown until the entry fits.
+// getgrgid_r, getpwnam_r and getpwent_r with a buffer grown until the entry fits.
 template <typename Entry, typename Lookup>
 bool lookUp(Entry& entry, std::vector<char>& buffer, Lookup lookup) {
-  buffer.resize(1024);
+  if (buffer.size() < 1024) buffer.resize(1024);
   for (;;) {
     Entry* found = nullptr;
     const int error = lookup(&entry, buffer.data(), buffer.size(), &found);
@@ -132,16 +132,10 @@ bool listedMemberIsAnother(const struct group& group, uid_t self) {
 bool primaryMemberIsAnother(gid_t group, uid_t self) {
   bool another = false;
   ::setpwent();
-  std::vector<char> buffer(1024);
-  for (;;) {
-    struct passwd account {};
-    struct passwd* found = nullptr;
-    const int error = ::getpwent_r(&account, buffer.data(), buffer.size(), &found);
-    if (error == ERANGE && buffer.size() < (1u << 24)) {
-      buffer.resize(buffer.size() * 2);
-      continue;
-    }
-    if (error != 0 || found == nullptr) break;
+  std::vector<char> buffer;
+  struct passwd account {};
+  // A getpwent_r that found the buffer too small gives the same account again.
+  while (lookUp(account, buffer, [](auto... arguments) { return ::getpwent_r(arguments...); })) {
     if (account.pw_gid == group && !isSelfOrRoot(account.pw_uid, self)) {
       another = true;
       break;

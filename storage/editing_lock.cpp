@@ -1,13 +1,13 @@
 #include "storage/editing_lock.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 
 #include <cerrno>
 #include <filesystem>
 #include <tuple>
 
 #include "console/quoted_name.h"
+#include "storage/file_handle.h"
 #include "storage/file_system_seam.h"
 #include "storage/game_directory.h"
 
@@ -32,11 +32,7 @@ EditingLock::EditingLock(const GameDirectory& directory) : files_(&directory.fil
   const int fd =
       files_->open(directory.path().string(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY, 0);
   if (fd < 0) return;
-  int result;
-  do {
-    result = files_->flock(fd, LOCK_EX | LOCK_NB);
-  } while (result != 0 && errno == EINTR);
-  if (result != 0) {
+  if (lockWithoutWaiting(*files_, fd) != 0) {
     const int error = errno;
     std::ignore = files_->close(fd);
     if (error == EWOULDBLOCK) throw AnotherEditor(shownName(directory.path()));

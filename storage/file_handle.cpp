@@ -1,6 +1,7 @@
 #include "storage/file_handle.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 
 #include <cerrno>
 #include <tuple>
@@ -21,6 +22,14 @@ int tryOpenFile(FileSystem& files, const std::string& path, int flags, mode_t mo
     fd = files.open(path, flags | kCommonFlags, mode);
   } while (fd < 0 && errno == EINTR);
   return fd;
+}
+
+int lockWithoutWaiting(FileSystem& files, int fd) {
+  int result;
+  do {
+    result = files.flock(fd, LOCK_EX | LOCK_NB);
+  } while (result != 0 && errno == EINTR);
+  return result;
 }
 
 FileHandle::~FileHandle() {

@@ -1,5 +1,5 @@
 // An open descriptor, closed when it goes out of scope, for a load or a save: a game
-// file's, its temporary file's, a directory's. And the way a game file is opened.
+// file's, its temporary file's, a directory's. And the way a file is opened and locked.
 #pragma once
 
 #include <sys/types.h>
@@ -34,5 +34,9 @@ class FileHandle {
 // terminal never becomes the controlling one, and a FIFO never blocks. Returns the
 // descriptor, or -1 with errno set.
 int tryOpenFile(FileSystem& files, const std::string& path, int flags, mode_t mode);
+
+// Takes an exclusive flock on the descriptor without waiting, retrying an interrupted
+// call. 0, or -1 with errno set (EWOULDBLOCK: another holds the lock).
+int lockWithoutWaiting(FileSystem& files, int fd);
 
 }  // namespace kelpo

@@ -19,7 +19,9 @@ constexpr int kMaxOpenAttempts = 8;
 
 }  // namespace
 
-bool trustedLink(const struct stat& link) { return link.st_uid == ::geteuid() || link.st_uid == 0; }
+bool ownedByUserOrRoot(const struct stat& status) {
+  return status.st_uid == ::geteuid() || status.st_uid == 0;
+}
 
 FilePlace locateGameFile(FileSystem& files, const std::filesystem::path& path) {
   FilePlace place{path};
@@ -33,7 +35,7 @@ FilePlace locateGameFile(FileSystem& files, const std::filesystem::path& path) {
       place.exists = true;
       return place;
     }
-    if (!trustedLink(place.status)) throw RuntimeFailure(kPathFileAccessError);
+    if (!ownedByUserOrRoot(place.status)) throw RuntimeFailure(kPathFileAccessError);
     if (hop == kMaxLinkHops) throwFileFailure(ELOOP);
     std::string link;
     if (files.readlink(place.path.string(), link) < 0) throwFileFailure(errno);

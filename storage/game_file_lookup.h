@@ -37,7 +37,8 @@ FileHandle openGameFile(FileSystem& files, const std::filesystem::path& path, in
 FileHandle openGameFile(FileSystem& files, const std::filesystem::path& path, int flags,
                         mode_t mode);
 
-// A link the running user or root owns.
-bool trustedLink(const struct stat& link);
+// The running user or root owns it: such a link is followed, and such a killed save's
+// temporary file may be removed.
+bool ownedByUserOrRoot(const struct stat& status);
 
 }  // namespace kelpo

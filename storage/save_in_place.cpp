@@ -69,7 +69,6 @@ void putBack(FileSystem& files, int fd, const Covered& old, std::size_t written)
 // A write by anyone but root clears the set-user-ID bit (and the set-group-ID bit with
 // group execute); the file's owner may put them back.
 void keepSetIdBits(FileSystem& files, int fd, mode_t mode) {
-  constexpr mode_t kModeBits = 07777;
   if ((mode & (S_ISUID | S_ISGID)) == 0) return;
   struct stat now {};
   if (files.fstat(fd, now) != 0 || (now.st_mode & kModeBits) == (mode & kModeBits)) return;

@@ -3,12 +3,17 @@
 // decides whether a failure ends the save or sends it the other way.
 #pragma once
 
+#include <sys/types.h>
+
 #include <filesystem>
 #include <string_view>
 
 namespace kelpo {
 
 class FileSystem;
+
+// The bits of a mode that a save keeps: the permissions, set-id and sticky bits.
+inline constexpr mode_t kModeBits = 07777;
 
 // The directory a path's file is in ("." for a bare name).
 std::filesystem::path directoryOf(const std::filesystem::path& path);

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/file.h>
 #include <sys/random.h>
 #include <unistd.h>
 
@@ -87,20 +86,12 @@ bool cannotLockHere(int error) {
   return error == ENOLCK || error == ENOTSUP || error == EOPNOTSUPP || error == EINVAL;
 }
 
-int lockWithoutWaiting(FileSystem& files, int fd) {
-  int result;
-  do {
-    result = files.flock(fd, LOCK_EX | LOCK_NB);
-  } while (result != 0 && errno == EINTR);
-  return result;
-}
-
 // Removes a killed save's temporary file: only a file of the running user's or root's
 // that no living save holds its lock on. Anything unsure leaves it.
 void removeIfStale(FileSystem& files, const std::string& path) {
   struct stat status {};
   if (files.lstat(path, status) != 0 || !S_ISREG(status.st_mode)) return;
-  if (status.st_uid != ::geteuid() && status.st_uid != 0) return;
+  if (!ownedByUserOrRoot(status)) return;
   const int fd = tryOpenFile(files, path, O_RDONLY | O_NOFOLLOW, 0);
   if (fd < 0) return;
   FileHandle handle(files, fd);

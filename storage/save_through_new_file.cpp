@@ -18,8 +18,6 @@
 namespace kelpo {
 namespace {
 
-constexpr mode_t kModeBits = 07777;
-
 // The steps of a save through a new file, for what a failure in each means.
 enum class Step { kCreate, kFill, kCarry, kRename };
 
