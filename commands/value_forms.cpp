@@ -4,8 +4,6 @@
 
 #include "console/quoted_name.h"
 
-#include "console/quoted_name.h"
-
 namespace kelpo {
 namespace {
 
@@ -13,13 +11,6 @@ constexpr std::uint8_t kDelete = 0x7F;
 constexpr std::size_t kLongestQuotedInMessage = 64;
 
 bool isControl(std::uint8_t byte) { return byte < 0x20 || byte == kDelete; }
-
-void appendHexEscape(std::string& out, std::uint8_t byte) {
-  constexpr char kDigits[] = "0123456789abcdef";
-  out += "\\x";
-  out += kDigits[byte >> 4];
-  out += kDigits[byte & 0xF];
-}
 
 std::optional<std::uint8_t> hexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -148,30 +139,16 @@ std::string shellQuoted(std::string_view bytes, const CharacterSet& set) {
   std::string out = "$'";
   for (const char c : bytes) {
     const auto byte = static_cast<std::uint8_t>(c);
-    switch (c) {
-      case '\t':
-        out += "\\t";
-        continue;
-      case '\r':
-        out += "\\r";
-        continue;
-      case '\n':
-        out += "\\n";
-        continue;
-      case '\\':
-        out += "\\\\";
-        continue;
-      case '\'':
-        out += "\\'";
-        continue;
-      default:
-        break;
+    if (c == '\\' || c == '\'') {
+      out += '\\';
+      out += c;
+      continue;
     }
     const auto glyph = isControl(byte) ? std::nullopt : set.glyph(byte);
     if (glyph) {
       out += *glyph;
     } else {
-      appendHexEscape(out, byte);
+      appendShellEscape(out, byte);
     }
   }
   out += '\'';

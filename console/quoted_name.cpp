@@ -7,7 +7,9 @@ namespace {
 
 bool isControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c < 0xA0); }
 
-void appendEscaped(std::string& out, std::uint8_t byte) {
+}  // namespace
+
+void appendShellEscape(std::string& out, std::uint8_t byte) {
   switch (byte) {
     case '\t':
       out += "\\t";
@@ -27,8 +29,6 @@ void appendEscaped(std::string& out, std::uint8_t byte) {
   out += kHex[byte & 15];
 }
 
-}  // namespace
-
 std::string quotedName(std::string_view name, const CharacterSet& set) {
   std::string plain = "'";
   std::string escaped = "$'";
@@ -43,7 +43,7 @@ std::string quotedName(std::string_view name, const CharacterSet& set) {
       // The bytes of a control character, or one byte that is no character of the set.
       const std::size_t length = typed.status == CharacterSet::Typed::kComplete ? typed.length : 1;
       for (std::size_t j = i; j < i + length; ++j) {
-        appendEscaped(escaped, static_cast<std::uint8_t>(name[j]));
+        appendShellEscape(escaped, static_cast<std::uint8_t>(name[j]));
       }
       needsEscapes = true;
       i += length;

@@ -7,6 +7,7 @@
 // write to a terminal and, pasted into a shell, gives back the name's bytes.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,9 @@
 namespace kelpo {
 
 std::string quotedName(std::string_view name, const CharacterSet& set);
+
+// One byte as the $'...' form escapes it: \t, \n, \r, or \xHH.
+void appendShellEscape(std::string& out, std::uint8_t byte);
 
 // In the set of the program's messages: the locale's, the C locale meaning UTF-8.
 std::string quotedName(std::string_view name);
