@@ -79,6 +79,21 @@ bool takesNoValue(int option) {
   return option == 'h' || option == 'V' || option == kShow || option == kDryRun || option == kCheck;
 }
 
+// What getopt did not take, worded. `letter` is its optopt: the letter of an unknown
+// short option, the letter of a long option given a value it takes none, and 0 for a
+// long option that does not exist. A long option's word is `word`, the one getopt has
+// just stepped over.
+std::string notTaken(const char* word, int letter) {
+  const bool known = takesNoValue(letter);
+  if (letter != 0 && !known) return "unknown option " + quoted(writtenOption("-", letter));
+  const std::string written = writtenOption(word, letter);
+  if (known) return "option " + quoted(written) + " takes no value";
+  if (const std::string matches = longOptionsStartingWith(written); !matches.empty()) {
+    return "option " + quoted(written) + " is ambiguous (" + matches + ")";
+  }
+  return "unknown option " + quoted(written);
+}
+
 }  // namespace
 
 CommandLine parseCommandLine(int argc, char* const argv[]) {
@@ -130,20 +145,8 @@ CommandLine parseCommandLine(int argc, char* const argv[]) {
       case ':':
         return mistake("option " + quoted(writtenOption(argv[optind - 1], optopt)) + " needs " +
                        std::string(valueNeeded(optopt)));
-      default: {
-        // optopt holds the letter of an unknown short option, the letter of a long
-        // option given a value it takes none, and 0 for a long option that does not
-        // exist. A long option's word is the one getopt has just stepped over.
-        const bool known = takesNoValue(optopt);
-        if (optopt != 0 && !known)
-          return mistake("unknown option " + quoted(writtenOption("-", optopt)));
-        const std::string written = writtenOption(argv[optind - 1], optopt);
-        if (known) return mistake("option " + quoted(written) + " takes no value");
-        if (const std::string matches = longOptionsStartingWith(written); !matches.empty()) {
-          return mistake("option " + quoted(written) + " is ambiguous (" + matches + ")");
-        }
-        return mistake("unknown option " + quoted(written));
-      }
+      default:
+        return mistake(notTaken(argv[optind - 1], optopt));
     }
   }
   if (optind < argc) return mistake("unexpected argument " + quoted(argv[optind]));
