@@ -17,7 +17,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
-#include <iterator>
 #include <stdexcept>
 
 #include "console/failure.h"
@@ -417,9 +416,9 @@ void TtySession::catchSignal(int signal, void (*handler)(int), int flags) {
 
 // Where no signal descriptor can be had: a handler for each ending signal.
 void TtySession::catchEndingSignals() {
-  std::vector<int> ending(std::begin(kEndingSignals), std::end(kEndingSignals));
-  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) ending.push_back(signal);
-  for (const int signal : ending) {
+  const sigset_t ending = endingSignals(false);
+  for (int signal = 1; signal < NSIG; ++signal) {
+    if (sigismember(&ending, signal) != 1) continue;
     struct sigaction old {};
     sigaction(signal, nullptr, &old);
     if (old.sa_handler == SIG_IGN) continue;  // ignored by whoever started the run (nohup)
