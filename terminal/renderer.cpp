@@ -16,8 +16,6 @@ namespace {
 // PC colour bits are blue-green-red from bit 0, ANSI's red-green-blue.
 constexpr std::array<int, 8> kPcToAnsi{0, 4, 2, 6, 1, 5, 3, 7};
 
-constexpr std::uint8_t kStartAttribute = 0x07;
-
 // A full frame's bytes rarely pass this: a render does not grow its buffer.
 constexpr std::size_t kFrameBytesReserve = 16 * 1024;
 // Down this many rows or fewer: line feeds may be shorter than cup.
@@ -214,9 +212,8 @@ void Renderer::clearView(const Frame& frame) {
   }
   const auto background =
       static_cast<std::uint8_t>(std::max_element(blanks.begin(), blanks.end()) - blanks.begin());
-  const Cell blank{
-      ' ', writtenAttribute({' ', static_cast<std::uint8_t>(background << kBackgroundShift |
-                                                            foregroundOf(kStartAttribute))})};
+  const Cell blank{' ',
+                   writtenAttribute({' ', attributeOf(foregroundOf(kStartAttribute), background)})};
   setAttribute(blank.attribute);
   body_ += caps_.clearScreen;
   cursor_ = CursorPosition{top_, left_};
@@ -682,7 +679,8 @@ AttributeChange colourChange(std::optional<std::uint8_t> from, std::uint8_t to, 
   change.bold = bold && (change.reset || !oldBold);
   change.blink = blinks(to) && (change.reset || !oldBlink);
   if (change.reset || foregroundOf(*from) != foreground) {
-    change.foreground = kPcToAnsi[foreground & 7] + (isBright(to) && !eightColours ? 8 : 0);
+    change.foreground =
+        kPcToAnsi[foreground & ~kBrightBit] + (isBright(to) && !eightColours ? 8 : 0);
   }
   if (change.reset || backgroundOf(*from) != backgroundOf(to)) {
     change.background = kPcToAnsi[backgroundOf(to)];
