@@ -1,7 +1,7 @@
 // The console the screens talk to: screen operations with the break check before each,
 // and line input with its prompt and the "Redo from start" cycle. Leaves out how keys
-// arrive and how the screen is shown (the Terminal's job) and what a line converts to
-// (input conversion).
+// arrive and how the screen is shown (the ConsoleDevice's job) and what a line converts
+// to (input conversion).
 #include "console/console.h"
 
 #include <string>

@@ -13,9 +13,12 @@
 
 namespace kelpo {
 
+// Grey on black: the colours a PC's screen starts in.
+inline constexpr std::uint8_t kStartAttribute = 0x07;
+
 struct Cell {
   std::uint8_t byte = ' ';
-  std::uint8_t attribute = 0x07;
+  std::uint8_t attribute = kStartAttribute;
   bool operator==(const Cell&) const = default;
 };
 
@@ -102,7 +105,7 @@ class Screen {
   CursorPosition cursor_;
   bool wrapPending_ = false;
   bool startScrollPending_ = false;
-  std::uint8_t attribute_ = 0x07;
+  std::uint8_t attribute_ = kStartAttribute;
   int bells_ = 0;
   std::string transcript_;
   RowMoves moves_;

@@ -1,8 +1,8 @@
 // The device chosen at the start for this process's standard streams: the real
 // terminal when standard output is one, redirected streams otherwise, each with keys
 // from standard input as a terminal or as a stream; and the screen's text mode and
-// where its cursor starts. Decided from what the standard descriptors are and from the environment
-// read before (start_environment.h).
+// where its cursor starts. Decided from what the standard descriptors are and from the
+// environment read before (start_environment.h).
 #pragma once
 
 #include <termios.h>

@@ -1,7 +1,7 @@
 // What the environment says about the terminal at the start, read once before the
-// device is chosen: the character set the terminal speaks (the locale's), whether colours are
-// wanted (NO_COLOR), how long a lone Esc is waited for (ESCDELAY) and the terminal's
-// name (TERM).
+// device is chosen: the character set the terminal speaks (the locale's), whether
+// colours are wanted (NO_COLOR), how long a lone Esc is waited for (ESCDELAY) and the
+// terminal's name (TERM).
 #pragma once
 
 #include <string>

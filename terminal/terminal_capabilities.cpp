@@ -173,7 +173,7 @@ constexpr std::string_view kOscResetCursorColour = "\x1b]112\x1b\\";
 constexpr std::string_view kStringTerminator = "\x1b\\";
 constexpr std::size_t kLongestColour = 64;
 
-// What X colour specifications are made of ("rgb:ffff/0000/0000", "#ff0000", "red"):
+// What X colour names are made of ("rgb:ffff/0000/0000", "#ff0000", "red"):
 // nothing that could end the string or start another sequence.
 bool isPlainColour(std::string_view colour) {
   if (colour.empty() || colour.size() > kLongestColour) return false;

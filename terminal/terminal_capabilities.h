@@ -82,9 +82,9 @@ struct TerminalCapabilities {
   // The terminal told its cursor style (a DECSCUSR number): the end puts that back, and
   // a terminal that can tell it can also take DECSCUSR.
   void keepUsersCursorStyle(int style);
-  // The terminal told its cursor colour (an X colour specification): the run shows the
-  // cursor in light grey and the end puts the told colour back. A colour that is no plain
-  // specification is left alone.
+  // The terminal told its cursor colour (an X colour name): the run shows the cursor in
+  // light grey and the end puts the told colour back. A colour that is no plain name is
+  // left alone.
   void keepUsersCursorColour(std::string_view colour);
 
   // The terminal's input modes for the run (keypad, bracketed paste, Alt, cursor colour)

@@ -19,7 +19,7 @@ namespace kelpo {
 struct CursorAnswers {
   std::optional<CursorPosition> cursor;
   std::optional<int> cursorStyle;           // a DECSCUSR number
-  std::optional<std::string> cursorColour;  // an X colour specification, as told
+  std::optional<std::string> cursorColour;  // an X colour name, as told
 };
 
 // What to ask about the cursor: where it is (the terminal's question; empty: nothing is

@@ -17,7 +17,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
-#include <iterator>
 #include <stdexcept>
 
 #include "console/failure.h"
@@ -193,12 +192,13 @@ constexpr int kStopSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 
 void onStop(int signal, siginfo_t* info, void*);
 
-void installStopHandler(int signal, struct sigaction* old = nullptr) {
+// Async-signal-safe: the handler puts itself back after a stop.
+void installStopHandler(int signal) {
   struct sigaction action {};
   action.sa_sigaction = onStop;
   action.sa_flags = SA_SIGINFO;
   sigemptyset(&action.sa_mask);
-  sigaction(signal, &action, old);
+  sigaction(signal, &action, nullptr);
 }
 
 // A stop from the keyboard or from kill puts the terminal back first. The kernel's own
@@ -255,7 +255,7 @@ void restoreOnTerminate() {
 
 void copyInto(char* target, std::size_t capacity, std::size_t& length, std::string_view bytes) {
   length = std::min(bytes.size(), capacity);
-  std::memcpy(target, bytes.data(), length);
+  if (length > 0) std::memcpy(target, bytes.data(), length);  // an empty view may hold no data
 }
 
 }  // namespace
@@ -332,11 +332,7 @@ void TtySession::catchSignals() {
   for (const int signal : kFlagSignals) catchSignal(signal, onFlag);
   if (endingFd_ < 0) catchEndingSignals();
   for (const int signal : kFatalSignals) catchSignal(signal, onFatal, SA_RESETHAND);
-  for (const int signal : kStopSignals) {
-    struct sigaction old {};
-    installStopHandler(signal, &old);
-    undo_.push_back([signal, old] { sigaction(signal, &old, nullptr); });
-  }
+  for (const int signal : kStopSignals) catchSignal(signal, onStop);
   catchSignal(SIGCONT, onContinue);
 }
 
@@ -407,9 +403,20 @@ void TtySession::watchEndingSignals(bool inputSignalled) {
 
 void TtySession::catchSignal(int signal, void (*handler)(int), int flags) {
   struct sigaction action {};
-  struct sigaction old {};
   action.sa_handler = handler;
   action.sa_flags = flags;
+  catchSignal(signal, action);
+}
+
+void TtySession::catchSignal(int signal, void (*handler)(int, siginfo_t*, void*), int flags) {
+  struct sigaction action {};
+  action.sa_sigaction = handler;
+  action.sa_flags = SA_SIGINFO | flags;
+  catchSignal(signal, action);
+}
+
+void TtySession::catchSignal(int signal, struct sigaction action) {
+  struct sigaction old {};
   sigemptyset(&action.sa_mask);
   sigaction(signal, &action, &old);
   undo_.push_back([signal, old] { sigaction(signal, &old, nullptr); });
@@ -417,9 +424,9 @@ void TtySession::catchSignal(int signal, void (*handler)(int), int flags) {
 
 // Where no signal descriptor can be had: a handler for each ending signal.
 void TtySession::catchEndingSignals() {
-  std::vector<int> ending(std::begin(kEndingSignals), std::end(kEndingSignals));
-  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) ending.push_back(signal);
-  for (const int signal : ending) {
+  const sigset_t ending = endingSignals(false);
+  for (int signal = 1; signal < NSIG; ++signal) {
+    if (sigismember(&ending, signal) != 1) continue;
     struct sigaction old {};
     sigaction(signal, nullptr, &old);
     if (old.sa_handler == SIG_IGN) continue;  // ignored by whoever started the run (nohup)
@@ -451,13 +458,7 @@ void TtySession::childSignalMask(sigset_t& mask) {
 }
 
 void TtySession::watchInput(int fd) {
-  struct sigaction action {
-  }, old{};
-  action.sa_sigaction = onInput;
-  action.sa_flags = SA_RESTART | SA_SIGINFO;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGIO, &action, &old);
-  undo_.push_back([old] { sigaction(SIGIO, &old, nullptr); });
+  catchSignal(SIGIO, onInput, SA_RESTART);
   const int owner = fcntl(fd, F_GETOWN);
   const int flags = fcntl(fd, F_GETFL);
   if (flags < 0 || fcntl(fd, F_SETOWN, getpid()) != 0) return;

@@ -95,6 +95,8 @@ class TtySession {
   void catchEndingSignals();
   // Sets the signal's handler for the session; the undo puts the old one back.
   void catchSignal(int signal, void (*handler)(int), int flags = 0);
+  void catchSignal(int signal, void (*handler)(int, siginfo_t*, void*), int flags = 0);
+  void catchSignal(int signal, struct sigaction action);
   void takeEndingSignals();
   void drainWake();
   // Has the terminal at fd signal arriving input (SIGIO), when it can.

@@ -1,5 +1,5 @@
-// A Terminal for tests: the keys come from a script written beforehand, and whatever
-// the console showed is kept for the test to look at.
+// A ConsoleDevice for tests: the keys come from a script written beforehand, and
+// whatever the console showed is kept for the test to look at.
 //
 //   ScriptedTerminal terminal;
 //   terminal.typeLine("Smith").type("3").press(Key::kLeft).enter();
