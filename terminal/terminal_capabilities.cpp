@@ -8,7 +8,6 @@
 #include <term.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <string_view>
 
 namespace kelpo {
@@ -278,8 +277,7 @@ std::string TerminalCapabilities::attributes(const AttributeChange& change) cons
 }
 
 std::optional<TerminalCapabilities> loadTerminalCapabilities(const char* name, int fd) {
-  const char* requested = name != nullptr ? name : std::getenv("TERM");
-  std::string usedName = requested != nullptr ? requested : "";
+  std::string usedName = name != nullptr ? name : "";
   if (usedName.empty() || !setupFor(usedName.c_str(), fd)) {
     const bool wide = usedName.find("256color") != std::string::npos;
     usedName = wide ? "xterm-256color" : "xterm";
