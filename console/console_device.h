@@ -76,6 +76,9 @@ class ConsoleDevice {
   // Brings the device up to date with the screen: cells, bells and the output stream
   // (Screen::takeBells / takeTranscript), then the cursor in the given style.
   virtual void show(Screen& screen, CursorStyle cursor) = 0;
+  // The run's last show: nothing is shown after it, so a device may give the terminal
+  // back along with it rather than hide a cursor only to show it again.
+  virtual void showLast(Screen& screen) { show(screen, CursorStyle::kHidden); }
 
   virtual KeySource& keys() = 0;
 

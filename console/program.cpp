@@ -30,7 +30,7 @@ void pauseIfInteractive(Screen& screen, ConsoleDevice& device) {
 // back for the aside.
 std::optional<RuntimeFailure> showLast(Screen& screen, ConsoleDevice& device) {
   try {
-    device.show(screen, CursorStyle::kHidden);
+    device.showLast(screen);
   } catch (const RuntimeFailure& failure) {
     return failure;
   }
@@ -74,7 +74,7 @@ int runBody(Console& console, const std::function<void()>& body, const AsideRepo
     try {
       body();
       // Output held back until now can fail like any other and is reported as such.
-      device.show(screen, CursorStyle::kHidden);
+      device.showLast(screen);
       return kExitNormal;
     } catch (const std::bad_alloc&) {
       // The room for the report, the last frame and the aside is the memory the

@@ -2,8 +2,8 @@
 // of several terminals and sizes: after each frame a separate terminal (libvterm) fed
 // its bytes shows exactly the frame's glyphs and colours where it has room, with the
 // cursor where the frame has it and in its style, and none of its own state (title,
-// other screen, reverse video, mouse) ever changes. On a terminal without UTF-8 no
-// byte above 0x7F is sent.
+// other screen, reverse video, mouse) ever changes; a last frame, followed by the way
+// out, leaves the cursor shown. On a terminal without UTF-8 no byte above 0x7F is sent.
 #include <unistd.h>
 #include <vterm.h>
 
@@ -199,21 +199,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       vt.resize(rows, columns);
     }
 
-    const std::string bytes = renderer.render(frame, style);
-    if (glyphs.isAsciiPictures()) {
-      for (const char c : bytes) require(static_cast<unsigned char>(c) < 0x80, "a byte above 0x7F");
-    }
-    if (glyphs.isUtf8() || glyphs.isAsciiPictures()) {
-      vt.write(bytes);
-    } else {
-      std::string latin1;
-      for (const char c : bytes) {
-        require(static_cast<unsigned char>(c) < 0x80 || static_cast<unsigned char>(c) >= 0xA0,
-                "a C1 control in ISO-8859-1");
-        appendUtf8(latin1, static_cast<unsigned char>(c));
+    const auto send = [&](const std::string& bytes) {
+      if (glyphs.isAsciiPictures()) {
+        for (const char c : bytes)
+          require(static_cast<unsigned char>(c) < 0x80, "a byte above 0x7F");
       }
-      vt.write(latin1);
-    }
+      if (glyphs.isUtf8() || glyphs.isAsciiPictures()) {
+        vt.write(bytes);
+      } else {
+        std::string latin1;
+        for (const char c : bytes) {
+          require(static_cast<unsigned char>(c) < 0x80 || static_cast<unsigned char>(c) >= 0xA0,
+                  "a C1 control in ISO-8859-1");
+          appendUtf8(latin1, static_cast<unsigned char>(c));
+        }
+        vt.write(latin1);
+      }
+    };
+    // Now and then the run's last frame, with the way out after it.
+    const bool last = event == 2;
+    send(last ? renderer.renderLast(frame) : renderer.render(frame, style));
     require(vt.foreignChange().empty(), "the terminal's own state changed",
             [&] { return caps.name + ": " + vt.foreignChange(); });
     // A terminal with fewer rows or columns than the screen shows those around the
@@ -226,6 +231,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 (left == 1 || left + columns - 1 <= lastColumn),
             "the cursor's column is out of view", [&] { return caps.name; });
     requireShown(vt, frame, caps, glyphs, rows, columns, top, left);
+    if (last) {
+      send(renderer.leave(frame));
+      require(vt.cursorVisible(), "the cursor hidden after the way out", [&] { return caps.name; });
+      continue;
+    }
     require(vt.cursorVisible() == (style != CursorStyle::kHidden), "the cursor's visibility",
             [&] { return caps.name; });
     if (style != CursorStyle::kHidden) {

@@ -124,17 +124,30 @@ void Renderer::forget() {
 }
 
 std::string Renderer::render(const Frame& frame, CursorStyle cursor, RowMoves moves) {
+  paint(frame, cursor, moves);
+  return withCursor(frame, cursor);
+}
+
+// The paint hides the cursor as it would for a frame that shows it, the cursor's next
+// place being the one leave() takes it to.
+std::string Renderer::renderLast(const Frame& frame, RowMoves moves) {
+  paint(frame, CursorStyle::kHidden, moves);
+  std::string out = hideWhileFlickering(wentBack_ || !leaveMove(frame).empty());
+  out += body_;
+  return out;
+}
+
+void Renderer::paint(const Frame& frame, CursorStyle cursor, RowMoves moves) {
   body_.clear();
   furthest_.reset();
   wentBack_ = false;
   takeMoves(moves);
   followCursor(frame, moves.cleared);
-  if (handOver(frame, moves.cleared)) return withCursor(frame, cursor);
+  if (handOver(frame, moves.cleared)) return;
   const bool painted = claimRows(frame);
   findBlankTails(frame);
   paintCheapest(frame, cursor);
   if (painted) clearBelowScreen();
-  return withCursor(frame, cursor);
 }
 
 Renderer::PaintState Renderer::paintState() const {
@@ -354,12 +367,8 @@ std::string Renderer::withCursor(const Frame& frame, CursorStyle cursor) {
   // does (typing too). One that goes back over itself, or leaves the cursor to jump back
   // to its place after it, hides the cursor while it is written.
   const CursorPosition target{cursorRow(frame), cursorColumn(frame)};
-  const bool jumpsAbout = wentBack_ ||
-                          planMove(target.row, target.column, &frame).kind == Move::Kind::kAddress;
-  if (jumpsAbout && body_.size() > kFlickerBytes && cursorVisible_ != false) {
-    out += caps_.hideCursor;
-    cursorVisible_ = false;
-  }
+  out += hideWhileFlickering(wentBack_ || planMove(target.row, target.column, &frame).kind ==
+                                              Move::Kind::kAddress);
   out += body_;
   body_.clear();
   moveTo(target.row, target.column, &frame);
@@ -375,6 +384,13 @@ std::string Renderer::withCursor(const Frame& frame, CursorStyle cursor) {
     shapeChanged_ = true;
   }
   return out;
+}
+
+// The hide before a paint that would show the cursor jumping about: none for a short one.
+std::string Renderer::hideWhileFlickering(bool jumpsAbout) {
+  if (!jumpsAbout || body_.size() <= kFlickerBytes || cursorVisible_ == false) return {};
+  cursorVisible_ = false;
+  return caps_.hideCursor;
 }
 
 void Renderer::paintRow(const Frame& frame, int row, bool eraseBelow) {
@@ -738,23 +754,27 @@ std::string Renderer::enter() const { return caps_.modesOn(); }
 
 // Sends only what the terminal's known state does not already make true.
 std::string Renderer::leave(const Frame& frame) {
-  int lowest = top_ - 1;
-  for (int row = top_; row <= lastRow(); ++row) {
-    if (rowState(row) != RowState::kForeign && isDrawnRow(frame, row)) lowest = row;
-  }
-  const int target = terminalRow(std::max(lowest + 1, std::min(frame.cursor.row, lastRow() + 1)));
   std::string out;
   if (!ownColours_) out += caps_.resetAttributes;
   if (std::exchange(shapeChanged_, false)) out += caps_.resetCursorStyle;
   if (cursorVisible_ != true) out += caps_.showCursor;
   out += caps_.modesOff();
-  if (target > visibleRows_) {
-    out += caps_.moveTo(visibleRows_, 1) + "\r\n";
-  } else if (cursor_ != CursorPosition{top_ + std::max(target, 1) - 1, left_}) {
-    out += caps_.moveTo(std::max(target, 1), 1);
-  }
+  out += leaveMove(frame);
   forget();
   return out;
+}
+
+// To column 1 below what the frame shows (or the cursor, if lower); empty when the cursor
+// is there already.
+std::string Renderer::leaveMove(const Frame& frame) const {
+  int lowest = top_ - 1;
+  for (int row = top_; row <= lastRow(); ++row) {
+    if (rowState(row) != RowState::kForeign && isDrawnRow(frame, row)) lowest = row;
+  }
+  const int target = terminalRow(std::max(lowest + 1, std::min(frame.cursor.row, lastRow() + 1)));
+  if (target > visibleRows_) return caps_.moveTo(visibleRows_, 1) + "\r\n";
+  if (cursor_ == CursorPosition{top_ + std::max(target, 1) - 1, left_}) return {};
+  return caps_.moveTo(std::max(target, 1), 1);
 }
 
 std::string Renderer::leaveBlind() const {

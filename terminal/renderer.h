@@ -59,6 +59,9 @@ class Renderer {
   // changed. The moves are the screen's since the last frame: the terminal's rows,
   // the shell's among them, move up with the screen's.
   std::string render(const Frame& frame, CursorStyle cursor, RowMoves moves = {});
+  // The same for the run's last frame, with leave() to follow at once: the cursor stays
+  // as it is, since leave() shows it, unless the paint would flicker.
+  std::string renderLast(const Frame& frame, RowMoves moves = {});
 
   std::string bells(int count) const;
   // The screen row on the terminal's first row: 1 unless the terminal has fewer rows
@@ -112,6 +115,7 @@ class Renderer {
 
   void setSize(int rows, int columns);
   // The steps of render(), in order.
+  void paint(const Frame& frame, CursorStyle cursor, RowMoves moves);
   void takeMoves(RowMoves moves);
   void followCursor(const Frame& frame, bool cleared);
   void followCursorColumn(const Frame& frame, bool cleared);
@@ -127,6 +131,8 @@ class Renderer {
   void paintRows(const Frame& frame);
   void clearBelowScreen();
   std::string withCursor(const Frame& frame, CursorStyle cursor);
+  std::string hideWhileFlickering(bool jumpsAbout);
+  std::string leaveMove(const Frame& frame) const;
 
   void paintRowsFrom(const Frame& frame, int first, bool eraseBelow);
   void paintRow(const Frame& frame, int row, bool eraseBelow);

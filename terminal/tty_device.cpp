@@ -68,6 +68,7 @@ void TtyDevice::sendEnter() {
 }
 
 TtyDevice::~TtyDevice() {
+  if (wayOutSent_) return;
   try {
     session_.write(renderer_.leave(frame_));
   } catch (const EndedBySignal&) {
@@ -92,18 +93,36 @@ std::optional<CursorPosition> TtyDevice::askCursorPosition(Milliseconds timeout)
 }
 
 void TtyDevice::show(Screen& screen, CursorStyle cursor) {
+  const int bells = takeFrame(screen);
+  cursor_ = cursor;
+  std::string out = renderer_.render(frame_, cursor_, screen.takeRowMoves());
+  out += renderer_.bells(bells);
+  if (!out.empty()) session_.write(out);
+}
+
+void TtyDevice::showLast(Screen& screen) {
+  const int bells = takeFrame(screen);
+  std::string out = renderer_.renderLast(frame_, screen.takeRowMoves());
+  out += renderer_.bells(bells);
+  out += renderer_.leave(frame_);
+  session_.write(out);
+  // Nothing left to repaint, and a stop or a crash from here on finds the terminal put back.
+  wayOutSent_ = true;
+  session_.setLeaveBytes({});
+  session_.setEnterBytes({});
+}
+
+// The screen taken for a frame, its transcript to the printer; gives its bells.
+int TtyDevice::takeFrame(Screen& screen) {
   sendEnter();  // keypad mode before the first key is read
   session_.dispatchSignals();
   if (keyboard_ != nullptr) keyboard_->waitWhileHeld();
   frame_.copyFrom(screen);
-  cursor_ = cursor;
   frameShown_ = true;
   const int bells = screen.takeBells();
   const std::string transcript = screen.takeTranscript();
   if (printer_.on()) printer_.write(options_.characters.streamText(transcript));
-  std::string out = renderer_.render(frame_, cursor_, screen.takeRowMoves());
-  out += renderer_.bells(bells);
-  if (!out.empty()) session_.write(out);
+  return bells;
 }
 
 void TtyDevice::measure() {
@@ -114,6 +133,7 @@ void TtyDevice::measure() {
 
 // After a size change or a resume the terminal may show anything: paint it all.
 void TtyDevice::repaint() {
+  if (wayOutSent_) return;
   measure();
   if (!frameShown_) return;
   session_.write(renderer_.render(frame_, cursor_));

@@ -2,7 +2,8 @@
 // and feeds the printer copy; a size change or a resume repaints everything; Ctrl-Z
 // leaves the terminal as the shell wants it before stopping. Keys come from the same
 // terminal or from a redirected input. Owning it is owning the terminal: its end puts
-// the terminal back, the screen left as drawn and the cursor below it.
+// the terminal back (the last show does it along with its frame), the screen left as
+// drawn and the cursor below it.
 #pragma once
 
 #include <sys/ioctl.h>
@@ -44,12 +45,15 @@ class TtyDevice final : public ConsoleDevice {
   ScreenGeometry geometry() const { return geometry_; }
 
   void show(Screen& screen, CursorStyle cursor) override;
+  // The frame and the way out in one write; from then on the terminal is the shell's.
+  void showLast(Screen& screen) override;
   KeySource& keys() override { return *keys_; }
   bool interactive() const override { return keyboard_ != nullptr; }
   void finish() override { printer_.stop(); }
 
  private:
   TtyDevice(TerminalCapabilities capabilities, TtyDeviceOptions options, winsize size);
+  int takeFrame(Screen& screen);
   void repaint();
   void suspend();
   void togglePrinter();
@@ -68,6 +72,7 @@ class TtyDevice final : public ConsoleDevice {
   CursorStyle cursor_ = CursorStyle::kHidden;
   bool entered_ = false;     // the enter bytes sent
   bool frameShown_ = false;  // a frame has been shown: a repaint has something to paint
+  bool wayOutSent_ = false;  // the way out sent with the last frame
 };
 
 }  // namespace kelpo

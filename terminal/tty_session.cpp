@@ -255,7 +255,7 @@ void restoreOnTerminate() {
 
 void copyInto(char* target, std::size_t capacity, std::size_t& length, std::string_view bytes) {
   length = std::min(bytes.size(), capacity);
-  std::memcpy(target, bytes.data(), length);
+  if (length > 0) std::memcpy(target, bytes.data(), length);  // an empty view may hold no data
 }
 
 }  // namespace

@@ -820,9 +820,20 @@ TEST(PseudoTerminalTest, TheConfiguratorsMenuAsTheScriptedRunSawIt) {
   ASSERT_TRUE(run.waitForText(17, "Which Option would you like to edit [0-8]? "));
   run.settle();
   EXPECT_TRUE(showsScreen(run.screen(), scripted.prompts[0]));
-  ASSERT_TRUE(run.quitFromTheMenu());
+  run.send("0\r");
+  ASSERT_TRUE(run.waitForText(18, "Is all the above information correct? "));
+  run.send("Y\r");
+  ASSERT_TRUE(run.waitForText(1, "Would you Like to edit the SECURITY.NOT file? "));
+  run.settle();
+  const std::size_t beforeEnd = run.output().size();
+  run.send("N\r");
   EXPECT_EQ(run.waitForExit(), 0);
   EXPECT_TRUE(showsScreen(run.screen(), scripted.end));
+  // The cursor, shown at the last question, stays shown to the end: the last clear goes
+  // out with the way out, not hidden first only to be shown again.
+  const std::string end = run.output().substr(beforeEnd);
+  EXPECT_EQ(end.find("\x1b[?25"), std::string::npos) << ::testing::PrintToString(end);
+  EXPECT_TRUE(run.screen().cursorVisible());
   std::ifstream real(base / "real" / "KELPO.CFG", std::ios::binary);
   std::ifstream expected(base / "scripted" / "KELPO.CFG", std::ios::binary);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(real), {}),

@@ -286,9 +286,9 @@ TEST(RendererTest, EachEntryShowsASessionsScreens) {
                                   {11, 2, "Edit or add # 1-5 (or 0 to save and exit) ", 0x1F}};
   const std::pair<std::uint8_t, const std::vector<Text>*> screens[] = {
       {0x0D, &menu}, {0x03, &prompt}, {0x0D, &menu}, {0x1D, &list}, {0x07, nullptr}};
-  for (const char* name : {"xterm-256color", "xterm", "linux", "screen-256color", "tmux-256color",
-                           "rxvt-unicode-256color", "st-256color", "putty-256color", "vt220",
-                           "vt100", "ansi"}) {
+  for (const char* name :
+       {"xterm-256color", "xterm", "linux", "screen-256color", "tmux-256color",
+        "rxvt-unicode-256color", "st-256color", "putty-256color", "vt220", "vt100", "ansi"}) {
     SCOPED_TRACE(name);
     Painter p(name);
     for (const auto& [colour, texts] : screens) {
@@ -325,8 +325,15 @@ TEST(RendererTest, BlanksChangeOnlyTheBackground) {
   EXPECT_EQ(bytes.find('m'), std::string::npos) << ::testing::PrintToString(bytes);
 }
 
+std::size_t occurrences(const std::string& bytes, const std::string& text) {
+  std::size_t n = 0;
+  for (auto at = bytes.find(text); at != std::string::npos; at = bytes.find(text, at + 1)) ++n;
+  return n;
+}
+
 // The last clear and the way out together: the colours reset, the screen cleared and the
-// cursor homed once each.
+// cursor homed once each, and the cursor, shown at the prompt before, neither hidden nor
+// shown again.
 TEST(RendererTest, TheEndSendsOnlyWhatIsNotAlreadySo) {
   Painter p("xterm-256color");
   p.clear(0x0D);
@@ -335,21 +342,57 @@ TEST(RendererTest, TheEndSendsOnlyWhatIsNotAlreadySo) {
   p.show(CursorStyle::kUnderline);
   p.clear(0x07);
   p.frame.cursor = {1, 1};
-  std::string bytes = p.show(CursorStyle::kHidden, {true, 0});
-  const std::string left = p.renderer.leave(p.frame);
-  p.vt.write(left);
-  bytes += left;
-  const auto count = [&](const std::string& text) {
-    std::size_t n = 0;
-    for (auto at = bytes.find(text); at != std::string::npos; at = bytes.find(text, at + 1)) ++n;
-    return n;
-  };
-  EXPECT_EQ(count(p.caps.resetAttributes), 1u) << ::testing::PrintToString(bytes);
-  EXPECT_EQ(count(p.caps.moveTo(1, 1)), 0u) << ::testing::PrintToString(bytes);
-  EXPECT_EQ(count(p.caps.clearScreen), 1u) << ::testing::PrintToString(bytes);
+  std::string bytes = p.renderer.renderLast(p.frame, {true, 0});
+  bytes += p.renderer.leave(p.frame);
+  p.vt.write(bytes);
+  const std::string shown = ::testing::PrintToString(bytes);
+  EXPECT_EQ(occurrences(bytes, p.caps.resetAttributes), 1u) << shown;
+  EXPECT_EQ(occurrences(bytes, p.caps.moveTo(1, 1)), 0u) << shown;
+  EXPECT_EQ(occurrences(bytes, p.caps.clearScreen), 1u) << shown;
+  EXPECT_EQ(occurrences(bytes, p.caps.hideCursor), 0u) << shown;
+  EXPECT_EQ(occurrences(bytes, p.caps.showCursor), 0u) << shown;
   EXPECT_EQ(p.vt.cursorRow(), 0);
   EXPECT_TRUE(p.vt.cursorVisible());
   EXPECT_EQ(p.vt.cell(10, 1).character, 0u);
+}
+
+// The last frame hides the cursor only for a paint that would flicker, and the way out
+// shows it exactly when it is hidden by then.
+TEST(RendererTest, TheLastFrameHidesTheCursorOnlyWhereItWouldFlicker) {
+  struct Case {
+    const char* name;
+    CursorStyle before;
+    bool fullPaint;  // twenty rows written again, not one word
+    std::size_t hides;
+    std::size_t shows;
+  };
+  const Case cases[] = {
+      {"a word, cursor shown", CursorStyle::kUnderline, false, 0, 0},
+      {"every row, cursor shown", CursorStyle::kUnderline, true, 1, 1},
+      {"a word, cursor hidden", CursorStyle::kHidden, false, 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Painter p("xterm-256color");
+    p.clear(0x07);
+    p.fill(3, 1, "Hit any key to return to system", 0x07);
+    p.frame.cursor = {3, 32};
+    p.show(c.before);
+    if (c.fullPaint) {
+      for (int row = 1; row <= 20; ++row) p.fill(row, 1, "row " + std::to_string(row), 0x1E);
+    } else {
+      p.fill(5, 1, "*Break*", 0x07);
+    }
+    p.frame.cursor = {6, 1};
+    std::string bytes = p.renderer.renderLast(p.frame);
+    bytes += p.renderer.leave(p.frame);
+    p.vt.write(bytes);
+    const std::string shown = ::testing::PrintToString(bytes);
+    EXPECT_EQ(occurrences(bytes, p.caps.hideCursor), c.hides) << shown;
+    EXPECT_EQ(occurrences(bytes, p.caps.showCursor), c.shows) << shown;
+    EXPECT_TRUE(p.vt.cursorVisible());
+    p.expectShown();
+  }
 }
 
 TEST(RendererTest, ScrollingAtTheBottomScrollsTheTerminal) {
