@@ -91,6 +91,12 @@ std::string_view codesetOfName(std::string_view name) {
   return rest.substr(0, rest.find('@'));
 }
 
+// Whether a locale name's codeset is UTF-8, in the spellings locale names use.
+bool namesUtf8(std::string_view codeset) {
+  const std::string lower = lowerCase(codeset);
+  return lower == "utf-8" || lower == "utf8";
+}
+
 // The character set of the installed locale, or nothing when it is not installed. The
 // process's own locale is put back at once: the program runs in "C" throughout. (A
 // locale object of its own, from newlocale, would spare that, but glibc leaks LOCPATH's
@@ -206,6 +212,10 @@ CharacterSet CharacterSet::ofLocale(const LocaleNames& names, PlainLocale plain)
   if (name == nullptr || std::string_view(name) == "C" || std::string_view(name) == "POSIX") {
     return plainSet;
   }
+  // The C library loads a locale only where its files' set is the one its name gives, so
+  // a name that says UTF-8 means UTF-8 installed or not. Asking would map the locale's
+  // character tables, over 100 KiB of them, for an answer already known.
+  if (namesUtf8(codesetOfName(name))) return utf8();
   if (const auto codeset = codesetOfLocale(name)) {
     if (mentionsUtf8(*codeset)) return utf8();
     return named(*codeset).value_or(plainSet);

@@ -59,7 +59,7 @@ ChosenDevice chooseDevice(const StandardModes& standard, const StartEnvironment&
   }
   // Only the entry is read: no descriptor, so that the library asks the terminal
   // nothing (its modes, its size) that the session asks itself.
-  auto caps = loadTerminalCapabilities(nullptr, -1);
+  auto caps = loadTerminalCapabilities(environment.term.c_str(), -1);
   if (!caps) {
     throw TerminalRefused("this terminal (TERM=" + quotedName(environment.term) +
                           ") cannot move its cursor; run kelpocfg in one that can");

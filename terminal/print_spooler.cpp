@@ -14,8 +14,8 @@
 #include <utility>
 
 #include "console/failure.h"
-#include "console/write_loop.h"
 #include "terminal/tty_session.h"
+#include "terminal/write_all.h"
 
 extern char** environ;
 
@@ -103,12 +103,10 @@ bool PrintSpooler::toggle() {
 void PrintSpooler::write(std::string_view text) {
   if (!on()) return;
   const int fd = pipe_;
-  const int error = writeAllThrough(
-      text, [fd](const char* data, std::size_t size) { return ::write(fd, data, size); },
-      [this, fd] {
-        session_.awaitOrEnd(fd, POLLOUT);
-        return true;
-      });
+  const int error = writeAll(fd, text, [this, fd] {
+    session_.awaitOrEnd(fd, POLLOUT);
+    return true;
+  });
   if (error != 0) stop();
 }
 

@@ -8,7 +8,6 @@
 #include <term.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <string_view>
 
 namespace kelpo {
@@ -37,6 +36,7 @@ int sgrBackground(int colour) {
                               : kSgrBrightBackground + colour - kBrightHalf;
 }
 std::string sgr(std::string_view parameters) { return "\x1b[" + std::string(parameters) + "m"; }
+std::string sgr(int number) { return sgr(std::to_string(number)); }
 
 // The Linux console's own cursor shapes (CSI ? n c): underline and lower half.
 constexpr const char* kLinuxUnderlineCursor = "\x1b[?2c";
@@ -128,13 +128,13 @@ bool setupFor(const char* name, int fd) {
 // several can go in one sequence.
 bool plainSgrColours(const TerminalCapabilities& caps) {
   for (int colour = 0; colour < std::min(caps.colours, 2 * kBrightHalf); ++colour) {
-    if (caps.foreground(colour) != sgr(std::to_string(sgrForeground(colour))) ||
-        caps.background(colour) != sgr(std::to_string(sgrBackground(colour)))) {
+    if (caps.foreground(colour) != sgr(sgrForeground(colour)) ||
+        caps.background(colour) != sgr(sgrBackground(colour))) {
       return false;
     }
   }
-  return caps.resetAttributes.find("\x1b[m") != std::string::npos ||
-         caps.resetAttributes.find("\x1b[0m") != std::string::npos;
+  return caps.resetAttributes.find(sgr("")) != std::string::npos ||
+         caps.resetAttributes.find(sgr(kSgrReset)) != std::string::npos;
 }
 
 constexpr std::string_view kDecscusr = "\x1b[%p1%d q";
@@ -214,7 +214,7 @@ std::string combinedAttributes(const TerminalCapabilities& caps, const Attribute
   add(change.blink, kSgrBlink);
   add(change.reverse, kSgrReverse);
   add(change.foreground >= 0, sgrForeground(change.foreground));
-  add(change.background >= 0, kSgrBackground + change.background);
+  add(change.background >= 0, sgrBackground(change.background));
   // Not known: sgr0 in full, since it may do more than SGR 0 (xterm's resets the
   // character set too).
   std::string out = change.known ? "" : caps.resetAttributes;
@@ -278,8 +278,7 @@ std::string TerminalCapabilities::attributes(const AttributeChange& change) cons
 }
 
 std::optional<TerminalCapabilities> loadTerminalCapabilities(const char* name, int fd) {
-  const char* requested = name != nullptr ? name : std::getenv("TERM");
-  std::string usedName = requested != nullptr ? requested : "";
+  std::string usedName = name != nullptr ? name : "";
   if (usedName.empty() || !setupFor(usedName.c_str(), fd)) {
     const bool wide = usedName.find("256color") != std::string::npos;
     usedName = wide ? "xterm-256color" : "xterm";
@@ -307,10 +306,10 @@ std::optional<TerminalCapabilities> loadTerminalCapabilities(const char* name, i
   caps.eraseCharacter = parametrisedCapability("ech", 1);
   caps.clearToScreenEnd = capabilityOr("ed", "\x1b[J");
   caps.clearScreen = clearScreenOf(caps);
-  caps.resetAttributes = capabilityOr("sgr0", "\x1b[m");
-  caps.bold = capabilityOr("bold", "\x1b[1m");
-  caps.blink = capabilityOr("blink", "\x1b[5m");
-  caps.reverse = capabilityOr("rev", "\x1b[7m");
+  caps.resetAttributes = capabilityOr("sgr0", sgr(""));
+  caps.bold = capabilityOr("bold", sgr(kSgrBold));
+  caps.blink = capabilityOr("blink", sgr(kSgrBlink));
+  caps.reverse = capabilityOr("rev", sgr(kSgrReverse));
   caps.hideCursor = capabilityOr("civis", "\x1b[?25l");
   caps.showCursor = capabilityOr("cnorm", "\x1b[?25h");
   // Where the terminal can set the shape but names no reset, 0 is the usual default.

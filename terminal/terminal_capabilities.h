@@ -93,7 +93,7 @@ struct TerminalCapabilities {
   std::string modesOff() const;
 };
 
-// The entry for the terminal name (nullptr: $TERM) with fd as the terminal. An unset or
+// The entry for the terminal name with fd as the terminal. An empty (or null) or
 // unknown name falls back to xterm-256color when it contains "256color", otherwise to
 // xterm. Nothing when the entry cannot address the cursor (dumb, or no entry at all).
 std::optional<TerminalCapabilities> loadTerminalCapabilities(const char* name, int fd);

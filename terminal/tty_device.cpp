@@ -42,10 +42,6 @@ TtyDevice::TtyDevice(TerminalCapabilities capabilities, TtyDeviceOptions options
       renderer_(caps_, options.characters, geometry_, size.ws_row, size.ws_col),
       printer_(session_),
       frame_(geometry_) {
-  if (!options.keysFromTerminal) {
-    // Pastes and Alt matter only to whoever reads the terminal's keys: not this run.
-    caps_.pasteOn = caps_.pasteOff = caps_.metaOn = caps_.metaOff = "";
-  }
   if (options.keysFromTerminal) {
     auto keyboard = std::make_unique<TtyKeyboard>(
         session_, options.inFd, KeyDecoder(caps_.keys, options.characters, options.escapeTimeout),
@@ -53,6 +49,8 @@ TtyDevice::TtyDevice(TerminalCapabilities capabilities, TtyDeviceOptions options
     keyboard_ = keyboard.get();
     keys_ = std::move(keyboard);
   } else {
+    // Pastes and Alt matter only to whoever reads the terminal's keys: not this run.
+    caps_.pasteOn = caps_.pasteOff = caps_.metaOn = caps_.metaOff = "";
     keys_ = std::make_unique<StreamKeys>(session_, options.inFd, options.characters);
   }
   session_.setRepaint([this] { repaint(); });

@@ -20,8 +20,8 @@
 #include <stdexcept>
 
 #include "console/failure.h"
-#include "console/write_loop.h"
 #include "terminal/raw_modes.h"
+#include "terminal/write_all.h"
 
 namespace kelpo {
 namespace {
@@ -86,10 +86,8 @@ void writeRaw(const char* bytes, std::size_t length) {
   const int fd = processWide.screenFd;
   if (fd < 0) return;
   // A terminal that is gone (EIO) or full leaves nothing more to do.
-  std::ignore = writeAllThrough(
-      std::string_view(bytes, length),
-      [fd](const char* data, std::size_t size) { return ::write(fd, data, size); },
-      [fd] { return roomWithin(fd, kEmergencyRoomWaitMs); });
+  std::ignore = writeAll(fd, std::string_view(bytes, length),
+                         [fd] { return roomWithin(fd, kEmergencyRoomWaitMs); });
 }
 
 // A description of the screen's own (a terminal's, or a pipe's where the output is
@@ -539,14 +537,12 @@ void TtySession::suspend() {
 
 int TtySession::writeToScreen(std::string_view bytes) {
   const int fd = writeFd_;
-  return writeAllThrough(
-      bytes, [fd](const char* data, std::size_t size) { return ::write(fd, data, size); },
-      [this, fd] {
-        // The run is ending (the way out is written): what can still go, goes.
-        if (processWide.gone != 0) return roomWithin(fd, kEmergencyRoomWaitMs);
-        awaitOrEnd(fd, POLLOUT);
-        return true;
-      });
+  return writeAll(fd, bytes, [this, fd] {
+    // The run is ending (the way out is written): what can still go, goes.
+    if (processWide.gone != 0) return roomWithin(fd, kEmergencyRoomWaitMs);
+    awaitOrEnd(fd, POLLOUT);
+    return true;
+  });
 }
 
 void TtySession::write(std::string_view bytes) {
