@@ -25,7 +25,6 @@ namespace {
 
 // More than any game file needs; a larger one is checked as far as this.
 constexpr std::size_t kLargestChecked = 1 << 20;
-constexpr char kCtrlZ = '\x1A';
 
 // One field as the game read it: where it lies in the bytes and in a person's lines.
 struct ReadField {
@@ -105,7 +104,7 @@ std::string FileCheck::shownSetting(const Settings& settings, Setting setting) c
 // What a text editor shows differently from the game: lines ended by LF alone, the
 // Ctrl-Z the game stops at, NUL bytes.
 void FileCheck::checkBytes() {
-  const std::size_t stop = std::min(bytes_.find(kCtrlZ), bytes_.size());
+  const std::size_t stop = std::min(bytes_.find(kEndOfFileByte), bytes_.size());
   int lastNulLine = 0;
   for (std::size_t i = 0; i < stop; ++i) {
     if (bytes_[i] == '\n' && (i == 0 || bytes_[i - 1] != '\r')) {

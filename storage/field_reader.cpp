@@ -9,7 +9,6 @@
 namespace kelpo {
 namespace {
 
-constexpr char kCtrlZ = '\x1A';
 constexpr std::size_t kBlockSize = 4096;
 
 // Adds one byte to a field, which can never grow past the longest text.
@@ -51,7 +50,7 @@ int FieldReader::peek() {
     position_ = 0;
   }
   const char c = window_[position_];
-  return c == kCtrlZ ? kEnd : static_cast<unsigned char>(c);
+  return c == kEndOfFileByte ? kEnd : static_cast<unsigned char>(c);
 }
 
 bool FieldReader::atEnd() { return peek() == kEnd; }

@@ -17,6 +17,9 @@ namespace kelpo {
 // The longest text the program holds; a longer field is "Out of string space".
 inline constexpr std::size_t kMaxTextLength = 32767;
 
+// A Ctrl-Z: both files end there when read, whatever follows it.
+inline constexpr char kEndOfFileByte = '\x1A';
+
 class FieldReader {
  public:
   // Fills the buffer with the next bytes and returns their count; 0 at the end.

@@ -9,15 +9,13 @@
 #include <algorithm>
 
 #include "storage/errno_failures.h"
+#include "storage/field_reader.h"
 #include "storage/file_handle.h"
 #include "storage/file_system_seam.h"
 #include "storage/save_steps.h"
 
 namespace kelpo {
 namespace {
-
-// Both files' loads take a Ctrl-Z as the end of the file.
-constexpr char kEndOfFile = '\x1A';
 
 // The old bytes a write from the start covers, and the old length: all a failed save
 // needs to put the old file back.
@@ -85,7 +83,7 @@ void saveInPlace(FileSystem& files, FileHandle& file, const struct stat& status,
   // A shrinking file gets the new bytes and one Ctrl-Z in one write, made durable before
   // the cut: a kill between the two leaves a file that loads as the new one.
   std::string written(bytes);
-  if (shrinks) written += kEndOfFile;
+  if (shrinks) written += kEndOfFileByte;
   Covered old;
   if (const int error = readCovered(files, fd, oldLength, written.size(), old); error != 0) {
     throwFileFailure(error);
