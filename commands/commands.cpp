@@ -22,15 +22,20 @@
 namespace kelpo {
 namespace {
 
+std::string unknownSetting(bool withReserved) {
+  return "unknown setting; the settings are " + listedNames(withReserved);
+}
+
 class Run {
  public:
   Run(const GameDirectory& directory, const CharacterSet& set, CommandOutput& output)
       : directory_(directory), set_(set), output_(output) {}
 
-  int readOut(const CommandRequest& request);
-  int change(const CommandRequest& request);
+  int perform(const CommandRequest& request);
 
  private:
+  int readOut(const CommandRequest& request);
+  int change(const CommandRequest& request);
   void tell(std::string_view subject, std::string_view text);
   void tellFailure(const RuntimeFailure& failure);
   std::string quoted(std::string_view text) const { return messageQuoted(text, set_); }
@@ -53,6 +58,15 @@ class Run {
   const CharacterSet& set_;
   CommandOutput& output_;
 };
+
+int Run::perform(const CommandRequest& request) {
+  // A name --get does not know is refused before anything is read or changed.
+  if (request.get && !settingNamed(*request.get)) {
+    tell(quoted(*request.get), unknownSetting(true));
+    return kCommandRefused;
+  }
+  return request.changes.empty() ? readOut(request) : change(request);
+}
 
 void Run::tell(std::string_view subject, std::string_view text) {
   output_.err += "kelpocfg: ";
@@ -123,7 +137,7 @@ bool Run::applySet(const std::string& argument, Settings& settings) {
   const std::string_view text = std::string_view(argument).substr(equals + 1);
   const auto setting = settingNamed(name);
   if (!setting) {
-    tell(quoted(name), "unknown setting; the settings are " + listedNames(false));
+    tell(quoted(name), unknownSetting(false));
     return false;
   }
   if (*setting == Setting::kReservedNumber) {
@@ -294,13 +308,7 @@ int runCommands(const CommandRequest& request, const GameDirectory& directory,
     }
   }
   Run run(directory, set, output);
-  // A name --get does not know is refused before anything is read or changed.
-  if (taken.get && !settingNamed(*taken.get)) {
-    output.err += "kelpocfg: " + messageQuoted(*taken.get, set) +
-                  ": unknown setting; the settings are " + listedNames(true) + "\n";
-    return kCommandRefused;
-  }
-  return taken.changes.empty() ? run.readOut(taken) : run.change(taken);
+  return run.perform(taken);
 }
 
 }  // namespace kelpo
