@@ -190,7 +190,7 @@ void FileCheck::checkNumber(const ReadField& field, Setting setting, std::int32_
     }
   }
   if (setting == Setting::kHighestNumber) {
-    if (value == 0 || value > kLargestHighestNumber) {
+    if (highestNumberFallsBack(value)) {
       report(field.line, "the game reads " + read + " as " + name + "=" +
                              std::to_string(kFallbackHighestNumber) +
                              (value == 0 ? ": 0 leaves no number to guess"
@@ -267,7 +267,7 @@ void FileCheck::checkSettings() {
       if (ownLine) checkText(*field, setting, settings);
     } else {
       if (ownLine) checkNumber(*field, setting, number);
-      if (setting == Setting::kHighestNumber && (number == 0 || number > kLargestHighestNumber)) {
+      if (setting == Setting::kHighestNumber && highestNumberFallsBack(number)) {
         number = kFallbackHighestNumber;
       }
       shown.push_back(std::string(entry.name) + "=" + std::to_string(number));

@@ -26,7 +26,7 @@ Settings readSettings(FieldReader& reader) {
     loaded.highestNumber = kFallbackHighestNumber;
   } else {
     loaded.highestNumber = reader.readInt16();
-    if (loaded.highestNumber == 0 || loaded.highestNumber > kLargestHighestNumber) {
+    if (highestNumberFallsBack(loaded.highestNumber)) {
       loaded.highestNumber = kFallbackHighestNumber;
     }
   }

@@ -15,6 +15,12 @@ class GameDirectory;
 inline constexpr std::int16_t kFallbackHighestNumber = 100;
 inline constexpr std::int16_t kLargestHighestNumber = 1000;
 
+// A highest number read from the file that the game cannot use (0, or above the
+// largest), and so takes as the fallback.
+constexpr bool highestNumberFallsBack(std::int32_t read) {
+  return read == 0 || read > kLargestHighestNumber;
+}
+
 // Each member starts at the setting's default.
 struct Settings {
   std::string sysopName = "Tamsel";
