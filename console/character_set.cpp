@@ -30,6 +30,18 @@ bool mentionsUtf8(std::string_view text) {
   return lower.find("utf-8") != std::string::npos || lower.find("utf8") != std::string::npos;
 }
 
+using GlyphTable = std::array<std::string, 256>;
+
+// Each code page byte's glyph as the set writes it; an empty string where the set lacks it.
+template <typename Encode>
+std::shared_ptr<const GlyphTable> glyphTableOf(Encode encode) {
+  auto table = std::make_shared<GlyphTable>();
+  for (int byte = 0; byte < 256; ++byte) {
+    (*table)[byte] = encode(glyphOf(static_cast<std::uint8_t>(byte)));
+  }
+  return table;
+}
+
 // One open iconv conversion, closed with its owner.
 class Conversion {
  public:
@@ -124,13 +136,11 @@ LocaleNames LocaleNames::ofEnvironment() {
 }
 
 CharacterSet CharacterSet::utf8() {
-  static const auto glyphs = [] {
-    auto table = std::make_shared<std::array<std::string, 256>>();
-    for (int byte = 0; byte < 256; ++byte) {
-      appendUtf8((*table)[byte], glyphOf(static_cast<std::uint8_t>(byte)));
-    }
-    return table;
-  }();
+  static const auto glyphs = glyphTableOf([](char32_t glyph) {
+    std::string utf8;
+    appendUtf8(utf8, glyph);
+    return utf8;
+  });
   CharacterSet set;
   set.name_ = "UTF-8";
   set.utf8_ = true;
@@ -139,14 +149,9 @@ CharacterSet CharacterSet::utf8() {
 }
 
 CharacterSet CharacterSet::asciiPictures() {
-  static const auto glyphs = [] {
-    auto table = std::make_shared<std::array<std::string, 256>>();
-    for (int byte = 0; byte < 256; ++byte) {
-      const char32_t glyph = glyphOf(static_cast<std::uint8_t>(byte));
-      if (glyph >= 0x20 && glyph < 0x7F) (*table)[byte] = static_cast<char>(glyph);
-    }
-    return table;
-  }();
+  static const auto glyphs = glyphTableOf([](char32_t glyph) {
+    return glyph >= 0x20 && glyph < 0x7F ? std::string(1, static_cast<char>(glyph)) : std::string();
+  });
   CharacterSet set;
   set.name_ = "ASCII pictures";
   set.pictures_ = true;
@@ -163,21 +168,19 @@ std::optional<CharacterSet> CharacterSet::named(std::string_view codeset) {
   Conversion toUtf8("UTF-8", name.c_str());
   if (!fromUtf8.ok() || !toUtf8.ok()) return std::nullopt;
 
-  auto glyphs = std::make_shared<std::array<std::string, 256>>();
-  for (int byte = 0; byte < 256; ++byte) {
+  auto glyphs = glyphTableOf([&](char32_t glyph) {
     std::string utf8;
-    appendUtf8(utf8, glyphOf(static_cast<std::uint8_t>(byte)));
+    appendUtf8(utf8, glyph);
     Conversion::Result encoded = fromUtf8.convert(utf8);
     const bool control = std::any_of(encoded.output.begin(), encoded.output.end(), [](char c) {
       return isControl(static_cast<unsigned char>(c));
     });
     // Only an encoding that reads back as the same glyph: EUC-JP, say, writes the yen
     // sign as a backslash, which would type back as one.
-    if (encoded.error == 0 && !encoded.output.empty() && !control &&
-        toUtf8.convert(encoded.output).output == utf8) {
-      (*glyphs)[byte] = std::move(encoded.output);
-    }
-  }
+    const bool exact = encoded.error == 0 && !encoded.output.empty() && !control &&
+                       toUtf8.convert(encoded.output).output == utf8;
+    return exact ? std::move(encoded.output) : std::string();
+  });
 
   auto typed = std::make_shared<std::array<ByteMeaning, 256>>();
   bool singleByte = true;
