@@ -35,7 +35,7 @@ constexpr std::string_view kStandardOutput = "standard output";
 
 int printed(std::string_view text) {
   const int error = kelpo::writeAll(STDOUT_FILENO, text);
-  if (error == 0) return kelpo::kExitNormal;
+  if (error == 0) return kelpo::kExitSuccess;
   kelpo::tellOnStandardError(kStandardOutput, std::strerror(error));
   return kelpo::kExitFailure;
 }

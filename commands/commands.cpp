@@ -63,7 +63,7 @@ int Run::perform(const CommandRequest& request) {
   // A name --get does not know is refused before anything is read or changed.
   if (request.get && !settingNamed(*request.get)) {
     tell(quoted(*request.get), unknownSetting(true));
-    return kCommandRefused;
+    return kExitRefused;
   }
   return request.changes.empty() ? readOut(request) : change(request);
 }
@@ -93,23 +93,23 @@ int Run::get(const Settings& settings, std::string_view name) {
   const Setting setting = settingNamed(name).value();  // known: see runCommands
   if (!isTextSetting(setting)) {
     output_.out += std::to_string(numberOf(settings, setting)) + "\n";
-    return kCommandDone;
+    return kExitSuccess;
   }
   const auto text = glyphText(textOf(settings, setting), set_);
   if (!text) {
     tell(name, "holds a character that " + set_.name() +
                    " cannot show; '--show' gives the value in $'...' form");
-    return kCommandFailed;
+    return kExitFailure;
   }
   output_.out += *text + "\n";
-  return kCommandDone;
+  return kExitSuccess;
 }
 
 int Run::readOutOf(const CommandRequest& request, const Settings& settings,
                    const LockoutList& list) {
   if (request.show) show(settings, list);
   if (request.get) return get(settings, *request.get);
-  return kCommandDone;
+  return kExitSuccess;
 }
 
 // Reads the files as the game does, creating, changing and locking nothing.
@@ -121,7 +121,7 @@ int Run::readOut(const CommandRequest& request) {
     return readOutOf(request, settings, list);
   } catch (const RuntimeFailure& failure) {
     tellFailure(failure);
-    return kCommandFailed;
+    return kExitFailure;
   }
 }
 
@@ -244,7 +244,7 @@ int Run::change(const CommandRequest& request) {
     }
   } catch (const AnotherEditor& refused) {
     tell({}, refused.what());
-    return kCommandFailed;
+    return kExitFailure;
   }
   const auto anyChange = [&](bool set) {
     return std::any_of(request.changes.begin(), request.changes.end(),
@@ -269,7 +269,7 @@ int Run::change(const CommandRequest& request) {
                              : applyLockout(change, list, listChanged);
       refused = refused || !taken;
     }
-    if (refused) return kCommandRefused;
+    if (refused) return kExitRefused;
 
     if (listChanged) upperCaseFilledPrefix(list);
     const std::string settingsBytes = settingsFileBytes(settings);
@@ -289,7 +289,7 @@ int Run::change(const CommandRequest& request) {
     return readOutOf(request, settings, list);
   } catch (const RuntimeFailure& failure) {
     tellFailure(failure);
-    return kCommandFailed;
+    return kExitFailure;
   }
 }
 

@@ -8,6 +8,7 @@
 
 #include "commands/command_request.h"
 #include "console/character_set.h"
+#include "console/exit_status.h"
 
 namespace kelpo {
 
@@ -17,11 +18,6 @@ struct CommandOutput {
   std::string out;  // for standard output
   std::string err;  // for standard error: whole lines, each starting "kelpocfg: "
 };
-
-inline constexpr int kCommandDone = 0;
-inline constexpr int kCommandFailed =
-    1;  // a file failure, another editor, or --check found something
-inline constexpr int kCommandRefused = 2;  // a value or name refused: nothing was written
 
 // Runs what the request asks in the game directory, with values in the character set
 // given, and returns the exit status.

@@ -331,9 +331,9 @@ int checkGameFiles(const GameDirectory& directory, const CharacterSet& set, Comm
     }
   } catch (const RuntimeFailure& failure) {
     output.err += "kelpocfg: " + failure.file() + ": " + std::string(failure.text()) + "\n";
-    return kCommandFailed;
+    return kExitFailure;
   }
-  return reported ? kCommandFailed : kCommandDone;
+  return reported ? kExitCheckReported : kExitSuccess;
 }
 
 }  // namespace kelpo

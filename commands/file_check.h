@@ -7,7 +7,7 @@
 
 namespace kelpo {
 
-// kCommandDone when nothing was reported, kCommandFailed otherwise.
+// kExitSuccess when nothing was reported, kExitCheckReported otherwise.
 int checkGameFiles(const GameDirectory& directory, const CharacterSet& set, CommandOutput& output);
 
 }  // namespace kelpo

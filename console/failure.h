@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "console/exit_status.h"
+
 namespace kelpo {
 
 // The failure numbers this program can meet. Numbers without an entry in the text
@@ -91,16 +93,11 @@ class EndedBySignal : public std::exception {
  public:
   explicit EndedBySignal(int signal) : signal_(signal) {}
   int signal() const { return signal_; }
-  int exitStatus() const { return 128 + signal_; }
+  int exitStatus() const { return exitStatusOfSignal(signal_); }
   const char* what() const noexcept override { return "ended by a signal"; }
 
  private:
   int signal_;
 };
-
-// Exit statuses of the program's ends.
-inline constexpr int kExitNormal = 0;
-inline constexpr int kExitFailure = 1;
-inline constexpr int kExitBreak = 130;
 
 }  // namespace kelpo

@@ -75,7 +75,7 @@ int runBody(Console& console, const std::function<void()>& body, const AsideRepo
       body();
       // Output held back until now can fail like any other and is reported as such.
       device.showLast(screen);
-      return kExitNormal;
+      return kExitSuccess;
     } catch (const std::bad_alloc&) {
       // The room for the report, the last frame and the aside is the memory the
       // program's new-handler gave back as the allocation failed (keepMemoryReserve).

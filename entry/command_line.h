@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "commands/command_request.h"
+#include "console/exit_status.h"
 
 namespace kelpo {
 
@@ -24,8 +25,6 @@ struct CommandLine {
   std::string mistake;                   // what is wrong, in one line without the program name
   CommandRequest commands;               // what the commands are asked, for kCommands
 };
-
-inline constexpr int kExitUsage = 2;
 
 // Every option is read first: a mistake anywhere wins over --help and --version.
 CommandLine parseCommandLine(int argc, char* const argv[]);

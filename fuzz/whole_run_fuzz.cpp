@@ -111,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const ScreenGeometry geometry = console.screen().geometry();
   require(at.row >= 1 && at.row <= geometry.rows && at.column >= 1 && at.column <= geometry.columns,
           "the cursor left the screen");
-  require(status == -1 || status == kExitNormal || status == kExitFailure || status == kExitBreak,
+  require(status == -1 || status == kExitSuccess || status == kExitFailure || status == kExitBreak,
           "an exit status no end gives", [&] { return std::to_string(status); });
   if (status == kExitFailure) {
     bool explained = false;

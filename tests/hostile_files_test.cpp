@@ -126,7 +126,7 @@ TEST(HostileFilesTest, ALinkToAFileNotYetThereGetsTheFileCreatedBehindIt) {
   TempDirectory game;
   fs::create_symlink("real.cfg", game.path() / "kelpo.cfg");
   const RunOutcome outcome = runConfiguratorIn(game.path(), posixFileSystem(), kSaveAndEnd);
-  EXPECT_EQ(outcome.status, kExitNormal);
+  EXPECT_EQ(outcome.status, kExitSuccess);
   EXPECT_EQ(game.entries(),
             (std::map<std::string, std::string>{{"kelpo.cfg", "link to real.cfg"},
                                                 {"real.cfg", std::string(kDefaultSettings)}}));
@@ -145,7 +145,7 @@ TEST(HostileFilesTest, AHugeFileIsReadOnlyAsFarAsItsFieldsReachInBoundedMemory) 
     std::string_view report;
   };
   const Case cases[] = {
-      {"eight lines, then the hole", kGoodSettings, "", kExitNormal, ""},
+      {"eight lines, then the hole", kGoodSettings, "", kExitSuccess, ""},
       {"the hole first, so the first field runs through it", "", "X\r\n", kExitFailure,
        "Input past end of file"},
   };
@@ -203,7 +203,7 @@ TEST(HostileFilesTest, RandomBytesEndInAFileFailureOrANormalRunAndAreKeptOnAFail
       })) << testing_support::textPicture(outcome.end);
       EXPECT_EQ(game.read("KELPO.CFG"), bytes);
     } else {
-      EXPECT_EQ(outcome.status, kExitNormal);
+      EXPECT_EQ(outcome.status, kExitSuccess);
       Settings reloaded;
       loadSettings(reloaded, GameDirectory(game.path()));
     }
@@ -285,7 +285,7 @@ const PermissionCase kPermissionCases[] = {
      kEditAndSave,
      kNineTurns,
      true,
-     kExitNormal},
+     kExitSuccess},
     {"the game directory may only be read, so an emptied list cannot go",
      {{".", fs::perms(0555)}},
      {"3", "9", "0", "Y", "Y", "1", "", "0"},
@@ -363,7 +363,7 @@ TEST(HostileFilesTest, AHangUpAtAnyKeyEndsTheRunSilentlyWithNothingHalfWritten) 
       keys += static_cast<int>(line.size()) + 1;
     }
     terminal.onPrompt([&](int) { steps.push_back(game.snapshot()); });
-    ASSERT_EQ(runConfiguratorIn(game.path(), posixFileSystem(), terminal).status, kExitNormal);
+    ASSERT_EQ(runConfiguratorIn(game.path(), posixFileSystem(), terminal).status, kExitSuccess);
     steps.push_back(game.snapshot());
   }
   for (int hangUpAt = 1; hangUpAt <= keys; ++hangUpAt) {

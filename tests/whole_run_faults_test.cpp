@@ -110,7 +110,7 @@ TEST(WholeRunFaultsTest, EveryFailedFileCallEndsTheRunWithTheOldOrTheWholeNewFil
     unfaulted.limitTransfers(kTransfer);
     std::vector<Snapshot> steps;
     const Outcome normal = runScenario(scenario, unfaulted, &steps);
-    ASSERT_EQ(normal.run.status, kExitNormal);
+    ASSERT_EQ(normal.run.status, kExitSuccess);
 
     std::map<FileCall, int> calls;
     for (const FileCall call : unfaulted.log()) ++calls[call];
@@ -137,7 +137,7 @@ TEST(WholeRunFaultsTest, EveryFailedFileCallEndsTheRunWithTheOldOrTheWholeNewFil
             // in place, may fail unreported; the run then ends as it would have.
             // Only a rewrite in place seeks.
             const bool inPlace = std::ranges::count(files.log(), FileCall::kLseek) > 0;
-            EXPECT_EQ(outcome.run.status, kExitNormal) << where;
+            EXPECT_EQ(outcome.run.status, kExitSuccess) << where;
             EXPECT_TRUE(call == FileCall::kClose || call == FileCall::kFsync ||
                         call == FileCall::kOpen || (inPlace && error != EIO))
                 << where << ": a failure went unreported";
