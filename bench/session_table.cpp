@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "support/pty_session.h"
-#include "terminal/terminal_capabilities.h"
+#include "terminal/internal/terminal_capabilities.h"
 
 namespace kelpo::bench {
 namespace {

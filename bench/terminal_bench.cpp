@@ -22,8 +22,8 @@
 #ifdef KELPO_SESSION_TABLE
 #include "session_table.h"
 #endif
-#include "terminal/renderer.h"
-#include "terminal/terminal_capabilities.h"
+#include "terminal/internal/renderer.h"
+#include "terminal/internal/terminal_capabilities.h"
 #include "screens/configurator.h"
 #include "storage/game_directory.h"
 

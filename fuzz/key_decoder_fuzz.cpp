@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "terminal/key_decoder.h"
-#include "terminal/terminal_capabilities.h"
+#include "terminal/internal/terminal_capabilities.h"
 #include "fuzz/fuzz_support.h"
 
 namespace kelpo::fuzzing {

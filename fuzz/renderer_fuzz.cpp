@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "console/character_set.h"
-#include "terminal/renderer.h"
-#include "terminal/terminal_capabilities.h"
+#include "terminal/internal/renderer.h"
+#include "terminal/internal/terminal_capabilities.h"
 #include "fuzz/fuzz_support.h"
 
 namespace kelpo::fuzzing {

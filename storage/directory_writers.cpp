@@ -1,4 +1,4 @@
-#include "storage/directory_writers.h"
+#include "storage/internal/directory_writers.h"
 
 #include <grp.h>
 #include <pwd.h>
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "storage/errno_failures.h"
+#include "storage/internal/errno_failures.h"
 #include "storage/file_system_seam.h"
 
 namespace kelpo {

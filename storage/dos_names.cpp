@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "console/failure.h"
-#include "storage/errno_failures.h"
+#include "storage/internal/errno_failures.h"
 #include "storage/game_directory.h"
 
 namespace kelpo {

@@ -7,7 +7,7 @@
 #include <tuple>
 
 #include "console/quoted_name.h"
-#include "storage/file_handle.h"
+#include "storage/internal/file_handle.h"
 #include "storage/file_system_seam.h"
 #include "storage/game_directory.h"
 

@@ -1,4 +1,4 @@
-#include "storage/errno_failures.h"
+#include "storage/internal/errno_failures.h"
 
 #include <array>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "storage/file_attributes.h"
+#include "storage/internal/file_attributes.h"
 
 #include <cerrno>
 #include <string_view>

@@ -1,4 +1,4 @@
-#include "storage/file_handle.h"
+#include "storage/internal/file_handle.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <tuple>
 
-#include "storage/errno_failures.h"
+#include "storage/internal/errno_failures.h"
 #include "storage/file_system_seam.h"
 
 namespace kelpo {

@@ -5,8 +5,8 @@
 
 #include "storage/dos_names.h"
 #include "storage/game_directory.h"
-#include "storage/game_file_load.h"
-#include "storage/game_file_lookup.h"
+#include "storage/internal/game_file_load.h"
+#include "storage/internal/game_file_lookup.h"
 
 namespace kelpo {
 

@@ -1,12 +1,12 @@
-#include "storage/game_file_load.h"
+#include "storage/internal/game_file_load.h"
 
 #include <fcntl.h>
 
 #include <cerrno>
 
-#include "storage/errno_failures.h"
+#include "storage/internal/errno_failures.h"
 #include "storage/game_directory.h"
-#include "storage/game_file_lookup.h"
+#include "storage/internal/game_file_lookup.h"
 
 namespace kelpo {
 

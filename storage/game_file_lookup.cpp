@@ -1,4 +1,4 @@
-#include "storage/game_file_lookup.h"
+#include "storage/internal/game_file_lookup.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -7,7 +7,7 @@
 #include <string>
 
 #include "console/failure.h"
-#include "storage/errno_failures.h"
+#include "storage/internal/errno_failures.h"
 #include "storage/file_system_seam.h"
 
 namespace kelpo {

@@ -1,4 +1,4 @@
-#include "storage/game_file_save.h"
+#include "storage/internal/game_file_save.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -7,15 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "storage/directory_writers.h"
+#include "storage/internal/directory_writers.h"
 #include "storage/dos_names.h"
-#include "storage/errno_failures.h"
-#include "storage/file_handle.h"
+#include "storage/internal/errno_failures.h"
+#include "storage/internal/file_handle.h"
 #include "storage/game_directory.h"
-#include "storage/game_file_lookup.h"
-#include "storage/save_in_place.h"
-#include "storage/save_steps.h"
-#include "storage/save_through_new_file.h"
+#include "storage/internal/game_file_lookup.h"
+#include "storage/internal/save_in_place.h"
+#include "storage/internal/save_steps.h"
+#include "storage/internal/save_through_new_file.h"
 
 namespace kelpo {
 namespace {

@@ -5,8 +5,8 @@
 #include "storage/field_reader.h"
 #include "storage/field_writer.h"
 #include "storage/game_file_contents.h"
-#include "storage/game_file_load.h"
-#include "storage/game_file_save.h"
+#include "storage/internal/game_file_load.h"
+#include "storage/internal/game_file_save.h"
 #include "storage/game_directory.h"
 
 namespace kelpo {

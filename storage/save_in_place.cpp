@@ -1,4 +1,4 @@
-#include "storage/save_in_place.h"
+#include "storage/internal/save_in_place.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,11 +8,11 @@
 #include <tuple>
 #include <algorithm>
 
-#include "storage/errno_failures.h"
+#include "storage/internal/errno_failures.h"
 #include "storage/field_reader.h"
-#include "storage/file_handle.h"
+#include "storage/internal/file_handle.h"
 #include "storage/file_system_seam.h"
-#include "storage/save_steps.h"
+#include "storage/internal/save_steps.h"
 
 namespace kelpo {
 namespace {

@@ -1,12 +1,12 @@
-#include "storage/save_steps.h"
+#include "storage/internal/save_steps.h"
 
 #include <fcntl.h>
 
 #include <cerrno>
 
 #include "console/write_loop.h"
-#include "storage/errno_failures.h"
-#include "storage/file_handle.h"
+#include "storage/internal/errno_failures.h"
+#include "storage/internal/file_handle.h"
 #include "storage/file_system_seam.h"
 
 namespace kelpo {

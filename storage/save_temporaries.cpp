@@ -12,10 +12,10 @@
 
 #include "console/failure.h"
 #include "storage/dos_names.h"
-#include "storage/file_handle.h"
+#include "storage/internal/file_handle.h"
 #include "storage/game_directory.h"
-#include "storage/game_file_lookup.h"
-#include "storage/save_steps.h"
+#include "storage/internal/game_file_lookup.h"
+#include "storage/internal/save_steps.h"
 
 namespace kelpo {
 namespace {

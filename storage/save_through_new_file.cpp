@@ -1,4 +1,4 @@
-#include "storage/save_through_new_file.h"
+#include "storage/internal/save_through_new_file.h"
 
 #include <sys/stat.h>
 
@@ -7,12 +7,12 @@
 #include <tuple>
 
 #include "console/failure.h"
-#include "storage/errno_failures.h"
-#include "storage/file_attributes.h"
-#include "storage/file_handle.h"
+#include "storage/internal/errno_failures.h"
+#include "storage/internal/file_attributes.h"
+#include "storage/internal/file_handle.h"
 #include "storage/file_system_seam.h"
-#include "storage/game_file_lookup.h"
-#include "storage/save_steps.h"
+#include "storage/internal/game_file_lookup.h"
+#include "storage/internal/save_steps.h"
 #include "storage/save_temporaries.h"
 
 namespace kelpo {

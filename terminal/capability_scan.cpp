@@ -1,4 +1,4 @@
-#include "terminal/capability_scan.h"
+#include "terminal/internal/capability_scan.h"
 
 #include <cctype>
 #include <string_view>

@@ -8,9 +8,9 @@
 
 #include "console/failure.h"
 #include "console/quoted_name.h"
-#include "terminal/redirected_device.h"
-#include "terminal/terminal_capabilities.h"
-#include "terminal/tty_device.h"
+#include "terminal/internal/redirected_device.h"
+#include "terminal/internal/terminal_capabilities.h"
+#include "terminal/internal/tty_device.h"
 
 namespace kelpo {
 namespace {

@@ -1,4 +1,4 @@
-#include "terminal/print_spooler.h"
+#include "terminal/internal/print_spooler.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -14,7 +14,7 @@
 #include <utility>
 
 #include "console/failure.h"
-#include "terminal/tty_session.h"
+#include "terminal/internal/tty_session.h"
 #include "terminal/write_all.h"
 
 extern char** environ;

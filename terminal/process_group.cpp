@@ -1,4 +1,4 @@
-#include "terminal/process_group.h"
+#include "terminal/internal/process_group.h"
 
 #include <unistd.h>
 

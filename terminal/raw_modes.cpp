@@ -1,4 +1,4 @@
-#include "terminal/raw_modes.h"
+#include "terminal/internal/raw_modes.h"
 
 namespace kelpo {
 

@@ -1,4 +1,4 @@
-#include "terminal/redirected_device.h"
+#include "terminal/internal/redirected_device.h"
 
 #include "console/failure.h"
 #include "console/screen.h"

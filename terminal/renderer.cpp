@@ -3,7 +3,7 @@
 // visibility and shape, bell, keypad mode); of its own it writes only CR, LF and BS for
 // short moves, which every terminal here takes, and the glyphs. Rows and columns count
 // from 1, as on the screen, throughout.
-#include "terminal/renderer.h"
+#include "terminal/internal/renderer.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "terminal/stream_keys.h"
+#include "terminal/internal/stream_keys.h"
 
 #include <unistd.h>
 

@@ -1,8 +1,8 @@
 // Reads terminfo through ncurses' tinfo. <term.h> defines hundreds of lower-case macros
 // (lines, columns, bell, ...), so it is included here and nowhere else.
-#include "terminal/terminal_capabilities.h"
+#include "terminal/internal/terminal_capabilities.h"
 
-#include "terminal/capability_scan.h"
+#include "terminal/internal/capability_scan.h"
 
 #include <curses.h>  // use_env
 #include <term.h>

@@ -1,4 +1,4 @@
-#include "terminal/tty_device.h"
+#include "terminal/internal/tty_device.h"
 
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -8,8 +8,8 @@
 #include <utility>
 
 #include "console/failure.h"
-#include "terminal/process_group.h"
-#include "terminal/stream_keys.h"
+#include "terminal/internal/process_group.h"
+#include "terminal/internal/stream_keys.h"
 #include "console/screen.h"
 
 namespace kelpo {

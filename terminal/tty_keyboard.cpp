@@ -1,4 +1,4 @@
-#include "terminal/tty_keyboard.h"
+#include "terminal/internal/tty_keyboard.h"
 
 #include <signal.h>
 #include <unistd.h>

@@ -1,6 +1,6 @@
 // Raw mode and signals. Every step that changes the process or the terminal pushes its
 // own undo; leaving pops them in reverse, each independent of the others.
-#include "terminal/tty_session.h"
+#include "terminal/internal/tty_session.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -20,7 +20,7 @@
 #include <stdexcept>
 
 #include "console/failure.h"
-#include "terminal/raw_modes.h"
+#include "terminal/internal/raw_modes.h"
 #include "terminal/write_all.h"
 
 namespace kelpo {

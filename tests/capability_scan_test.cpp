@@ -1,6 +1,6 @@
 // The look at a terminfo string before it is expanded: what real entries use passes,
 // what would make the expansion read text or numbers it was not given does not.
-#include "terminal/capability_scan.h"
+#include "terminal/internal/capability_scan.h"
 
 #include <gtest/gtest.h>
 

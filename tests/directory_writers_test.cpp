@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "storage/directory_writers.h"
+#include "storage/internal/directory_writers.h"
 #include "support/file_attributes_support.h"
 
 namespace kelpo {

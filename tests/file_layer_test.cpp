@@ -11,9 +11,9 @@
 
 #include "console/failure.h"
 #include "storage/dos_names.h"
-#include "storage/errno_failures.h"
+#include "storage/internal/errno_failures.h"
 #include "storage/game_directory.h"
-#include "storage/game_file_lookup.h"
+#include "storage/internal/game_file_lookup.h"
 #include "storage/lockout_list.h"
 #include "storage/settings.h"
 #include "support/storage_fixtures.h"

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "terminal/terminal_capabilities.h"
+#include "terminal/internal/terminal_capabilities.h"
 
 namespace kelpo {
 namespace {

@@ -1,7 +1,7 @@
 // The printer copy against a stand-in spooler on PATH that records what it was given.
-#include "terminal/print_spooler.h"
+#include "terminal/internal/print_spooler.h"
 
-#include "terminal/tty_session.h"
+#include "terminal/internal/tty_session.h"
 
 #include <gtest/gtest.h>
 

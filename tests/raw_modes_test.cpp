@@ -1,6 +1,6 @@
 // The run's terminal modes worked out from the terminal's own: each flag that matters,
 // from a terminal with every flag set and from one with none, and nothing else touched.
-#include "terminal/raw_modes.h"
+#include "terminal/internal/raw_modes.h"
 
 #include <gtest/gtest.h>
 

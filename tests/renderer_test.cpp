@@ -1,5 +1,5 @@
 // The renderer judged by its effect: its bytes fed to libvterm must show the frame.
-#include "terminal/renderer.h"
+#include "terminal/internal/renderer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The keyboard of a real terminal read from a pipe: the pause that ends a run.
-#include "terminal/tty_keyboard.h"
+#include "terminal/internal/tty_keyboard.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 
 #include "console/failure.h"
 #include "terminal/key_decoder.h"
-#include "terminal/tty_session.h"
+#include "terminal/internal/tty_session.h"
 
 namespace kelpo {
 namespace {

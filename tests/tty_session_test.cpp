@@ -1,7 +1,7 @@
 // The session's watch on arriving input: keys that come are signalled, so that a break
 // check needs no call while none comes, and the signal goes when the session does,
 // since the terminal's open file is shared with the shell and whatever runs after.
-#include "terminal/tty_session.h"
+#include "terminal/internal/tty_session.h"
 
 #include <gtest/gtest.h>
 

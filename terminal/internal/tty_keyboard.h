@@ -11,7 +11,7 @@
 
 #include "console/console_device.h"
 #include "terminal/key_decoder.h"
-#include "terminal/tty_session.h"
+#include "terminal/internal/tty_session.h"
 
 namespace kelpo {
 

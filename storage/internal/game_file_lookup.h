@@ -11,7 +11,7 @@
 
 #include <filesystem>
 
-#include "storage/file_handle.h"
+#include "storage/internal/file_handle.h"
 
 namespace kelpo {
 

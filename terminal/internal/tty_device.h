@@ -11,13 +11,13 @@
 #include <memory>
 #include <optional>
 
-#include "terminal/print_spooler.h"
-#include "terminal/renderer.h"
+#include "terminal/internal/print_spooler.h"
+#include "terminal/internal/renderer.h"
 #include "terminal/start_environment.h"
 #include "console/console_device.h"
-#include "terminal/terminal_capabilities.h"
-#include "terminal/tty_session.h"
-#include "terminal/tty_keyboard.h"
+#include "terminal/internal/terminal_capabilities.h"
+#include "terminal/internal/tty_session.h"
+#include "terminal/internal/tty_keyboard.h"
 
 namespace kelpo {
 

@@ -8,7 +8,7 @@
 
 #include "console/console_device.h"
 #include "console/character_set.h"
-#include "terminal/tty_session.h"
+#include "terminal/internal/tty_session.h"
 
 namespace kelpo {
 

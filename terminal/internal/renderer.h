@@ -19,7 +19,7 @@
 #include "console/character_set.h"
 #include "console/screen.h"
 #include "console/console_device.h"
-#include "terminal/terminal_capabilities.h"
+#include "terminal/internal/terminal_capabilities.h"
 
 namespace kelpo {
 

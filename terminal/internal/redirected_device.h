@@ -8,8 +8,8 @@
 
 #include "console/console_device.h"
 #include "console/character_set.h"
-#include "terminal/stream_keys.h"
-#include "terminal/tty_session.h"
+#include "terminal/internal/stream_keys.h"
+#include "terminal/internal/tty_session.h"
 
 namespace kelpo {
 

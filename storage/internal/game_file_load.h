@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <string>
 
-#include "storage/file_handle.h"
+#include "storage/internal/file_handle.h"
 
 namespace kelpo {
 
