@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <optional>
 
-#include "commands/file_check.h"
-#include "commands/refusal_texts.h"
+#include "commands/internal/file_check.h"
+#include "commands/internal/refusal_texts.h"
 #include "commands/setting_names.h"
-#include "commands/shown_values.h"
-#include "commands/value_forms.h"
+#include "commands/internal/shown_values.h"
+#include "commands/internal/value_forms.h"
 #include "console/failure.h"
 #include "rules/lockout_rules.h"
 #include "rules/setting_rules.h"

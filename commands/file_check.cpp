@@ -1,4 +1,4 @@
-#include "commands/file_check.h"
+#include "commands/internal/file_check.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "commands/setting_names.h"
-#include "commands/shown_values.h"
-#include "commands/value_forms.h"
+#include "commands/internal/shown_values.h"
+#include "commands/internal/value_forms.h"
 #include "console/failure.h"
 #include "console/line_editor.h"
 #include "console/number_syntax.h"

@@ -1,4 +1,4 @@
-#include "commands/refusal_texts.h"
+#include "commands/internal/refusal_texts.h"
 
 namespace kelpo {
 namespace {

@@ -1,4 +1,4 @@
-#include "commands/value_forms.h"
+#include "commands/internal/value_forms.h"
 
 #include <cstdint>
 

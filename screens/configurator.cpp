@@ -6,8 +6,8 @@
 #include "console/console.h"
 #include "rules/answers.h"
 #include "rules/setting_rules.h"
-#include "screens/lockout_editor.h"
-#include "screens/setting_editors.h"
+#include "screens/internal/lockout_editor.h"
+#include "screens/internal/setting_editors.h"
 #include "storage/settings.h"
 
 namespace kelpo {

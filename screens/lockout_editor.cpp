@@ -1,4 +1,4 @@
-#include "screens/lockout_editor.h"
+#include "screens/internal/lockout_editor.h"
 
 #include <string>
 

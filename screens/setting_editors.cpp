@@ -1,4 +1,4 @@
-#include "screens/setting_editors.h"
+#include "screens/internal/setting_editors.h"
 
 #include "console/colours.h"
 #include "console/console.h"

@@ -1,6 +1,6 @@
 // The lock-out list editor, reached through the whole program: 0 and Y at the menu,
 // then Y to the lock-out question.
-#include "screens/lockout_editor.h"
+#include "screens/internal/lockout_editor.h"
 
 #include <gtest/gtest.h>
 

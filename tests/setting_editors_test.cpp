@@ -1,6 +1,6 @@
 // The seven setting editors, reached from the menu of the whole program: each screen
 // as the sysop sees it while it asks, and each editor's fallback rule as saved.
-#include "screens/setting_editors.h"
+#include "screens/internal/setting_editors.h"
 
 #include <gtest/gtest.h>
 

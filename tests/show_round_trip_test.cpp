@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "commands/value_forms.h"
+#include "commands/internal/value_forms.h"
 #include "rules/lockout_rules.h"
 #include "rules/setting_rules.h"
 #include "storage/lockout_list.h"
