@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "terminal/key_decoder.h"
@@ -53,9 +54,14 @@ void requireTakeable(const KeyEvent& key, const CharacterSet& characters) {
   }
 }
 
-// Takes every key that is complete at `now`.
+// Takes every key that is complete at `now`; a cursor position reply is checked.
 void drain(KeyDecoder& decoder, Milliseconds now, std::vector<KeyEvent>& keys) {
-  while (const std::optional<KeyEvent> key = decoder.next(now)) keys.push_back(*key);
+  for (DecodedInput input = decoder.next(now); !std::holds_alternative<NothingYet>(input);
+       input = decoder.next(now)) {
+    if (const auto* key = std::get_if<KeyEvent>(&input)) keys.push_back(*key);
+    if (const auto* reply = std::get_if<CursorPositionReply>(&input); reply && reply->position)
+      require(reply->position->row > 0 && reply->position->column > 0, "a cursor report below 1");
+  }
 }
 
 }  // namespace
@@ -106,16 +112,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   at = 0;
   for (std::size_t i = 0; at < bytes.size(); ++i) {
     const unsigned cut = i < cuts.size() ? static_cast<unsigned char>(cuts[i]) : 255;
-    if ((cut & 0x80) != 0) slow.expectCursorReport();
-    if ((cut & 0x40) != 0) slow.expectCursorColourReport();
+    slow.asked({.cursorPosition = (cut & 0x80) != 0, .cursorColour = (cut & 0x40) != 0});
     const std::size_t length = cut % 8 + 1;
     slow.feed(bytes.substr(at, length), now);
     at += std::min(length, bytes.size() - at);
     now += Milliseconds{cut % 3 == 0 ? 100 : 10};
     drain(slow, now, slowKeys);
-    while (const std::optional<CursorPosition> report = slow.takeCursorReport()) {
-      require(report->row >= 0 && report->column >= 0, "a negative cursor report");
-    }
   }
   drain(slow, now + kTimeout, slowKeys);
   require(!slow.pending(), "bytes left waiting after the timeout");

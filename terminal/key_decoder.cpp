@@ -306,17 +306,10 @@ std::optional<Milliseconds> KeyDecoder::deadline() const {
   return lastFeed_ + escapeTimeout_;
 }
 
-std::optional<CursorPosition> KeyDecoder::takeCursorReport() {
-  if (reports_.empty()) return std::nullopt;
-  const CursorPosition report = reports_.front();
-  reports_.pop_front();
-  return report;
-}
-
-bool KeyDecoder::takeDeviceAttributes() {
-  const bool seen = deviceAttributes_;
-  deviceAttributes_ = false;
-  return seen;
+void KeyDecoder::asked(const AskedQuestions& questions) {
+  if (questions.cursorPosition) ++reportsExpected_;
+  if (questions.cursorStyle) styleReportExpected_ = true;
+  if (questions.cursorColour) colourReportExpected_ = true;
 }
 
 bool KeyDecoder::isPrefixOfBinding(std::string_view bytes) const {
@@ -325,16 +318,16 @@ bool KeyDecoder::isPrefixOfBinding(std::string_view bytes) const {
          std::string_view(candidate->first).starts_with(bytes);
 }
 
-std::optional<KeyEvent> KeyDecoder::next(Milliseconds now) {
+DecodedInput KeyDecoder::next(Milliseconds now) {
   const bool timedOut = now - lastFeed_ >= escapeTimeout_;
   while (!buffer_.empty()) {
     const Step step = pasting_ ? decodePasted(timedOut) : decodeFront(timedOut);
-    if (step.waits()) return std::nullopt;
+    if (step.waits()) return NothingYet{};
     buffer_.erase(0, step.length);
     if (step.isKey()) return step.key;
-    takeReply(step.reply);
+    if (std::optional<DecodedInput> reply = takeReply(step.reply)) return *std::move(reply);
   }
-  return std::nullopt;
+  return NothingYet{};
 }
 
 KeyDecoder::Step KeyDecoder::decodeFront(bool timedOut) const {
@@ -375,38 +368,35 @@ std::optional<KeyDecoder::Step> KeyDecoder::decodeAltKey(bool timedOut) const {
   return std::nullopt;
 }
 
-void KeyDecoder::takeReply(const Reply& reply) {
+std::optional<DecodedInput> KeyDecoder::takeReply(const Reply& reply) {
   switch (reply.kind) {
     case Reply::Kind::kNothing:
-      break;
+      return std::nullopt;
     case Reply::Kind::kCursorReport:
       --reportsExpected_;
-      reports_.push_back(reply.cursor);
-      break;
+      return CursorPositionReply{reply.cursor};
     case Reply::Kind::kDroppedCursorReport:
       --reportsExpected_;
-      break;
+      return CursorPositionReply{};
     case Reply::Kind::kDeviceAttributes:
-      deviceAttributes_ = true;
       // Terminals answer in order: an answer not come by now is not coming.
       styleReportExpected_ = false;
       colourReportExpected_ = false;
-      break;
+      return DeviceAttributesReply{};
     case Reply::Kind::kStyle:
       styleReportExpected_ = false;
-      styleReport_ = reply.cursorStyle;
-      break;
+      return CursorStyleReply{reply.cursorStyle};
     case Reply::Kind::kColour:
       colourReportExpected_ = false;
-      colourReport_ = reply.colour;
-      break;
+      return CursorColourReply{reply.colour};
     case Reply::Kind::kPasteStart:
       pasting_ = true;
-      break;
+      return std::nullopt;
     case Reply::Kind::kPasteEnd:
       pasting_ = false;
-      break;
+      return std::nullopt;
   }
+  return std::nullopt;
 }
 
 // The decoders in turn: the bindings (terminfo's, then the built-in ones), then the

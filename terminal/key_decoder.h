@@ -1,17 +1,18 @@
 // Turns the bytes a terminal sends into the keys of the line editor. Pure: fed bytes
 // with the time they came, asked for keys with the time now; no read() and no clock
 // inside. A lone Esc is told from the start of a sequence by the timeout passed in.
-// Cursor position reports, device-attribute replies and the cursor style and colour answers
-// are kept apart from the keys. Esc together with another key is Alt with that key. A
-// bracketed paste is text: its characters are typed, its control characters dropped.
+// The terminal's replies to the questions it was asked (told by the call that sends them)
+// come out of the same call as the keys, each as a result of its own kind. Esc together
+// with another key is Alt with that key. A bracketed paste is text: its characters are
+// typed, its control characters dropped.
 #pragma once
 
 #include <chrono>
-#include <deque>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "console/character_set.h"
@@ -34,6 +35,41 @@ std::vector<KeyBinding> builtInKeyBindings();
 // LF Enter, BS Backspace, HT Tab, ESC Escape; the others are control keys of their own.
 KeyEvent keyOfControlByte(std::uint8_t byte);
 
+// The questions just sent to the terminal, whose replies the decoder is to take for what
+// they are: a cursor position report is otherwise a key (Shift-F3 is ESC [ 1 ; 2 R), and
+// the style and colour answers begin as Alt-P and Alt-] do.
+struct AskedQuestions {
+  bool cursorPosition = false;
+  bool cursorStyle = false;   // DECRQSS for DECSCUSR
+  bool cursorColour = false;  // OSC 12 ; ?
+};
+
+// The replies, never typed. Each question's reply comes once; the device attributes' one
+// comes last, since every terminal answers it, and in order.
+struct CursorPositionReply {
+  std::optional<CursorPosition> position;  // nothing: a reply in no form a position is read from
+  friend bool operator==(const CursorPositionReply&, const CursorPositionReply&) = default;
+};
+struct DeviceAttributesReply {
+  friend bool operator==(const DeviceAttributesReply&, const DeviceAttributesReply&) = default;
+};
+struct CursorStyleReply {
+  std::optional<int> style;  // the DECSCUSR number, when the terminal could tell it
+  friend bool operator==(const CursorStyleReply&, const CursorStyleReply&) = default;
+};
+struct CursorColourReply {
+  std::optional<std::string> colour;  // the colour as told, when it was the cursor's
+  friend bool operator==(const CursorColourReply&, const CursorColourReply&) = default;
+};
+// The bytes so far make no result yet: there are none, or they may still be the start of
+// a sequence (until deadline()).
+struct NothingYet {
+  friend bool operator==(const NothingYet&, const NothingYet&) = default;
+};
+
+using DecodedInput = std::variant<NothingYet, KeyEvent, CursorPositionReply, DeviceAttributesReply,
+                                  CursorStyleReply, CursorColourReply>;
+
 class KeyDecoder {
  public:
   // terminalBindings (from terminfo) win over the built-in ones; typed text is read in
@@ -43,30 +79,14 @@ class KeyDecoder {
 
   void feed(std::string_view bytes, Milliseconds now);
 
-  // The next complete key, or nothing while the bytes so far may still be the start
-  // of a sequence (until deadline()) or there are none.
-  std::optional<KeyEvent> next(Milliseconds now);
+  // The next complete key or reply, or NothingYet.
+  DecodedInput next(Milliseconds now);
 
   // When next() will decide the pending bytes by the timeout; nothing when none wait.
   std::optional<Milliseconds> deadline() const;
 
-  // A cursor position report has been asked for: the next "ESC [ row ; column R" is
-  // that report and not Shift-F3 or the like.
-  void expectCursorReport() { ++reportsExpected_; }
-  std::optional<CursorPosition> takeCursorReport();
-  bool takeDeviceAttributes();
-
-  // The cursor style (DECSCUSR number) has been asked for with DECRQSS. Its answer is
-  // awaited until it or the device attributes come.
-  void expectCursorStyleReport() { styleReportExpected_ = true; }
-  bool cursorStyleReportAwaited() const { return styleReportExpected_; }
-  std::optional<int> cursorStyleReport() const { return styleReport_; }
-
-  // The cursor colour has been asked for (OSC 12 ; ?). Its answer, the colour as told, is
-  // awaited until it or the device attributes come.
-  void expectCursorColourReport() { colourReportExpected_ = true; }
-  bool cursorColourReportAwaited() const { return colourReportExpected_; }
-  std::optional<std::string> cursorColourReport() const { return colourReport_; }
+  // Said by whoever sends the questions, as it sends them.
+  void asked(const AskedQuestions& questions);
 
   // Inside a bracketed paste (its start marker came, its end marker not yet).
   bool pasting() const { return pasting_; }
@@ -122,7 +142,8 @@ class KeyDecoder {
   Step decodeColourReport(std::string_view bytes, bool timedOut) const;
   Step decodePasted(bool timedOut) const;
   Step decodeTypedCharacter(bool timedOut) const;
-  void takeReply(const Reply& reply);
+  // The reply as a result; nothing for one that only changes the decoding (a paste's markers).
+  std::optional<DecodedInput> takeReply(const Reply& reply);
   bool isPrefixOfBinding(std::string_view bytes) const;
 
   std::map<std::string, KeyEvent, std::less<>> bindings_;
@@ -132,12 +153,8 @@ class KeyDecoder {
   std::string buffer_;
   Milliseconds lastFeed_{0};
   int reportsExpected_ = 0;
-  std::deque<CursorPosition> reports_;
-  bool deviceAttributes_ = false;
   bool styleReportExpected_ = false;
-  std::optional<int> styleReport_;
   bool colourReportExpected_ = false;
-  std::optional<std::string> colourReport_;
   bool pasting_ = false;
 };
 

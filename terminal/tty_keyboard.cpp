@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <utility>
+#include <variant>
 
 #include "console/failure.h"
 
@@ -58,27 +60,53 @@ void TtyKeyboard::catchUp() {
 }
 
 void TtyKeyboard::takeKeys() {
-  while (const auto key = decoder_.next(steadyNow())) {
-    if (key->key == Key::kControl) {
-      switch (key->byte) {
-        case kCtrlS:
-          held_ = true;
-          continue;
-        case kCtrlQ:
-          held_ = false;
-          continue;
-        case kCtrlZ:
-          if (hooks_.suspend) hooks_.suspend();
-          continue;
-        case kCtrlP:
-          if (hooks_.togglePrinter) hooks_.togglePrinter();
-          continue;
-        default:
-          break;
-      }
-    }
-    typeAhead_.push_back(*key);
+  for (DecodedInput input = decoder_.next(steadyNow()); !std::holds_alternative<NothingYet>(input);
+       input = decoder_.next(steadyNow())) {
+    std::visit([this](const auto& result) { take(result); }, input);
   }
+}
+
+void TtyKeyboard::take(const KeyEvent& key) {
+  if (key.key == Key::kControl) {
+    switch (key.byte) {
+      case kCtrlS:
+        held_ = true;
+        return;
+      case kCtrlQ:
+        held_ = false;
+        return;
+      case kCtrlZ:
+        if (hooks_.suspend) hooks_.suspend();
+        return;
+      case kCtrlP:
+        if (hooks_.togglePrinter) hooks_.togglePrinter();
+        return;
+      default:
+        break;
+    }
+  }
+  typeAhead_.push_back(key);
+}
+
+void TtyKeyboard::take(const CursorPositionReply& reply) {
+  if (!answers_.cursor) answers_.cursor = reply.position;
+}
+
+// Terminals answer in order: what has not come before this answer is not coming.
+void TtyKeyboard::take(const DeviceAttributesReply&) {
+  attributesSeen_ = true;
+  styleOwed_ = false;
+  colourOwed_ = false;
+}
+
+void TtyKeyboard::take(const CursorStyleReply& reply) {
+  styleOwed_ = false;
+  answers_.cursorStyle = reply.style;
+}
+
+void TtyKeyboard::take(const CursorColourReply& reply) {
+  colourOwed_ = false;
+  answers_.cursorColour = reply.colour;
 }
 
 KeyEvent TtyKeyboard::readKey() {
@@ -138,39 +166,29 @@ void TtyKeyboard::waitWhileHeld() {
 
 CursorAnswers TtyKeyboard::askAboutCursor(std::string_view before, const CursorQuestions& asked,
                                           Milliseconds timeout) {
-  CursorAnswers answers;
   if (asked.position.empty()) {
     if (!before.empty()) session_.write(before);
-    return answers;
+    return answers_;
   }
   std::string questions(before);
   questions += asked.position;
-  decoder_.expectCursorReport();
-  if (asked.style) {
-    questions += kCursorStyleQuestion;
-    decoder_.expectCursorStyleReport();
-  }
-  if (asked.colour) {
-    questions += kCursorColourQuestion;
-    decoder_.expectCursorColourReport();
-  }
+  if (asked.style) questions += kCursorStyleQuestion;
+  if (asked.colour) questions += kCursorColourQuestion;
   // The device-attributes question last is answered by every terminal, and answers come
   // in order: once its answer is in, no other is coming.
   questions += kDeviceAttributesQuestion;
+  decoder_.asked(
+      {.cursorPosition = true, .cursorStyle = asked.style, .cursorColour = asked.colour});
+  styleOwed_ = asked.style;
+  colourOwed_ = asked.colour;
   session_.write(questions);
-  const auto awaited = [&] {
-    return decoder_.cursorStyleReportAwaited() || decoder_.cursorColourReportAwaited();
-  };
   const Milliseconds until = steadyNow() + timeout;
   for (Milliseconds now = steadyNow(); now < until; now = steadyNow()) {
     pump(static_cast<int>((until - now).count()));
-    if (!answers.cursor) answers.cursor = decoder_.takeCursorReport();
-    if (decoder_.takeDeviceAttributes()) break;
-    if (answers.cursor && !awaited()) break;
+    if (std::exchange(attributesSeen_, false)) break;
+    if (answers_.cursor && !styleOwed_ && !colourOwed_) break;
   }
-  answers.cursorStyle = decoder_.cursorStyleReport();
-  answers.cursorColour = decoder_.cursorColourReport();
-  return answers;
+  return answers_;
 }
 
 }  // namespace kelpo

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <variant>
 #include <vector>
 
 #include "terminal/internal/terminal_capabilities.h"
@@ -15,14 +16,40 @@ using namespace std::chrono_literals;
 
 constexpr Milliseconds kTimeout{50};
 
+const DecodedInput kNothingYet = NothingYet{};
+
+// Every result the bytes give, keys and replies in the order they came.
+std::vector<DecodedInput> resultsOf(KeyDecoder& decoder, std::string_view bytes,
+                                    Milliseconds at = 0ms) {
+  decoder.feed(bytes, at);
+  std::vector<DecodedInput> results;
+  // Whatever still waits is decided by the timeout.
+  for (const Milliseconds now : {at, at + kTimeout}) {
+    for (DecodedInput input = decoder.next(now); input != kNothingYet; input = decoder.next(now))
+      results.push_back(input);
+  }
+  return results;
+}
+
+std::vector<KeyEvent> keysAmong(const std::vector<DecodedInput>& results) {
+  std::vector<KeyEvent> keys;
+  for (const DecodedInput& result : results) {
+    if (const auto* key = std::get_if<KeyEvent>(&result)) keys.push_back(*key);
+  }
+  return keys;
+}
+
+std::vector<DecodedInput> repliesAmong(const std::vector<DecodedInput>& results) {
+  std::vector<DecodedInput> replies;
+  for (const DecodedInput& result : results) {
+    if (!std::holds_alternative<KeyEvent>(result)) replies.push_back(result);
+  }
+  return replies;
+}
+
 std::vector<KeyEvent> decodeAll(KeyDecoder& decoder, std::string_view bytes,
                                 Milliseconds at = 0ms) {
-  decoder.feed(bytes, at);
-  std::vector<KeyEvent> keys;
-  while (const auto key = decoder.next(at)) keys.push_back(*key);
-  // Whatever still waits is decided by the timeout.
-  while (const auto key = decoder.next(at + kTimeout)) keys.push_back(*key);
-  return keys;
+  return keysAmong(resultsOf(decoder, bytes, at));
 }
 
 KeyEvent k(Key key, std::uint8_t byte = 0) { return {key, byte}; }
@@ -147,23 +174,23 @@ TEST(KeyDecoderTest, TypeAheadOfManyKeysInOneRead) {
 TEST(KeyDecoderTest, LoneEscapeWaitsForTheTimeout) {
   KeyDecoder decoder({}, CharacterSet::utf8(), kTimeout);
   decoder.feed("\x1b", 100ms);
-  EXPECT_EQ(decoder.next(100ms), std::nullopt);
+  EXPECT_EQ(decoder.next(100ms), kNothingYet);
   EXPECT_EQ(decoder.deadline(), 150ms);
-  EXPECT_EQ(decoder.next(149ms), std::nullopt);
-  EXPECT_EQ(decoder.next(150ms), k(Key::kEscape));
+  EXPECT_EQ(decoder.next(149ms), kNothingYet);
+  EXPECT_EQ(decoder.next(150ms), DecodedInput(k(Key::kEscape)));
   EXPECT_FALSE(decoder.pending());
 }
 
 TEST(KeyDecoderTest, SequenceSplitAcrossReadsIsOneKey) {
   KeyDecoder decoder({}, CharacterSet::utf8(), kTimeout);
   decoder.feed("\x1b[1;", 0ms);
-  EXPECT_EQ(decoder.next(10ms), std::nullopt);
+  EXPECT_EQ(decoder.next(10ms), kNothingYet);
   decoder.feed("5D", 20ms);
-  EXPECT_EQ(decoder.next(20ms), k(Key::kCtrlLeft));
+  EXPECT_EQ(decoder.next(20ms), DecodedInput(k(Key::kCtrlLeft)));
   decoder.feed("\xe2\x95", 30ms);  // the first two bytes of ╔
-  EXPECT_EQ(decoder.next(30ms), std::nullopt);
+  EXPECT_EQ(decoder.next(30ms), kNothingYet);
   decoder.feed("\x94", 40ms);
-  EXPECT_EQ(decoder.next(40ms), k(Key::kCharacter, 0xC9));
+  EXPECT_EQ(decoder.next(40ms), DecodedInput(k(Key::kCharacter, 0xC9)));
 }
 
 // Alt with a key, as each terminal was seen to send it: Esc before the key (rxvt-unicode,
@@ -220,13 +247,13 @@ TEST(KeyDecoderTest, AltWithAKeyIsOneKeyWithoutAnAction) {
 TEST(KeyDecoderTest, EscapeIsAltOnlyWithinTheTimeout) {
   KeyDecoder decoder({}, CharacterSet::utf8(), kTimeout);
   decoder.feed("\x1b", 0ms);
-  EXPECT_EQ(decoder.next(10ms), std::nullopt);
+  EXPECT_EQ(decoder.next(10ms), kNothingYet);
   decoder.feed("x", 20ms);  // the next read, within the timeout: Alt-x
-  EXPECT_EQ(decoder.next(20ms), k(Key::kOther));
+  EXPECT_EQ(decoder.next(20ms), DecodedInput(k(Key::kOther)));
   decoder.feed("\x1b", 100ms);
-  EXPECT_EQ(decoder.next(150ms), k(Key::kEscape));  // alone: it erases
+  EXPECT_EQ(decoder.next(150ms), DecodedInput(k(Key::kEscape)));  // alone: it erases
   decoder.feed("x", 160ms);
-  EXPECT_EQ(decoder.next(160ms), k(Key::kCharacter, 'x'));
+  EXPECT_EQ(decoder.next(160ms), DecodedInput(k(Key::kCharacter, 'x')));
 }
 
 TEST(KeyDecoderTest, EscapeBeforeWhatIsNoKeyWithAlt) {
@@ -263,15 +290,14 @@ TEST(KeyDecoderTest, UnknownSequencesAreConsumedWholeNeverAsText) {
 
 TEST(KeyDecoderTest, CursorReportIsKeptApartFromTypeAhead) {
   KeyDecoder decoder({}, CharacterSet::utf8(), kTimeout);
-  decoder.expectCursorReport();
+  decoder.asked({.cursorPosition = true});
+  const auto results = resultsOf(decoder, "ab\x1b[7;12Rc\x1b[?1;2c\x1b[1;2R");
   EXPECT_EQ(
-      decodeAll(decoder, "ab\x1b[7;12Rc\x1b[?1;2c\x1b[1;2R"),
+      keysAmong(results),
       (std::vector<KeyEvent>{k(Key::kCharacter, 'a'), k(Key::kCharacter, 'b'),
                              k(Key::kCharacter, 'c'), k(Key::kOther)}));  // the last is Shift-F3
-  EXPECT_EQ(decoder.takeCursorReport(), (CursorPosition{7, 12}));
-  EXPECT_EQ(decoder.takeCursorReport(), std::nullopt);
-  EXPECT_TRUE(decoder.takeDeviceAttributes());
-  EXPECT_FALSE(decoder.takeDeviceAttributes());
+  EXPECT_EQ(repliesAmong(results),
+            (std::vector<DecodedInput>{CursorPositionReply{{{7, 12}}}, DeviceAttributesReply{}}));
 }
 
 // Only the exact form is a report; whatever else comes in its place is dropped, and a
@@ -294,10 +320,16 @@ TEST(KeyDecoderTest, CursorReportOnlyInItsExactForm) {
   for (const auto& [reply, report] : cases) {
     SCOPED_TRACE(testing::PrintToString(reply));
     KeyDecoder decoder({}, CharacterSet::utf8(), kTimeout);
-    decoder.expectCursorReport();
-    EXPECT_EQ(decodeAll(decoder, "a" + reply + "z"),
+    decoder.asked({.cursorPosition = true});
+    const auto results = resultsOf(decoder, "a" + reply + "z");
+    EXPECT_EQ(keysAmong(results),
               (std::vector<KeyEvent>{k(Key::kCharacter, 'a'), k(Key::kCharacter, 'z')}));
-    EXPECT_EQ(decoder.takeCursorReport(), report);
+    std::optional<CursorPosition> told;
+    for (const DecodedInput& result : results) {
+      if (const auto* position = std::get_if<CursorPositionReply>(&result))
+        told = position->position;
+    }
+    EXPECT_EQ(told, report);
   }
   KeyDecoder unexpected({}, CharacterSet::utf8(), kTimeout);
   EXPECT_EQ(decodeAll(unexpected, "\x1b[-5;-5Rz"), std::vector<KeyEvent>{k(Key::kCharacter, 'z')});
@@ -306,67 +338,76 @@ TEST(KeyDecoderTest, CursorReportOnlyInItsExactForm) {
 TEST(KeyDecoderTest, CursorStyleAnswerIsKeptApartFromTypeAhead) {
   struct Case {
     std::string bytes;
-    std::optional<int> style;
+    std::vector<DecodedInput> replies;
     std::vector<KeyEvent> keys;
   };
+  const DecodedInput attributes = DeviceAttributesReply{};
   const Case cases[] = {
-      {"a\x1bP1$r4 q\x1b\\b\x1b[?1;2c", 4, {k(Key::kCharacter, 'a'), k(Key::kCharacter, 'b')}},
-      {"\x1bP0$r\x1b\\\x1b[?1;2c", std::nullopt, {}},  // a terminal that cannot tell
-      {"\x1bP1$r9 q\x1b\\", std::nullopt, {}},         // no style it could be sent
+      {"a\x1bP1$r4 q\x1b\\b\x1b[?1;2c",
+       {CursorStyleReply{4}, attributes},
+       {k(Key::kCharacter, 'a'), k(Key::kCharacter, 'b')}},
+      {"\x1bP0$r\x1b\\\x1b[?1;2c", {CursorStyleReply{}, attributes}, {}},  // cannot tell
+      {"\x1bP1$r9 q\x1b\\", {CursorStyleReply{}}, {}},  // no style it could be sent
       {"\x1b[?1;2c\x1bPz",
-       std::nullopt,
+       {attributes},
        {k(Key::kOther), k(Key::kCharacter, 'z')}},  // no answer; Alt-P
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.bytes));
     KeyDecoder decoder({}, CharacterSet::utf8(), kTimeout);
-    decoder.expectCursorStyleReport();
-    EXPECT_EQ(decodeAll(decoder, c.bytes), c.keys) << testing::PrintToString(c.bytes);
-    EXPECT_EQ(decoder.cursorStyleReport(), c.style) << testing::PrintToString(c.bytes);
-    EXPECT_FALSE(decoder.cursorStyleReportAwaited());
+    decoder.asked({.cursorStyle = true});
+    const auto results = resultsOf(decoder, c.bytes);
+    EXPECT_EQ(keysAmong(results), c.keys);
+    EXPECT_EQ(repliesAmong(results), c.replies);
   }
   KeyDecoder decoder({}, CharacterSet::utf8(), kTimeout);  // the answer in two reads
-  decoder.expectCursorStyleReport();
+  decoder.asked({.cursorStyle = true});
   decoder.feed("\x1bP1$r", 0ms);
-  EXPECT_EQ(decoder.next(10ms), std::nullopt);
+  EXPECT_EQ(decoder.next(10ms), kNothingYet);
   decoder.feed("2 q\x1b\\x", 20ms);
-  EXPECT_EQ(decoder.next(20ms), k(Key::kCharacter, 'x'));
-  EXPECT_EQ(decoder.cursorStyleReport(), 2);
+  EXPECT_EQ(decoder.next(20ms), DecodedInput(CursorStyleReply{2}));
+  EXPECT_EQ(decoder.next(20ms), DecodedInput(k(Key::kCharacter, 'x')));
 }
 
 // The answers the terminals gave to OSC 12 ; ? (xterm and VTE end as asked, st with BEL).
 TEST(KeyDecoderTest, CursorColourAnswerIsKeptApartFromTypeAhead) {
   struct Case {
     std::string bytes;
-    std::optional<std::string> colour;
+    std::vector<DecodedInput> replies;
     std::vector<KeyEvent> keys;
   };
+  const DecodedInput attributes = DeviceAttributesReply{};
   const Case cases[] = {
       {"a\x1b]12;rgb:0000/0000/0000\x1b\\b\x1b[?1;2c",
-       "rgb:0000/0000/0000",
+       {CursorColourReply{"rgb:0000/0000/0000"}, attributes},
        {k(Key::kCharacter, 'a'), k(Key::kCharacter, 'b')}},
-      {"\x1b]12;rgb:cccc/cccc/cccc\a\x1b[?6c", "rgb:cccc/cccc/cccc", {}},
-      {"\x1b[?1;2c\x1b]z", std::nullopt, {k(Key::kOther), k(Key::kCharacter, 'z')}},  // Alt-]
-      {"\x1b]10;rgb:0/0/0\a\x1b[?1;2c", std::nullopt, {}},  // another colour: not the cursor's
+      {"\x1b]12;rgb:cccc/cccc/cccc\a\x1b[?6c",
+       {CursorColourReply{"rgb:cccc/cccc/cccc"}, attributes},
+       {}},
+      {"\x1b[?1;2c\x1b]z", {attributes}, {k(Key::kOther), k(Key::kCharacter, 'z')}},  // Alt-]
+      // Another colour: not the cursor's.
+      {"\x1b]10;rgb:0/0/0\a\x1b[?1;2c", {CursorColourReply{}, attributes}, {}},
       {"\x1b]12;red\x03x\x1b[?1;2c",
-       std::nullopt,  // cut short: dropped, not typed
+       {CursorColourReply{}, attributes},  // cut short: dropped, not typed
        {k(Key::kBreak), k(Key::kCharacter, 'x')}},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.bytes));
     KeyDecoder decoder({}, CharacterSet::utf8(), kTimeout);
-    decoder.expectCursorColourReport();
-    EXPECT_EQ(decodeAll(decoder, c.bytes), c.keys) << testing::PrintToString(c.bytes);
-    EXPECT_EQ(decoder.cursorColourReport(), c.colour) << testing::PrintToString(c.bytes);
-    EXPECT_FALSE(decoder.cursorColourReportAwaited());
+    decoder.asked({.cursorColour = true});
+    const auto results = resultsOf(decoder, c.bytes);
+    EXPECT_EQ(keysAmong(results), c.keys);
+    EXPECT_EQ(repliesAmong(results), c.replies);
   }
   KeyDecoder decoder({}, CharacterSet::utf8(), kTimeout);  // the answer in two reads
-  decoder.expectCursorColourReport();
+  decoder.asked({.cursorColour = true});
   decoder.feed("\x1b]12;rgb:ff", 0ms);
-  EXPECT_EQ(decoder.next(10ms), std::nullopt);
+  EXPECT_EQ(decoder.next(10ms), kNothingYet);
   decoder.feed("/00/00\x1b", 20ms);
-  EXPECT_EQ(decoder.next(30ms), std::nullopt);
+  EXPECT_EQ(decoder.next(30ms), kNothingYet);
   decoder.feed("\\x", 40ms);
-  EXPECT_EQ(decoder.next(40ms), k(Key::kCharacter, 'x'));
-  EXPECT_EQ(decoder.cursorColourReport(), "rgb:ff/00/00");
+  EXPECT_EQ(decoder.next(40ms), DecodedInput(CursorColourReply{"rgb:ff/00/00"}));
+  EXPECT_EQ(decoder.next(40ms), DecodedInput(k(Key::kCharacter, 'x')));
 }
 
 // A paste is text: what the emulators were seen to send for one holding Esc, an escape
@@ -415,26 +456,26 @@ TEST(KeyDecoderTest, APasteTypesItsCharactersAndDropsItsControls) {
 TEST(KeyDecoderTest, APasteSplitAcrossReadsStaysText) {
   KeyDecoder decoder({}, CharacterSet::utf8(), kTimeout);
   decoder.feed("\x1b[200~a\r\x1b[2", 0ms);
-  EXPECT_EQ(decoder.next(0ms), k(Key::kCharacter, 'a'));
-  EXPECT_EQ(decoder.next(10ms), std::nullopt);  // may be the end marker
-  decoder.feed("00~b", 20ms);                   // it is not: the ESC dropped, the rest typed
+  EXPECT_EQ(decoder.next(0ms), DecodedInput(k(Key::kCharacter, 'a')));
+  EXPECT_EQ(decoder.next(10ms), kNothingYet);  // may be the end marker
+  decoder.feed("00~b", 20ms);                  // it is not: the ESC dropped, the rest typed
   for (const char c : std::string_view("[200~b"))
-    EXPECT_EQ(decoder.next(20ms), k(Key::kCharacter, c));
+    EXPECT_EQ(decoder.next(20ms), DecodedInput(k(Key::kCharacter, c)));
   decoder.feed("\x1b[201", 100ms);
-  EXPECT_EQ(decoder.next(110ms), std::nullopt);
+  EXPECT_EQ(decoder.next(110ms), kNothingYet);
   decoder.feed("~\r", 120ms);
-  EXPECT_EQ(decoder.next(120ms), k(Key::kEnter));
+  EXPECT_EQ(decoder.next(120ms), DecodedInput(k(Key::kEnter)));
   EXPECT_FALSE(decoder.pasting());
 
   // An end marker lost on the way: after a second without a byte, keys are keys again.
   KeyDecoder lost({}, CharacterSet::utf8(), kTimeout);
   lost.feed("\x1b[200~a\r", 0ms);
-  EXPECT_EQ(lost.next(0ms), k(Key::kCharacter, 'a'));
-  EXPECT_EQ(lost.next(0ms), std::nullopt);
+  EXPECT_EQ(lost.next(0ms), DecodedInput(k(Key::kCharacter, 'a')));
+  EXPECT_EQ(lost.next(0ms), kNothingYet);
   lost.feed("\r", 500ms);
-  EXPECT_EQ(lost.next(500ms), std::nullopt);
+  EXPECT_EQ(lost.next(500ms), kNothingYet);
   lost.feed("\r", 1500ms);
-  EXPECT_EQ(lost.next(1500ms), k(Key::kEnter));
+  EXPECT_EQ(lost.next(1500ms), DecodedInput(k(Key::kEnter)));
 }
 
 TEST(KeyDecoderTest, TypedTextBecomesCodePageBytes) {
@@ -455,9 +496,9 @@ TEST(KeyDecoderTest, TypedTextBecomesCodePageBytes) {
   // A two-byte character split across reads is one key; alpha is in the page.
   KeyDecoder eucJp({}, *CharacterSet::named("EUC-JP"), kTimeout);
   eucJp.feed("\xa6", 0ms);
-  EXPECT_EQ(eucJp.next(0ms), std::nullopt);
+  EXPECT_EQ(eucJp.next(0ms), kNothingYet);
   eucJp.feed("\xc1", 1ms);
-  EXPECT_EQ(eucJp.next(1ms), k(Key::kCharacter, 0xE0));
+  EXPECT_EQ(eucJp.next(1ms), DecodedInput(k(Key::kCharacter, 0xE0)));
 }
 
 TEST(KeyDecoderTest, TerminfoStringsWinOverBuiltInForms) {

@@ -60,6 +60,14 @@ class TtyKeyboard final : public KeySource {
   // input came since the last look (a Ctrl+Break check costs no call while no key comes).
   void catchUp();
   void takeKeys();
+  // Each result of the decoder where it belongs: keys to the type-ahead (less those the
+  // keyboard acts on itself), replies to the answers.
+  void take(const KeyEvent& key);
+  void take(const CursorPositionReply& reply);
+  void take(const DeviceAttributesReply& reply);
+  void take(const CursorStyleReply& reply);
+  void take(const CursorColourReply& reply);
+  void take(const NothingYet&) {}
 
   TtySession& session_;
   int fd_;
@@ -67,6 +75,10 @@ class TtyKeyboard final : public KeySource {
   KeyboardHooks hooks_;
   std::deque<KeyEvent> typeAhead_;
   bool held_ = false;
+  CursorAnswers answers_;
+  bool styleOwed_ = false;
+  bool colourOwed_ = false;
+  bool attributesSeen_ = false;
 };
 
 Milliseconds steadyNow();
