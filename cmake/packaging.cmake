@@ -36,9 +36,9 @@ add_custom_target(kelpo_documents ALL DEPENDS ${kelpo_manpage} ${kelpo_changelog
 # The shell completions, where bash-completion and Debian's zsh look for them.
 set(kelpo_bash_completions ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
 set(kelpo_zsh_completions ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions)
-install(FILES ${PROJECT_SOURCE_DIR}/completions/kelpocfg.bash DESTINATION ${kelpo_bash_completions}
+install(FILES ${kelpo_completions_dir}/kelpocfg.bash DESTINATION ${kelpo_bash_completions}
         RENAME kelpocfg)
-install(FILES ${PROJECT_SOURCE_DIR}/completions/_kelpocfg DESTINATION ${kelpo_zsh_completions})
+install(FILES ${kelpo_completions_dir}/_kelpocfg DESTINATION ${kelpo_zsh_completions})
 install(FILES ${kelpo_manpage} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${PROJECT_BINARY_DIR}/copyright ${kelpo_changelog} DESTINATION ${CMAKE_INSTALL_DOCDIR})
 

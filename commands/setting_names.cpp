@@ -43,4 +43,18 @@ std::string listedNames(bool withReserved) {
   return names;
 }
 
+std::vector<std::string_view> namesGetReads() {
+  std::vector<std::string_view> names;
+  for (const SettingName& entry : kNames) names.push_back(entry.name);
+  return names;
+}
+
+std::vector<std::string_view> namesSetTakes() {
+  std::vector<std::string_view> names;
+  for (const SettingName& entry : kNames) {
+    if (entry.setting != Setting::kReservedNumber) names.push_back(entry.name);
+  }
+  return names;
+}
+
 }  // namespace kelpo

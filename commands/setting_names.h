@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "rules/setting_rules.h"
 
@@ -23,6 +24,11 @@ std::string_view nameOf(Setting setting);
 // "sysop-name, bbs-name, ...", with or without the reserved number, which --set does not
 // take.
 std::string listedNames(bool withReserved);
+
+// The names --get reads and the names --set takes, in file order, for the shells'
+// completions.
+std::vector<std::string_view> namesGetReads();
+std::vector<std::string_view> namesSetTakes();
 
 // The name of the lock-out list's lines in --show and --dry-run.
 inline constexpr std::string_view kLockoutName = "lockout";

@@ -2,38 +2,66 @@
 
 #include <getopt.h>
 
+#include <vector>
+
+#include "commands/setting_names.h"
 #include "console/quoted_name.h"
+#include "entry/option_table.h"
 
 namespace kelpo {
 namespace {
 
-// The commands' options have no letter; their codes lie past every byte.
-enum CommandOption : int {
-  kShow = 256,
-  kGet,
-  kSet,
-  kDryRun,
-  kLockoutAdd,
-  kLockoutRemove,
-  kCheck,
+// A row's code in getopt's table: its letter, or a number past every byte.
+int codeOf(std::size_t row) {
+  const OptionRow& entry = optionRows()[row];
+  return entry.letter != 0 ? entry.letter : 256 + static_cast<int>(row);
+}
+
+const OptionRow* rowOf(int code) {
+  const std::span<const OptionRow> rows = optionRows();
+  for (std::size_t row = 0; row < rows.size(); ++row) {
+    if (codeOf(row) == code) return &rows[row];
+  }
+  return nullptr;
+}
+
+int argumentOf(OptionValue value) {
+  switch (value) {
+    case OptionValue::kNone:
+      return no_argument;
+    case OptionValue::kRequired:
+      return required_argument;
+    case OptionValue::kOptional:
+      return optional_argument;
+  }
+  return no_argument;
+}
+
+struct GetoptTables {
+  std::vector<option> longOptions;
+  // '+': the first operand ends the options (it is a mistake either way, and the
+  // arguments stay in the order given); ':': a missing argument is told apart.
+  std::string shortOptions = "+:";
 };
 
-constexpr option kLongOptions[] = {
-    {"directory", required_argument, nullptr, 'C'},
-    {"help", no_argument, nullptr, 'h'},
-    {"version", no_argument, nullptr, 'V'},
-    {"show", no_argument, nullptr, kShow},
-    {"get", required_argument, nullptr, kGet},
-    {"set", required_argument, nullptr, kSet},
-    {"dry-run", no_argument, nullptr, kDryRun},
-    {"lockout-add", required_argument, nullptr, kLockoutAdd},
-    {"lockout-remove", required_argument, nullptr, kLockoutRemove},
-    {"check", no_argument, nullptr, kCheck},
-    {nullptr, 0, nullptr, 0},
-};
-// '+': the first operand ends the options (it is a mistake either way, and the
-// arguments stay in the order given); ':': a missing argument is told apart.
-constexpr char kShortOptions[] = "+:C:hV";
+const GetoptTables& getoptTables() {
+  static const GetoptTables tables = [] {
+    GetoptTables made;
+    const std::span<const OptionRow> rows = optionRows();
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+      const OptionRow& entry = rows[row];
+      made.longOptions.push_back(
+          {entry.name.data(), argumentOf(entry.value), nullptr, codeOf(row)});
+      if (entry.letter == 0) continue;
+      made.shortOptions += entry.letter;
+      if (entry.value != OptionValue::kNone) made.shortOptions += ':';
+      if (entry.value == OptionValue::kOptional) made.shortOptions += ':';
+    }
+    made.longOptions.push_back({nullptr, 0, nullptr, 0});
+    return made;
+  }();
+  return tables;
+}
 
 // The option as the user wrote it: a long one from its word (without a "=value"), a
 // short one by its letter, since it may sit in a cluster such as -hC.
@@ -46,21 +74,6 @@ std::string writtenOption(const char* word, int letter) {
 // Whatever was typed, so that its controls never reach the terminal as themselves.
 std::string quoted(std::string_view text) { return quotedName(text); }
 
-// What an option that takes a value is missing without one.
-std::string_view valueNeeded(int option) {
-  switch (option) {
-    case kGet:
-      return "a setting's name";
-    case kSet:
-      return "NAME=VALUE";
-    case kLockoutAdd:
-    case kLockoutRemove:
-      return "a security level";
-    default:
-      return "a directory";
-  }
-}
-
 // "--directory, --dry-run": the long options a shortened word could stand for, when
 // it could stand for more than one.
 std::string longOptionsStartingWith(std::string_view written) {
@@ -68,19 +81,20 @@ std::string longOptionsStartingWith(std::string_view written) {
   const std::string_view word = written.substr(2);
   std::string matches;
   int count = 0;
-  for (const option& entry : kLongOptions) {
-    if (entry.name == nullptr || !std::string_view(entry.name).starts_with(word)) continue;
+  for (const OptionRow& entry : optionRows()) {
+    if (!entry.name.starts_with(word)) continue;
     matches += (count++ == 0 ? "--" : ", --") + std::string(entry.name);
   }
   return count > 1 ? matches : std::string();
 }
 
-bool takesNoValue(int option) {
-  return option == 'h' || option == 'V' || option == kShow || option == kDryRun || option == kCheck;
+bool takesNoValue(int code) {
+  const OptionRow* entry = rowOf(code);
+  return entry != nullptr && entry->value == OptionValue::kNone;
 }
 
 // What getopt did not take, worded. `letter` is its optopt: the letter of an unknown
-// short option, the letter of a long option given a value it takes none, and 0 for a
+// short option, the code of a long option given a value it takes none, and 0 for a
 // long option that does not exist. A long option's word is `word`, the one getopt has
 // just stepped over.
 std::string notTaken(const char* word, int letter) {
@@ -94,73 +108,52 @@ std::string notTaken(const char* word, int letter) {
   return "unknown option " + quoted(written);
 }
 
+std::string valueMissing(const char* word, int code) {
+  const OptionRow* entry = rowOf(code);
+  return "option " + quoted(writtenOption(word, code)) + " needs " +
+         std::string(entry != nullptr ? entry->needs : "a value");
+}
+
+// The action the options taken ask for.
+CommandLine chosen(OptionsTaken taken) {
+  CommandLine& line = taken.line;
+  if (taken.help) {
+    line.action = CommandLine::Action::kHelp;
+  } else if (taken.version) {
+    line.action = CommandLine::Action::kVersion;
+  } else if (line.commands.wanted()) {
+    line.mistake = combinationMistake(line.commands);
+    line.action = line.mistake.empty() ? CommandLine::Action::kCommands
+                                       : CommandLine::Action::kMistake;
+  }
+  return line;
+}
+
 }  // namespace
 
 CommandLine parseCommandLine(int argc, char* const argv[]) {
-  CommandLine line;
-  bool help = false;
-  bool version = false;
+  OptionsTaken taken;
   opterr = 0;  // the mistakes are worded here
   optind = 0;  // a full restart of getopt's scan, also for a second parse
-  const auto mistake = [&line](std::string text) {
-    line.action = CommandLine::Action::kMistake;
-    line.mistake = std::move(text);
-    return line;
+  const auto mistake = [&taken](std::string text) {
+    taken.line.action = CommandLine::Action::kMistake;
+    taken.line.mistake = std::move(text);
+    return taken.line;
   };
+  const GetoptTables& tables = getoptTables();
   for (;;) {
-    const int option = getopt_long(argc, argv, kShortOptions, kLongOptions, nullptr);
-    if (option == -1) break;
-    switch (option) {
-      case 'C':
-        line.directories.emplace_back(optarg);
-        break;
-      case 'h':
-        help = true;
-        break;
-      case 'V':
-        version = true;
-        break;
-      case kShow:
-        line.commands.show = true;
-        break;
-      case kGet:
-        if (line.commands.get) return mistake("option '--get' may be given once");
-        line.commands.get = optarg;
-        break;
-      case kSet:
-        line.commands.changes.push_back({Change::Kind::kSet, optarg});
-        break;
-      case kLockoutAdd:
-        line.commands.changes.push_back({Change::Kind::kLockoutAdd, optarg});
-        break;
-      case kLockoutRemove:
-        line.commands.changes.push_back({Change::Kind::kLockoutRemove, optarg});
-        break;
-      case kDryRun:
-        line.commands.dryRun = true;
-        break;
-      case kCheck:
-        line.commands.check = true;
-        break;
-      case ':':
-        return mistake("option " + quoted(writtenOption(argv[optind - 1], optopt)) + " needs " +
-                       std::string(valueNeeded(optopt)));
-      default:
-        return mistake(notTaken(argv[optind - 1], optopt));
+    const int code = getopt_long(argc, argv, tables.shortOptions.c_str(),
+                                 tables.longOptions.data(), nullptr);
+    if (code == -1) break;
+    if (code == ':') return mistake(valueMissing(argv[optind - 1], optopt));
+    const OptionRow* entry = rowOf(code);
+    if (code == '?' || entry == nullptr) return mistake(notTaken(argv[optind - 1], optopt));
+    if (std::string refused = entry->take(taken, optarg); !refused.empty()) {
+      return mistake(std::move(refused));
     }
   }
   if (optind < argc) return mistake("unexpected argument " + quoted(argv[optind]));
-  if (help) {
-    line.action = CommandLine::Action::kHelp;
-  } else if (version) {
-    line.action = CommandLine::Action::kVersion;
-  } else if (line.commands.wanted()) {
-    if (std::string clash = combinationMistake(line.commands); !clash.empty()) {
-      return mistake(std::move(clash));
-    }
-    line.action = CommandLine::Action::kCommands;
-  }
-  return line;
+  return chosen(std::move(taken));
 }
 
 std::string joinedDirectory(std::string_view before, std::string_view next) {
@@ -170,31 +163,71 @@ std::string joinedDirectory(std::string_view before, std::string_view next) {
   return joined += next;
 }
 
+namespace {
+
+constexpr std::size_t kHelpColumn = 28;  // where the options' descriptions start
+constexpr std::size_t kHelpWidth = 79;
+
+// "  -C, --directory=DIR       edit the game files in DIR": the option, then its
+// description at the column, or on the line below when the option reaches it.
+std::string optionLines(const OptionRow& entry) {
+  std::string lines = entry.letter != 0 ? std::string("  -") + entry.letter + ", " : "      ";
+  lines += "--" + std::string(entry.name) + std::string(entry.shownValue);
+  const std::string indent(kHelpColumn, ' ');
+  if (lines.size() + 2 > kHelpColumn) {
+    lines += '\n' + indent;
+  } else {
+    lines.resize(kHelpColumn, ' ');
+  }
+  for (const char c : entry.help) lines += c == '\n' ? '\n' + indent : std::string(1, c);
+  return lines + '\n';
+}
+
+std::string optionBlock(OptionGroup group) {
+  std::string block;
+  for (const OptionRow& entry : optionRows()) {
+    if (entry.group == group) block += optionLines(entry);
+  }
+  return block;
+}
+
+// The settings line of the help: every name --get reads, filled to the width.
+std::string settingsLines() {
+  std::string lines = "Settings:";
+  std::size_t lineStart = 0;
+  const std::span<const SettingName> names = settingNames();
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    std::string word(names[i].name);
+    if (names[i].setting == Setting::kReservedNumber) word += " (shown only)";
+    word += i + 1 < names.size() ? "," : ".";
+    if (lines.size() - lineStart + 1 + word.size() > kHelpWidth) {
+      lines += '\n';
+      lineStart = lines.size();
+    } else {
+      lines += ' ';
+    }
+    lines += word;
+  }
+  return lines + '\n';
+}
+
+}  // namespace
+
 std::string_view usageText() {
-  return "Usage: kelpocfg [OPTION]...\n"
-         "Edit the settings of the Kelpo door game and its lock-out list, in the game's\n"
-         "directory (the current directory unless -C names another).\n"
-         "\n"
-         "  -C, --directory=DIR       edit the game files in DIR\n"
-         "  -h, --help                show this help and exit\n"
-         "  -V, --version             show the version and exit\n"
-         "\n"
-         "Without the menu, for scripts; no terminal is touched:\n"
-         "      --show                print the settings and lock-out names, NAME=VALUE\n"
-         "      --get=NAME            print one setting's value alone\n"
-         "      --set NAME=VALUE      set a value as if typed at its screen; repeatable\n"
-         "      --lockout-add=LEVEL   add a security level to the lock-out list\n"
-         "      --lockout-remove=LEVEL\n"
-         "                            take one out of it\n"
-         "      --dry-run             with changes: print them and write nothing\n"
-         "      --check               report where the game reads the files otherwise\n"
-         "                            than they look; status 1 when anything is reported\n"
-         "Settings: sysop-name, bbs-name, turns, minutes, reserved (shown only),\n"
-         "fast-logon-bypass, after-game-program, highest-number.\n"
-         "\n"
-         "Files: KELPO.CFG (the game's settings), SECURITY.NOT (the security levels\n"
-         "whose callers may not play).\n"
-         "See kelpocfg(1).\n";
+  static const std::string text =
+      "Usage: kelpocfg [OPTION]...\n"
+      "Edit the settings of the Kelpo door game and its lock-out list, in the game's\n"
+      "directory (the current directory unless -C names another).\n"
+      "\n" +
+      optionBlock(OptionGroup::kGeneral) +
+      "\n"
+      "Without the menu, for scripts; no terminal is touched:\n" +
+      optionBlock(OptionGroup::kCommands) + settingsLines() +
+      "\n"
+      "Files: KELPO.CFG (the game's settings), SECURITY.NOT (the security levels\n"
+      "whose callers may not play).\n"
+      "See kelpocfg(1).\n";
+  return text;
 }
 
 // As GNU programs give it: the version, the copyright, the licence and the warranty.

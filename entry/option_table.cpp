@@ -1,0 +1,114 @@
+#include "entry/option_table.h"
+
+namespace kelpo {
+namespace {
+
+std::string addChange(OptionsTaken& taken, Change::Kind kind, const char* value) {
+  taken.line.commands.changes.push_back({kind, value});
+  return {};
+}
+
+constexpr OptionRow kRows[] = {
+    {.name = "directory",
+     .letter = 'C',
+     .value = OptionValue::kRequired,
+     .shownValue = "=DIR",
+     .needs = "a directory",
+     .help = "edit the game files in DIR",
+     .group = OptionGroup::kGeneral,
+     .completion = ValueCompletion::kDirectory,
+     .repeatable = true,
+     .take = [](OptionsTaken& taken, const char* value) {
+       taken.line.directories.emplace_back(value);
+       return std::string();
+     }},
+    {.name = "help",
+     .letter = 'h',
+     .help = "show this help and exit",
+     .group = OptionGroup::kGeneral,
+     .excludes = "- *",
+     .take = [](OptionsTaken& taken, const char*) {
+       taken.help = true;
+       return std::string();
+     }},
+    {.name = "version",
+     .letter = 'V',
+     .help = "show the version and exit",
+     .group = OptionGroup::kGeneral,
+     .excludes = "- *",
+     .take = [](OptionsTaken& taken, const char*) {
+       taken.version = true;
+       return std::string();
+     }},
+    {.name = "show",
+     .help = "print the settings and lock-out names, NAME=VALUE",
+     .excludes = "--get --check",
+     .take = [](OptionsTaken& taken, const char*) {
+       taken.line.commands.show = true;
+       return std::string();
+     }},
+    {.name = "get",
+     .value = OptionValue::kRequired,
+     .shownValue = "=NAME",
+     .needs = "a setting's name",
+     .help = "print one setting's value alone",
+     .completion = ValueCompletion::kSettingName,
+     .excludes = "--show --get --check",
+     .take = [](OptionsTaken& taken, const char* value) {
+       if (taken.line.commands.get) return std::string("option '--get' may be given once");
+       taken.line.commands.get = value;
+       return std::string();
+     }},
+    {.name = "set",
+     .value = OptionValue::kRequired,
+     .shownValue = " NAME=VALUE",
+     .needs = "NAME=VALUE",
+     .help = "set a value as if typed at its screen; repeatable",
+     .completion = ValueCompletion::kSettingAssignment,
+     .repeatable = true,
+     .excludes = "--check",
+     .take = [](OptionsTaken& taken, const char* value) {
+       return addChange(taken, Change::Kind::kSet, value);
+     }},
+    {.name = "lockout-add",
+     .value = OptionValue::kRequired,
+     .shownValue = "=LEVEL",
+     .needs = "a security level",
+     .help = "add a security level to the lock-out list",
+     .repeatable = true,
+     .excludes = "--check",
+     .take = [](OptionsTaken& taken, const char* value) {
+       return addChange(taken, Change::Kind::kLockoutAdd, value);
+     }},
+    {.name = "lockout-remove",
+     .value = OptionValue::kRequired,
+     .shownValue = "=LEVEL",
+     .needs = "a security level",
+     .help = "take a security level out of the lock-out list",
+     .repeatable = true,
+     .excludes = "--check",
+     .take = [](OptionsTaken& taken, const char* value) {
+       return addChange(taken, Change::Kind::kLockoutRemove, value);
+     }},
+    {.name = "dry-run",
+     .help = "with changes: print them and write nothing",
+     .excludes = "--check",
+     .take = [](OptionsTaken& taken, const char*) {
+       taken.line.commands.dryRun = true;
+       return std::string();
+     }},
+    {.name = "check",
+     .help = "report where the game reads the files otherwise\n"
+             "than they look; status 1 when anything is reported",
+     .excludes = "--show --get --set --dry-run --lockout-add --lockout-remove",
+     .take = [](OptionsTaken& taken, const char*) {
+       taken.line.commands.check = true;
+       return std::string();
+     }},
+};
+
+}  // namespace
+
+std::span<const OptionRow> optionRows() { return kRows; }
+
+}  // namespace kelpo
