@@ -12,8 +12,6 @@
 #include <iostream>
 #include <thread>
 
-#include "terminal/device_choice.h"
-#include "terminal/start_environment.h"
 #include "support/made_locale.h"
 
 namespace kelpo {
@@ -195,17 +193,6 @@ TEST_F(RedirectedTest, AnEndingSignalEndsTheWaitForAPipeNobodyReads) {
   }
   close(output[0]);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGTERM) << status;
-}
-
-TEST(StartEnvironmentTest, EscDelayInMillisecondsOrTheDefault) {
-  const std::pair<const char*, Milliseconds> cases[] = {
-      {nullptr, kDefaultEscapeTimeout}, {"25", Milliseconds(25)},
-      {"0", kDefaultEscapeTimeout},     {"-5", kDefaultEscapeTimeout},
-      {"soon", kDefaultEscapeTimeout},  {"5000", kDefaultEscapeTimeout},
-  };
-  for (const auto& [value, expected] : cases) {
-    EXPECT_EQ(escapeTimeoutOf(value), expected) << (value ? value : "unset");
-  }
 }
 
 }  // namespace

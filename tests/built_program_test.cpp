@@ -119,7 +119,7 @@ std::vector<std::string> entriesOf(const TempDirectory& directory) {
 
 constexpr char kTryHelp[] = "Try 'kelpocfg --help'.\n";
 
-TEST(CommandTest, HelpVersionAndMistakesEndBeforeAnythingIsTouched) {
+TEST(BuiltProgramTest, HelpVersionAndMistakesEndBeforeAnythingIsTouched) {
   struct Case {
     std::vector<std::string> args;
     int status;
@@ -181,7 +181,7 @@ TEST(CommandTest, HelpVersionAndMistakesEndBeforeAnythingIsTouched) {
   EXPECT_EQ(full.err, "kelpocfg: standard output: No space left on device\n");
 }
 
-TEST(CommandTest, TheDirectoryOptionEditsTheGameFilesThere) {
+TEST(BuiltProgramTest, TheDirectoryOptionEditsTheGameFilesThere) {
   const TempDirectory game;
   fs::create_directories(game.path() / "a" / "b");
   const Ended ended = runIn(game.path(), Streams().with({"-C", "a", "--directory=b"}));
@@ -191,7 +191,7 @@ TEST(CommandTest, TheDirectoryOptionEditsTheGameFilesThere) {
             "Tamsel\r\nQuorvane\r\n5\r\n30\r\n0\r\nY\r\nNONE\r\n100\r\n");
 }
 
-TEST(CommandTest, ClosedStandardDescriptorsAreTakenAsEmpty) {
+TEST(BuiltProgramTest, ClosedStandardDescriptorsAreTakenAsEmpty) {
   const TempDirectory game;
   // No input: its end at the first prompt.
   const Ended noInput = runIn(game.path(), [] {
@@ -216,7 +216,7 @@ TEST(CommandTest, ClosedStandardDescriptorsAreTakenAsEmpty) {
   EXPECT_EQ(entriesOf(other), std::vector<std::string>{"KELPO.CFG"});
 }
 
-TEST(CommandTest, FailuresAreAlsoToldOnStandardError) {
+TEST(BuiltProgramTest, FailuresAreAlsoToldOnStandardError) {
   struct Case {
     const char* name;
     std::string settings;  // KELPO.CFG at the start; empty: none
@@ -263,7 +263,7 @@ TEST(CommandTest, FailuresAreAlsoToldOnStandardError) {
       std::string::npos);
 }
 
-TEST(CommandTest, ALastLineWithoutItsLineEndIsTheAnswerItPlainlyIs) {
+TEST(BuiltProgramTest, ALastLineWithoutItsLineEndIsTheAnswerItPlainlyIs) {
   const TempDirectory game;
   const Ended lockout = runIn(game.path(), Streams().typing("0\nY\nY\n1\nnewuser\n0"));
   EXPECT_EQ(lockout.status, 0) << lockout.err;
@@ -275,7 +275,7 @@ TEST(CommandTest, ALastLineWithoutItsLineEndIsTheAnswerItPlainlyIs) {
   EXPECT_NE(turns.out.find(" 3) Number of turns :  5 \r\n"), std::string::npos);
 }
 
-TEST(CommandTest, ATerminalHungUpBeforeTheStartEndsAsAHangUp) {
+TEST(BuiltProgramTest, ATerminalHungUpBeforeTheStartEndsAsAHangUp) {
   const TempDirectory game;
   int controller = -1, device = -1;
   ASSERT_EQ(openpty(&controller, &device, nullptr, nullptr, nullptr), 0);
@@ -297,7 +297,7 @@ TEST(CommandTest, ATerminalHungUpBeforeTheStartEndsAsAHangUp) {
 
 // Keys from the terminal, the screens into a file: the terminal keeps its own cooked
 // mode, so what is typed shows as typed, and Ctrl-C is a break through SIGINT.
-TEST(CommandTest, AKeyboardWithTheScreensElsewhereStaysCooked) {
+TEST(BuiltProgramTest, AKeyboardWithTheScreensElsewhereStaysCooked) {
   const TempDirectory game, io;
   const fs::path screens = io.path() / "screens.txt";
   testing_support::PtyOptions options;
@@ -326,7 +326,7 @@ TEST(CommandTest, AKeyboardWithTheScreensElsewhereStaysCooked) {
 
 // Under address-space limits from below the smallest a run can start with to above
 // what a whole session needs, memory runs out at every step of the run in turn.
-TEST(CommandTest, MemoryRunningOutIsFailureSevenNeverAnAbort) {
+TEST(BuiltProgramTest, MemoryRunningOutIsFailureSevenNeverAnAbort) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the sanitizer's shadow memory does not fit under an address-space limit";
 #else
@@ -362,7 +362,7 @@ TEST(CommandTest, MemoryRunningOutIsFailureSevenNeverAnAbort) {
 
 // The commands at a terminal: what they print is their plain text alone, and the
 // terminal is left in its own modes, with no sequence sent to it.
-TEST(CommandTest, TheCommandsNeverTouchTheTerminal) {
+TEST(BuiltProgramTest, TheCommandsNeverTouchTheTerminal) {
   const TempDirectory game;
   for (const std::vector<std::string>& words : std::vector<std::vector<std::string>>{
            {"--set", "turns=5", "--lockout-add=guest"}, {"--show"}, {"--check"}}) {
