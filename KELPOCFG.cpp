@@ -25,7 +25,7 @@
 #include "storage/game_directory.h"
 #include "storage/save_temporaries.h"
 #include "terminal/device_choice.h"
-#include "terminal/write_all.h"
+#include "terminal/descriptor_write.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ using kelpo::CommandLine;
 constexpr std::string_view kStandardOutput = "standard output";
 
 int printed(std::string_view text) {
-  const int error = kelpo::writeAll(STDOUT_FILENO, text);
+  const int error = kelpo::writeAllToDescriptor(STDOUT_FILENO, text);
   if (error == 0) return kelpo::kExitSuccess;
   kelpo::tellOnStandardError(kStandardOutput, std::strerror(error));
   return kelpo::kExitFailure;
@@ -52,7 +52,7 @@ std::optional<int> answered(const CommandLine& line) {
       return printed(kelpo::versionText());
     case CommandLine::Action::kMistake:
       kelpo::tellOnStandardError({}, line.mistake);
-      std::ignore = kelpo::writeAll(STDERR_FILENO, kelpo::kTryHelp);
+      std::ignore = kelpo::writeAllToDescriptor(STDERR_FILENO, kelpo::kTryHelp);
       return kelpo::kExitUsage;
   }
   return std::nullopt;
@@ -64,8 +64,8 @@ int runCommandsHere(const kelpo::CommandRequest& request, const kelpo::GameDirec
   kelpo::CommandOutput output;
   const int status = kelpo::runCommands(
       request, directory, kelpo::CharacterSet::ofLocale(kelpo::PlainLocale::kUtf8), output);
-  const int error = kelpo::writeAll(STDOUT_FILENO, output.out);
-  std::ignore = kelpo::writeAll(STDERR_FILENO, output.err);
+  const int error = kelpo::writeAllToDescriptor(STDOUT_FILENO, output.out);
+  std::ignore = kelpo::writeAllToDescriptor(STDERR_FILENO, output.err);
   if (error == 0) return status;
   kelpo::tellOnStandardError(kStandardOutput, std::strerror(error));
   return kelpo::kExitFailure;
@@ -117,8 +117,9 @@ int runMenu(const kelpo::StandardModes& standard, const kelpo::GameDirectory& di
 // console's report would, straight to standard output.
 int endOutOfMemory(bool outputIsTerminal) {
   const kelpo::RuntimeFailure failure(kelpo::kOutOfMemory);
-  kelpo::writeFailureReport(
-      failure, [](std::string_view piece) { std::ignore = kelpo::writeAll(STDOUT_FILENO, piece); });
+  kelpo::writeFailureReport(failure, [](std::string_view piece) {
+    std::ignore = kelpo::writeAllToDescriptor(STDOUT_FILENO, piece);
+  });
   if (!outputIsTerminal) kelpo::tellOnStandardError({}, failure.text());
   return kelpo::kExitFailure;
 }

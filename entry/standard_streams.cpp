@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <tuple>
 
-#include "terminal/write_all.h"
+#include "terminal/descriptor_write.h"
 
 namespace kelpo {
 
@@ -46,7 +46,7 @@ void tellOnStandardError(std::string_view file, std::string_view text) {
   append(text);
   line[length++] = '\n';
   // Nobody is left to tell when this fails.
-  std::ignore = writeAll(STDERR_FILENO, std::string_view(line, length));
+  std::ignore = writeAllToDescriptor(STDERR_FILENO, std::string_view(line, length));
 }
 
 }  // namespace kelpo

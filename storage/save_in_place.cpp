@@ -46,7 +46,7 @@ int readCovered(FileSystem& files, int fd, off_t length, std::size_t count, Cove
 
 int writeFromStart(FileSystem& files, int fd, std::string_view bytes) {
   if (files.lseek(fd, 0, SEEK_SET) != 0) return errno;
-  return writeAll(files, fd, bytes);
+  return writeAllToFile(files, fd, bytes);
 }
 
 int truncateTo(FileSystem& files, int fd, off_t length) {

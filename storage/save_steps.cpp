@@ -16,7 +16,7 @@ std::filesystem::path directoryOf(const std::filesystem::path& path) {
   return parent.empty() ? std::filesystem::path(".") : parent;
 }
 
-int writeAll(FileSystem& files, int fd, std::string_view bytes) {
+int writeAllToFile(FileSystem& files, int fd, std::string_view bytes) {
   // A game file is a regular file: a write never waits for room.
   return writeAllThrough(
       bytes, [&](const char* data, std::size_t size) { return files.write(fd, data, size); },

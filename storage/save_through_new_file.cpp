@@ -100,7 +100,8 @@ bool saveThroughNewFile(FileSystem& files, const FilePlace& target, int oldFd,
   TemporaryFile temporary(files, temporaryPath);
   // The file is the running user's and 0600 until every byte is on disk: nobody else can
   // open it, so nobody holds a descriptor to write through after the rename.
-  if (const int error = writeAll(files, fd, bytes); error != 0) return giveUp(error, Step::kFill);
+  if (const int error = writeAllToFile(files, fd, bytes); error != 0)
+    return giveUp(error, Step::kFill);
   if (const int error = flushToDisk(files, fd); error != 0) return giveUp(error, Step::kFill);
   if (target.exists) {
     const int error = carryOwnerAttributesAndMode(files, fd, target.status, attributes);

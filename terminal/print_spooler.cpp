@@ -15,7 +15,7 @@
 
 #include "console/failure.h"
 #include "terminal/internal/tty_session.h"
-#include "terminal/write_all.h"
+#include "terminal/descriptor_write.h"
 
 extern char** environ;
 
@@ -103,7 +103,7 @@ bool PrintSpooler::toggle() {
 void PrintSpooler::write(std::string_view text) {
   if (!on()) return;
   const int fd = pipe_;
-  const int error = writeAll(fd, text, [this, fd] {
+  const int error = writeAllToDescriptor(fd, text, [this, fd] {
     session_.awaitOrEnd(fd, POLLOUT);
     return true;
   });

@@ -21,7 +21,7 @@
 
 #include "console/failure.h"
 #include "terminal/internal/raw_modes.h"
-#include "terminal/write_all.h"
+#include "terminal/descriptor_write.h"
 
 namespace kelpo {
 namespace {
@@ -86,8 +86,8 @@ void writeRaw(const char* bytes, std::size_t length) {
   const int fd = processWide.screenFd;
   if (fd < 0) return;
   // A terminal that is gone (EIO) or full leaves nothing more to do.
-  std::ignore = writeAll(fd, std::string_view(bytes, length),
-                         [fd] { return roomWithin(fd, kEmergencyRoomWaitMs); });
+  std::ignore = writeAllToDescriptor(fd, std::string_view(bytes, length),
+                                     [fd] { return roomWithin(fd, kEmergencyRoomWaitMs); });
 }
 
 // A description of the screen's own (a terminal's, or a pipe's where the output is
@@ -537,7 +537,7 @@ void TtySession::suspend() {
 
 int TtySession::writeToScreen(std::string_view bytes) {
   const int fd = writeFd_;
-  return writeAll(fd, bytes, [this, fd] {
+  return writeAllToDescriptor(fd, bytes, [this, fd] {
     // The run is ending (the way out is written): what can still go, goes.
     if (processWide.gone != 0) return roomWithin(fd, kEmergencyRoomWaitMs);
     awaitOrEnd(fd, POLLOUT);

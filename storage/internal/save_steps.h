@@ -19,7 +19,7 @@ inline constexpr mode_t kModeBits = 07777;
 std::filesystem::path directoryOf(const std::filesystem::path& path);
 
 // Writes every byte at the descriptor's offset.
-int writeAll(FileSystem& files, int fd, std::string_view bytes);
+int writeAllToFile(FileSystem& files, int fd, std::string_view bytes);
 
 // fsync, retried when interrupted.
 int flushToDisk(FileSystem& files, int fd);

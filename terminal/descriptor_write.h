@@ -15,7 +15,7 @@ namespace kelpo {
 
 // writeAllThrough (console/write_loop.h) with write(2) on fd.
 template <typename WaitForRoom>
-int writeAll(int fd, std::string_view bytes, WaitForRoom waitForRoom) {
+int writeAllToDescriptor(int fd, std::string_view bytes, WaitForRoom waitForRoom) {
   return writeAllThrough(
       bytes, [fd](const char* data, std::size_t size) { return ::write(fd, data, size); },
       waitForRoom);
@@ -24,6 +24,6 @@ int writeAll(int fd, std::string_view bytes, WaitForRoom waitForRoom) {
 // Writes all of bytes: short writes and EINTR go on, a full non-blocking descriptor is
 // waited for. 0 when done, otherwise the errno of the failed write (ENOSPC for a write
 // that took nothing).
-int writeAll(int fd, std::string_view bytes);
+int writeAllToDescriptor(int fd, std::string_view bytes);
 
 }  // namespace kelpo

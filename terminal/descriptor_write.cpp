@@ -1,4 +1,4 @@
-#include "terminal/write_all.h"
+#include "terminal/descriptor_write.h"
 
 #include <poll.h>
 
@@ -9,8 +9,8 @@ constexpr int kFullDescriptorWaitMs = 100;
 
 }  // namespace
 
-int writeAll(int fd, std::string_view bytes) {
-  return writeAll(fd, bytes, [fd] {
+int writeAllToDescriptor(int fd, std::string_view bytes) {
+  return writeAllToDescriptor(fd, bytes, [fd] {
     pollfd room{fd, POLLOUT, 0};
     ::poll(&room, 1, kFullDescriptorWaitMs);
     return true;
