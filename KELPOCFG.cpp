@@ -15,7 +15,7 @@
 #include "console/console.h"
 #include "console/failure.h"
 #include "console/program.h"
-#include "console/quoted_name.h"
+#include "console/value_forms.h"
 #include "entry/command_line.h"
 #include "entry/descriptor_headroom.h"
 #include "entry/memory_reserve.h"

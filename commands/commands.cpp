@@ -7,7 +7,7 @@
 #include "commands/internal/refusal_texts.h"
 #include "commands/setting_names.h"
 #include "commands/internal/shown_values.h"
-#include "commands/internal/value_forms.h"
+#include "console/value_forms.h"
 #include "console/failure.h"
 #include "rules/lockout_rules.h"
 #include "rules/setting_rules.h"

@@ -9,7 +9,7 @@
 
 #include "commands/setting_names.h"
 #include "commands/internal/shown_values.h"
-#include "commands/internal/value_forms.h"
+#include "console/value_forms.h"
 #include "console/failure.h"
 #include "console/line_editor.h"
 #include "console/number_syntax.h"
@@ -83,13 +83,8 @@ bool FileCheck::tell() {
   return !reports_.empty();
 }
 
-// Bytes of the file in single quotes, or in $'...' form where they hold controls or
-// glyphs the set lacks.
 std::string FileCheck::quotedBytes(std::string_view bytes) const {
-  const bool controls = std::any_of(bytes.begin(), bytes.end(),
-                                    [](char c) { return static_cast<unsigned char>(c) < 0x20; });
-  const auto glyphs = controls ? std::nullopt : glyphText(bytes, set_);
-  return glyphs ? "'" + *glyphs + "'" : shellQuoted(bytes, set_);
+  return quotedFileBytes(bytes, set_);
 }
 
 int FileCheck::lineOf(std::size_t offset) const {

@@ -1,6 +1,6 @@
 #include "commands/internal/shown_values.h"
 
-#include "commands/internal/value_forms.h"
+#include "console/value_forms.h"
 #include "rules/lockout_rules.h"
 
 namespace kelpo {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "commands/setting_names.h"
-#include "console/quoted_name.h"
+#include "console/value_forms.h"
 #include "entry/option_table.h"
 
 namespace kelpo {

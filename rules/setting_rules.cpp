@@ -4,6 +4,7 @@
 #include "console/input_conversion.h"
 #include "console/line_editor.h"
 #include "console/number_syntax.h"
+#include "console/value_forms.h"
 #include "rules/answers.h"
 #include "storage/field_reader.h"
 #include "storage/field_writer.h"
@@ -171,9 +172,9 @@ bool answerGives(Setting setting, std::string_view line, std::string_view value)
 }
 
 bool anAnswerGives(Setting setting, std::string_view value) {
-  if (answerGives(setting, value, value)) return true;
-  return value.find('"') == std::string_view::npos &&
-         answerGives(setting, "\"" + std::string(value) + "\"", value);
+  return typedLineGiving(value, [&](std::string_view line) {
+           return answerGives(setting, line, value);
+         }).has_value();
 }
 
 std::optional<Refusal> takeExactText(Settings& settings, Setting setting, std::string_view bytes) {

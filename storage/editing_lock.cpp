@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <tuple>
 
-#include "console/quoted_name.h"
+#include "console/value_forms.h"
 #include "storage/internal/file_handle.h"
 #include "storage/file_system_seam.h"
 #include "storage/game_directory.h"

@@ -7,7 +7,7 @@
 #include <cerrno>
 
 #include "console/failure.h"
-#include "console/quoted_name.h"
+#include "console/value_forms.h"
 #include "terminal/internal/redirected_device.h"
 #include "terminal/internal/terminal_capabilities.h"
 #include "terminal/internal/tty_device.h"

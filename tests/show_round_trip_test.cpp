@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "commands/internal/value_forms.h"
+#include "console/value_forms.h"
 #include "rules/lockout_rules.h"
 #include "rules/setting_rules.h"
 #include "storage/lockout_list.h"
@@ -188,6 +188,30 @@ TEST(ShowRoundTripTest, ValuesAreShownAsTypedAtTheirEditor) {
   // --get prints the value alone, plainly.
   EXPECT_EQ(runCommandLine(game.path(), {"--get=sysop-name"}).out, "Toller, Brin\n");
   EXPECT_EQ(runCommandLine(game.path(), {"--get", "turns"}).out, "0\n");
+}
+
+// A text typed at the screen that itself looks like the $'...' form is typed as it is,
+// but --show cannot print it so: --set would read it as that form.
+TEST(ShowRoundTripTest, ATextThatLooksLikeTheShellFormComesBackIntact) {
+  for (const std::string typed : {"$'x'", "$'\\t'", "$'a' b'"}) {
+    SCOPED_TRACE(typed);
+    Settings settings;
+    ASSERT_FALSE(takeTypedAnswer(settings, Setting::kSysopName, typed));
+    ASSERT_EQ(settings.sysopName, typed);
+    LockoutList list;
+    const TypedLevel level = typedLevelName(typed);
+    ASSERT_FALSE(level.refusal);
+    addLevel(list, level.name);
+    TempDirectory original;
+    original.write("KELPO.CFG", settingsFileBytes(settings));
+    original.write("SECURITY.NOT", lockoutFileBytes(list));
+
+    const CommandRun shown = runCommandLine(original.path(), {"--show"});
+    TempDirectory copy;
+    ASSERT_EQ(runCommandLine(copy.path(), setsFrom(shown.out)).status, 0) << shown.out;
+    EXPECT_EQ(copy.read("KELPO.CFG"), settingsFileBytes(settings)) << shown.out;
+    EXPECT_EQ(copy.read("SECURITY.NOT"), lockoutFileBytes(list)) << shown.out;
+  }
 }
 
 TEST(ShowRoundTripTest, ReadingCreatesNothingAndAMissingFileShowsTheDefaults) {

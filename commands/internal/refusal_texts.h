@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "commands/internal/value_forms.h"
+#include "console/value_forms.h"
 #include "console/character_set.h"
 #include "rules/setting_rules.h"
 

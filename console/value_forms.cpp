@@ -1,8 +1,7 @@
-#include "commands/internal/value_forms.h"
+#include "console/value_forms.h"
 
+#include <algorithm>
 #include <cstdint>
-
-#include "console/quoted_name.h"
 
 namespace kelpo {
 namespace {
@@ -10,7 +9,32 @@ namespace {
 constexpr std::uint8_t kDelete = 0x7F;
 constexpr std::size_t kLongestQuotedInMessage = 64;
 
-bool isControl(std::uint8_t byte) { return byte < 0x20 || byte == kDelete; }
+// A character a terminal could act on: C0, DEL and C1.
+bool actsOnTerminal(char32_t c) { return c < 0x20 || (c >= kDelete && c < 0xA0); }
+
+// A C0 control or DEL, as a byte of text or of the code page.
+bool isControlByte(std::uint8_t byte) { return byte < 0x20 || byte == kDelete; }
+
+// One byte as the $'...' form escapes it: \t, \n, \r, or \xHH.
+void appendShellEscape(std::string& out, std::uint8_t byte) {
+  switch (byte) {
+    case '\t':
+      out += "\\t";
+      return;
+    case '\n':
+      out += "\\n";
+      return;
+    case '\r':
+      out += "\\r";
+      return;
+    default:
+      break;
+  }
+  constexpr char kHex[] = "0123456789abcdef";
+  out += "\\x";
+  out += kHex[byte >> 4];
+  out += kHex[byte & 15];
+}
 
 std::optional<std::uint8_t> hexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -90,7 +114,7 @@ void readShellQuoted(std::string_view body, const CharacterSet& set, GivenValue&
     const auto byte = static_cast<std::uint8_t>(body[i]);
     if (body[i] != '\\') {
       // Inside $'...' even a control stands for itself.
-      if (isControl(byte)) {
+      if (isControlByte(byte)) {
         value.bytes += body[i++];
       } else {
         const std::size_t length = takeCharacter(body.substr(i), set, value);
@@ -125,6 +149,54 @@ void readShellQuoted(std::string_view body, const CharacterSet& set, GivenValue&
 
 }  // namespace
 
+std::string quotedName(std::string_view name, const CharacterSet& set) {
+  std::string plain = "'";
+  std::string escaped = "$'";
+  bool needsEscapes = false;
+  for (std::size_t i = 0; i < name.size();) {
+    const auto byte = static_cast<std::uint8_t>(name[i]);
+    // A byte of 0x80 or more is a control only where the set makes it one (KOI8-R draws
+    // boxes with them).
+    const CharacterSet::Typed typed = isControlByte(byte) ? CharacterSet::Typed{}
+                                                                  : set.decode(name.substr(i));
+    if (typed.status != CharacterSet::Typed::kComplete || actsOnTerminal(typed.character)) {
+      // The bytes of a control character, or one byte that is no character of the set.
+      const std::size_t length = typed.status == CharacterSet::Typed::kComplete ? typed.length : 1;
+      for (std::size_t j = i; j < i + length; ++j) {
+        appendShellEscape(escaped, static_cast<std::uint8_t>(name[j]));
+      }
+      needsEscapes = true;
+      i += length;
+      continue;
+    }
+    const std::string_view character = name.substr(i, typed.length);
+    plain += character;
+    if (character == "'" || character == "\\") {
+      escaped += '\\';
+      // A quote cannot stand inside single quotes.
+      needsEscapes = needsEscapes || character == "'";
+    }
+    escaped += character;
+    i += typed.length;
+  }
+  return needsEscapes ? escaped + "'" : plain + "'";
+}
+
+const CharacterSet& messageCharacterSet() {
+  static const CharacterSet set = CharacterSet::ofLocale(PlainLocale::kUtf8);
+  return set;
+}
+
+std::string quotedName(std::string_view name) { return quotedName(name, messageCharacterSet()); }
+
+std::optional<std::string> typedLineGiving(std::string_view value, const TypedGivesValue& gives) {
+  if (gives(value)) return std::string(value);
+  if (value.find('"') != std::string_view::npos) return std::nullopt;
+  std::string quoted = "\"" + std::string(value) + "\"";
+  if (gives(quoted)) return quoted;
+  return std::nullopt;
+}
+
 std::optional<std::string> glyphText(std::string_view bytes, const CharacterSet& set) {
   std::string text;
   for (const char c : bytes) {
@@ -144,7 +216,7 @@ std::string shellQuoted(std::string_view bytes, const CharacterSet& set) {
       out += c;
       continue;
     }
-    const auto glyph = isControl(byte) ? std::nullopt : set.glyph(byte);
+    const auto glyph = isControlByte(byte) ? std::nullopt : set.glyph(byte);
     if (glyph) {
       out += *glyph;
     } else {
@@ -158,13 +230,13 @@ std::string shellQuoted(std::string_view bytes, const CharacterSet& set) {
 std::string typedForm(std::string_view bytes, const CharacterSet& set,
                       const TypedGivesValue& gives) {
   bool printable = true;
-  for (const char c : bytes) printable = printable && !isControl(static_cast<std::uint8_t>(c));
+  for (const char c : bytes) printable = printable && !isControlByte(static_cast<std::uint8_t>(c));
   const auto glyphs = printable ? glyphText(bytes, set) : std::nullopt;
   // A text that begins like $'...' would be read back in that form.
   if (glyphs && !bytes.starts_with("$'")) {
-    if (gives(bytes)) return *glyphs;
-    const std::string quoted = "\"" + std::string(bytes) + "\"";
-    if (bytes.find('"') == std::string_view::npos && gives(quoted)) return "\"" + *glyphs + "\"";
+    if (const auto line = typedLineGiving(bytes, gives)) {
+      return line->size() == bytes.size() ? *glyphs : "\"" + *glyphs + "\"";
+    }
   }
   return shellQuoted(bytes, set);
 }
@@ -177,7 +249,7 @@ GivenValue readGivenValue(std::string_view text, const CharacterSet& set) {
   }
   std::size_t i = 0;
   while (i < text.size()) {
-    if (isControl(static_cast<std::uint8_t>(text[i]))) {
+    if (isControlByte(static_cast<std::uint8_t>(text[i]))) {
       value.fault = GivenValue::Fault::kControl;
       break;
     }
@@ -186,6 +258,13 @@ GivenValue readGivenValue(std::string_view text, const CharacterSet& set) {
     i += length;
   }
   return value;
+}
+
+std::string quotedFileBytes(std::string_view bytes, const CharacterSet& set) {
+  const bool controls = std::any_of(bytes.begin(), bytes.end(),
+                                    [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+  const auto glyphs = controls ? std::nullopt : glyphText(bytes, set);
+  return glyphs ? "'" + *glyphs + "'" : shellQuoted(bytes, set);
 }
 
 std::string messageQuoted(std::string_view text, const CharacterSet& set) {

@@ -1,4 +1,4 @@
-#include "console/quoted_name.h"
+#include "console/value_forms.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 namespace kelpo {
 namespace {
 
-TEST(QuotedNameTest, ControlsAreEscapedInTheSetsOwnForms) {
+TEST(ValueFormsTest, ControlsAreEscapedInTheSetsOwnForms) {
   const CharacterSet utf8 = CharacterSet::utf8();
   const CharacterSet latin1 = *CharacterSet::named("ISO-8859-1");
   const CharacterSet koi8r = *CharacterSet::named("KOI8-R");
