@@ -16,8 +16,6 @@ constexpr std::int16_t kNotAGlyph = -1;
 constexpr std::int16_t kNotInTheSet = -2;
 constexpr std::size_t kLongestCharacter = 8;  // bytes, in any set the C library knows
 
-bool isControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
-
 std::string lowerCase(std::string_view text) {
   std::string lower(text);
   std::transform(lower.begin(), lower.end(), lower.begin(),
@@ -173,7 +171,7 @@ std::optional<CharacterSet> CharacterSet::named(std::string_view codeset) {
     appendUtf8(utf8, glyph);
     Conversion::Result encoded = fromUtf8.convert(utf8);
     const bool control = std::any_of(encoded.output.begin(), encoded.output.end(), [](char c) {
-      return isControl(static_cast<unsigned char>(c));
+      return isAsciiControl(static_cast<std::uint8_t>(c));
     });
     // Only an encoding that reads back as the same glyph: EUC-JP, say, writes the yen
     // sign as a backslash, which would type back as one.
@@ -306,7 +304,7 @@ std::optional<std::string> CharacterSet::codePageBytes(std::string_view text) co
   std::string out;
   out.reserve(text.size());
   while (!text.empty()) {
-    if (isControl(static_cast<unsigned char>(text[0]))) return std::nullopt;
+    if (isAsciiControl(static_cast<std::uint8_t>(text[0]))) return std::nullopt;
     const Typed typed = decode(text);
     if (typed.status != Typed::kComplete || !typed.byte) return std::nullopt;
     out += static_cast<char>(*typed.byte);

@@ -27,6 +27,9 @@ namespace kelpo {
 // under cron's C locale expect UTF-8, and never by an eye that wants pictures.
 enum class PlainLocale { kAsciiPictures, kUtf8 };
 
+// ASCII's controls, C0 and DEL: control bytes in every set the C library knows.
+constexpr bool isAsciiControl(std::uint8_t byte) { return byte < 0x20 || byte == 0x7F; }
+
 // The variables that name the locale's character set, as the environment has them
 // (nullptr where unset); the first of them that is set and not empty decides.
 struct LocaleNames {

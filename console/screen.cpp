@@ -31,7 +31,8 @@ constexpr std::uint8_t kCursorDown = 0x1F;
 
 constexpr int kTabWidth = 8;
 
-bool isControl(std::uint8_t byte) {
+// The bytes the screen acts on rather than draws as glyphs.
+bool isScreenControl(std::uint8_t byte) {
   return byte == kBell || (byte >= kTab && byte <= kCarriageReturn) ||
          (byte >= kCursorRight && byte <= kCursorDown);
 }
@@ -126,7 +127,7 @@ void Screen::printText(std::string_view text) {
   if (cursor_.column != 1 && static_cast<int>(text.size()) > rest) newLine();
   for (const char c : text) {
     const auto byte = static_cast<std::uint8_t>(c);
-    if (isControl(byte)) {
+    if (isScreenControl(byte)) {
       writeControl(byte);
     } else {
       writeGlyph(byte, false);

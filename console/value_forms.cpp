@@ -12,9 +12,6 @@ constexpr std::size_t kLongestQuotedInMessage = 64;
 // A character a terminal could act on: C0, DEL and C1.
 bool actsOnTerminal(char32_t c) { return c < 0x20 || (c >= kDelete && c < 0xA0); }
 
-// A C0 control or DEL, as a byte of text or of the code page.
-bool isControlByte(std::uint8_t byte) { return byte < 0x20 || byte == kDelete; }
-
 // One byte as the $'...' form escapes it: \t, \n, \r, or \xHH.
 void appendShellEscape(std::string& out, std::uint8_t byte) {
   switch (byte) {
@@ -114,7 +111,7 @@ void readShellQuoted(std::string_view body, const CharacterSet& set, GivenValue&
     const auto byte = static_cast<std::uint8_t>(body[i]);
     if (body[i] != '\\') {
       // Inside $'...' even a control stands for itself.
-      if (isControlByte(byte)) {
+      if (isAsciiControl(byte)) {
         value.bytes += body[i++];
       } else {
         const std::size_t length = takeCharacter(body.substr(i), set, value);
@@ -157,8 +154,8 @@ std::string quotedName(std::string_view name, const CharacterSet& set) {
     const auto byte = static_cast<std::uint8_t>(name[i]);
     // A byte of 0x80 or more is a control only where the set makes it one (KOI8-R draws
     // boxes with them).
-    const CharacterSet::Typed typed = isControlByte(byte) ? CharacterSet::Typed{}
-                                                                  : set.decode(name.substr(i));
+    const CharacterSet::Typed typed = isAsciiControl(byte) ? CharacterSet::Typed{}
+                                                           : set.decode(name.substr(i));
     if (typed.status != CharacterSet::Typed::kComplete || actsOnTerminal(typed.character)) {
       // The bytes of a control character, or one byte that is no character of the set.
       const std::size_t length = typed.status == CharacterSet::Typed::kComplete ? typed.length : 1;
@@ -216,7 +213,7 @@ std::string shellQuoted(std::string_view bytes, const CharacterSet& set) {
       out += c;
       continue;
     }
-    const auto glyph = isControlByte(byte) ? std::nullopt : set.glyph(byte);
+    const auto glyph = isAsciiControl(byte) ? std::nullopt : set.glyph(byte);
     if (glyph) {
       out += *glyph;
     } else {
@@ -230,7 +227,7 @@ std::string shellQuoted(std::string_view bytes, const CharacterSet& set) {
 std::string typedForm(std::string_view bytes, const CharacterSet& set,
                       const TypedGivesValue& gives) {
   bool printable = true;
-  for (const char c : bytes) printable = printable && !isControlByte(static_cast<std::uint8_t>(c));
+  for (const char c : bytes) printable = printable && !isAsciiControl(static_cast<std::uint8_t>(c));
   const auto glyphs = printable ? glyphText(bytes, set) : std::nullopt;
   // A text that begins like $'...' would be read back in that form.
   if (glyphs && !bytes.starts_with("$'")) {
@@ -249,7 +246,7 @@ GivenValue readGivenValue(std::string_view text, const CharacterSet& set) {
   }
   std::size_t i = 0;
   while (i < text.size()) {
-    if (isControlByte(static_cast<std::uint8_t>(text[i]))) {
+    if (isAsciiControl(static_cast<std::uint8_t>(text[i]))) {
       value.fault = GivenValue::Fault::kControl;
       break;
     }
