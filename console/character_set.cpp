@@ -41,14 +41,14 @@ std::shared_ptr<const GlyphTable> glyphTableOf(Encode encode) {
 }
 
 // One open iconv conversion, closed with its owner.
-class Conversion {
+class IconvHandle {
  public:
-  Conversion(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
-  ~Conversion() {
+  IconvHandle(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
+  ~IconvHandle() {
     if (ok()) iconv_close(cd_);
   }
-  Conversion(const Conversion&) = delete;
-  Conversion& operator=(const Conversion&) = delete;
+  IconvHandle(const IconvHandle&) = delete;
+  IconvHandle& operator=(const IconvHandle&) = delete;
 
   bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
 
@@ -126,7 +126,7 @@ std::optional<std::string> codesetOfLocale(const char* name) {
 // converted on its own.
 struct CharacterSet::Decoder {
   explicit Decoder(const std::string& set) : toUtf8("UTF-8", set.c_str()) {}
-  Conversion toUtf8;
+  IconvHandle toUtf8;
 };
 
 LocaleNames LocaleNames::ofEnvironment() {
@@ -162,14 +162,14 @@ std::optional<CharacterSet> CharacterSet::named(std::string_view codeset) {
   const std::string name(codeset);
   const std::string lower = lowerCase(name);
   if (lower == "utf-8" || lower == "utf8") return utf8();
-  Conversion fromUtf8(name.c_str(), "UTF-8");
-  Conversion toUtf8("UTF-8", name.c_str());
+  IconvHandle fromUtf8(name.c_str(), "UTF-8");
+  IconvHandle toUtf8("UTF-8", name.c_str());
   if (!fromUtf8.ok() || !toUtf8.ok()) return std::nullopt;
 
   auto glyphs = glyphTableOf([&](char32_t glyph) {
     std::string utf8;
     appendUtf8(utf8, glyph);
-    Conversion::Result encoded = fromUtf8.convert(utf8);
+    IconvHandle::Result encoded = fromUtf8.convert(utf8);
     const bool control = std::any_of(encoded.output.begin(), encoded.output.end(), [](char c) {
       return isAsciiControl(static_cast<std::uint8_t>(c));
     });
@@ -183,7 +183,7 @@ std::optional<CharacterSet> CharacterSet::named(std::string_view codeset) {
   auto typed = std::make_shared<std::array<ByteMeaning, 256>>();
   bool singleByte = true;
   for (int byte = 0; byte < 256; ++byte) {
-    const Conversion::Result decoded = toUtf8.convert(std::string(1, static_cast<char>(byte)));
+    const IconvHandle::Result decoded = toUtf8.convert(std::string(1, static_cast<char>(byte)));
     if (decoded.error == EINVAL) singleByte = false;
     const auto character = decoded.error == 0 ? characterOfUtf8(decoded.output) : std::nullopt;
     if (!character) continue;  // not a character of the set
@@ -287,7 +287,7 @@ CharacterSet::Typed CharacterSet::decode(std::string_view bytes) const {
   if (decoder_) {
     // The shortest start of the bytes that is one whole character.
     for (std::size_t length = 1; length <= std::min(bytes.size(), kLongestCharacter); ++length) {
-      const Conversion::Result decoded = decoder_->toUtf8.convert(bytes.substr(0, length));
+      const IconvHandle::Result decoded = decoder_->toUtf8.convert(bytes.substr(0, length));
       if (decoded.error == EINVAL) continue;
       const auto character = decoded.error == 0 ? characterOfUtf8(decoded.output) : std::nullopt;
       if (!character) return {};
