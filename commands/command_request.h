@@ -23,6 +23,8 @@ struct CommandRequest {
   std::optional<std::string> get;  // the setting's name
   std::vector<Change> changes;     // in the order given
   bool dryRun = false;
+  bool verbose = false;  // after the saves, print what --dry-run would have
+  bool strict = false;   // refuse a value the editor's rule would store otherwise
   bool check = false;
 
   // Any of the options was given, so the run is the commands' and not the menu's.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "commands/internal/change_plan.h"
 #include "commands/internal/file_check.h"
 #include "commands/internal/refusal_texts.h"
 #include "commands/setting_names.h"
@@ -10,6 +11,7 @@
 #include "console/value_forms.h"
 #include "console/failure.h"
 #include "rules/lockout_rules.h"
+#include "rules/rule_changes.h"
 #include "rules/setting_rules.h"
 #include "storage/dos_names.h"
 #include "storage/editing_lock.h"
@@ -48,16 +50,35 @@ class Run {
   int get(const Settings& settings, std::string_view name);
   int readOutOf(const CommandRequest& request, const Settings& settings, const LockoutList& list);
 
-  bool applySet(const std::string& argument, Settings& settings);
-  bool applyLockout(const Change& change, LockoutList& list, bool& changed);
-  void tellDifferences(const Settings& before, const Settings& after, bool settingsWritten,
-                       bool settingsFileExists, const LockoutList& listBefore,
-                       const LockoutList& listAfter);
+  // A change read from the command line, before any file is: what it names and the
+  // value's bytes, already judged by the editor's rules.
+  struct ReadChange {
+    Change::Kind kind = Change::Kind::kSet;
+    Setting setting = Setting::kSysopName;
+    GivenValue given;
+    std::string argument;  // as given, for a refusal that only the files can show
+  };
+  std::optional<ReadChange> readSet(const std::string& argument, bool strict);
+  std::optional<ReadChange> readLockout(const Change& change);
+  std::optional<ReadChange> readChange(const Change& change, bool strict);
+  bool apply(const ReadChange& change, Settings& settings, LockoutList& list);
+  void print(const FilePlan& plan);
+  // Told once the run has done what they say.
+  struct Notice {
+    std::string subject;
+    std::string text;
+  };
+  void tellNotices();
 
   const GameDirectory& directory_;
   const CharacterSet& set_;
   CommandOutput& output_;
+  std::vector<Notice> notices_;
 };
+
+// More than any save writes, so that a file of the first this many bytes and no more is
+// compared whole.
+constexpr std::size_t kComparedBytes = std::size_t{1} << 18;
 
 int Run::perform(const CommandRequest& request) {
   // A name --get does not know is refused before anything is read or changed.
@@ -126,45 +147,62 @@ int Run::readOut(const CommandRequest& request) {
 }
 
 // NAME=VALUE, the value taken as if typed at the setting's editor and ended with Enter,
-// or exactly when given wholly in $'...' form.
-bool Run::applySet(const std::string& argument, Settings& settings) {
+// or exactly when given wholly in $'...' form. Where the editor's rule stores the answer
+// as something else, the run says so, or refuses it when strict.
+std::optional<Run::ReadChange> Run::readSet(const std::string& argument, bool strict) {
   const auto equals = argument.find('=');
   if (equals == std::string::npos) {
     tell("--set " + quoted(argument), "needs NAME=VALUE");
-    return false;
+    return std::nullopt;
   }
   const std::string_view name = std::string_view(argument).substr(0, equals);
   const std::string_view text = std::string_view(argument).substr(equals + 1);
   const auto setting = settingNamed(name);
   if (!setting) {
     tell(quoted(name), unknownSetting(false));
-    return false;
+    return std::nullopt;
   }
   if (*setting == Setting::kReservedNumber) {
     tell(name, quoted(text) + " " + whyRefused(Refusal::kNotEditable, {}));
-    return false;
+    return std::nullopt;
   }
-  const GivenValue given = readGivenValue(text, set_);
+  ReadChange read{Change::Kind::kSet, *setting, readGivenValue(text, set_), argument};
+  const GivenValue& given = read.given;
   if (given.fault != GivenValue::Fault::kNone) {
     tell(name, quoted(text) + " " + whyNotRead(given.fault, set_));
-    return false;
+    return std::nullopt;
   }
-  const auto refusal = given.exact ? takeExactText(settings, *setting, given.bytes)
-                                   : takeTypedAnswer(settings, *setting, given.bytes);
+  Settings stored;
+  const auto refusal = given.exact ? takeExactText(stored, *setting, given.bytes)
+                                   : takeTypedAnswer(stored, *setting, given.bytes);
   if (refusal) {
     tell(name, quoted(text) + " " + whyRefused(*refusal, given.bytes));
-    return false;
+    return std::nullopt;
   }
-  return true;
+  if (given.exact && isTextSetting(*setting)) return read;
+  if (const auto converted = answerTheRuleChanges(*setting, given.bytes)) {
+    const std::string asGiven = isTextSetting(*setting) ? quoted(*converted) : *converted;
+    const std::string storedAs = shownValue(stored, *setting);
+    if (strict) {
+      tell(name, asGiven + " would be stored as " + storedAs +
+                     ", as its screen stores it; '--strict' takes a value only as given");
+      return std::nullopt;
+    }
+    notices_.push_back({std::string(name), asGiven + " is stored as " + storedAs +
+                                               ", as its screen stores it"});
+  }
+  return read;
 }
 
 // A name typed at the lock-out editor's name prompt, or given exactly in $'...' form.
-bool Run::applyLockout(const Change& change, LockoutList& list, bool& changed) {
+std::optional<Run::ReadChange> Run::readLockout(const Change& change) {
   const std::string shown = quoted(change.argument);
-  const GivenValue given = readGivenValue(change.argument, set_);
+  ReadChange read{change.kind, Setting::kSysopName, readGivenValue(change.argument, set_),
+                  change.argument};
+  const GivenValue& given = read.given;
   if (given.fault != GivenValue::Fault::kNone) {
     tell(kLockoutName, shown + " " + whyNotRead(given.fault, set_));
-    return false;
+    return std::nullopt;
   }
   TypedLevel typed;
   if (given.exact) {
@@ -175,65 +213,65 @@ bool Run::applyLockout(const Change& change, LockoutList& list, bool& changed) {
   }
   if (typed.refusal) {
     tell(kLockoutName, shown + " " + whyRefused(*typed.refusal, given.bytes));
-    return false;
+    return std::nullopt;
   }
   if (typed.name.empty()) {
     tell(kLockoutName, shown + " names no security level");
-    return false;
+    return std::nullopt;
   }
-  if (change.kind == Change::Kind::kLockoutRemove) {
-    changed = removeLevel(list, typed.name) || changed;
-    return true;
-  }
-  switch (addLevel(list, typed.name)) {
-    case Addition::kAdded:
-      changed = true;
-      break;
-    case Addition::kAlreadyListed:
-      break;
-    case Addition::kFull:
-      tell(kLockoutName, shown + " would be a sixth name; the list holds five");
-      return false;
-  }
-  return true;
+  read.given.bytes = std::move(typed.name);
+  return read;
 }
 
-void Run::tellDifferences(const Settings& before, const Settings& after, bool settingsWritten,
-                          bool settingsFileExists, const LockoutList& listBefore,
-                          const LockoutList& listAfter) {
-  bool told = false;
-  for (const SettingName& entry : settingNames()) {
-    const std::string old = shownValue(before, entry.setting);
-    const std::string now = shownValue(after, entry.setting);
-    if (old == now) continue;
-    output_.out += std::string(entry.name) + ": " + old + " -> " + now + "\n";
-    told = true;
-  }
-  if (settingsWritten && !told) {
-    output_.out += settingsFileExists ? "KELPO.CFG: rewritten as the menu saves it\n"
-                                      : "KELPO.CFG: created\n";
-  }
-  const auto begin = [](const LockoutList& list) { return list.slots.begin(); };
-  const auto end = [](const LockoutList& list) { return list.slots.begin() + filledLength(list); };
-  const auto listed = [&](const LockoutList& list, const std::string& name) {
-    return std::any_of(begin(list), end(list),
-                       [&](const std::string& slot) { return sameLevel(slot, name); });
-  };
-  for (auto slot = begin(listBefore); slot != end(listBefore); ++slot) {
-    if (!listed(listAfter, *slot)) {
-      output_.out += std::string(kLockoutName) + ": - " + shownLevel(*slot) + "\n";
-    }
-  }
-  for (auto slot = begin(listAfter); slot != end(listAfter); ++slot) {
-    if (!listed(listBefore, *slot)) {
-      output_.out += std::string(kLockoutName) + ": + " + shownLevel(*slot) + "\n";
-    }
-  }
+std::optional<Run::ReadChange> Run::readChange(const Change& change, bool strict) {
+  return change.kind == Change::Kind::kSet ? readSet(change.argument, strict)
+                                           : readLockout(change);
 }
 
-// The changes in the order given, each refusal told; only when none is refused are the
-// files saved, and each only when its bytes differ from what the file holds.
+// Into the records loaded; false only for a name the full list has no room for.
+bool Run::apply(const ReadChange& change, Settings& settings, LockoutList& list) {
+  switch (change.kind) {
+    case Change::Kind::kSet:
+      if (change.given.exact) {
+        std::ignore = takeExactText(settings, change.setting, change.given.bytes);
+      } else {
+        std::ignore = takeTypedAnswer(settings, change.setting, change.given.bytes);
+      }
+      return true;
+    case Change::Kind::kLockoutRemove:
+      std::ignore = removeLevel(list, change.given.bytes);
+      return true;
+    case Change::Kind::kLockoutAdd:
+      break;
+  }
+  if (addLevel(list, change.given.bytes) != Addition::kFull) return true;
+  tell(kLockoutName, quoted(change.argument) + " would be a sixth name; the list holds five");
+  return false;
+}
+
+void Run::tellNotices() {
+  for (const Notice& notice : notices_) tell(notice.subject, notice.text);
+}
+
+void Run::print(const FilePlan& plan) {
+  for (const std::string& line : plan.lines) output_.out += line;
+}
+
+// Every change is read before any file is, so a mistake on the command line is refused
+// whatever the files hold; then, under the lock, the changes go in in the order given,
+// and each file is saved only when its bytes would differ from what it holds.
 int Run::change(const CommandRequest& request) {
+  std::vector<ReadChange> changes;
+  bool refused = false;
+  for (const Change& change : request.changes) {
+    if (auto read = readChange(change, request.strict)) {
+      changes.push_back(std::move(*read));
+    } else {
+      refused = true;
+    }
+  }
+  if (refused) return kExitRefused;
+
   // As the menu does: one editor at a time, before any game file is read. A dry run
   // writes nothing and needs no lock.
   std::optional<EditingLock> lock;
@@ -242,50 +280,58 @@ int Run::change(const CommandRequest& request) {
       lock.emplace(directory_);
       if (lock->held()) removeStaleTemporaries(directory_);
     }
-  } catch (const AnotherEditor& refused) {
-    tell({}, refused.what());
+  } catch (const AnotherEditor& held) {
+    tell({}, held.what());
     return kExitFailure;
   }
   const auto anyChange = [&](bool set) {
-    return std::any_of(request.changes.begin(), request.changes.end(),
-                       [set](const Change& c) { return (c.kind == Change::Kind::kSet) == set; });
+    return std::any_of(changes.begin(), changes.end(),
+                       [set](const ReadChange& c) { return (c.kind == Change::Kind::kSet) == set; });
   };
   const bool setsSettings = anyChange(true);
   const bool setsList = anyChange(false);
   try {
-    std::optional<Settings> loaded;
-    if (setsSettings || request.show || request.get) loaded = readSettingsIfPresent(directory_);
-    const Settings before = loaded.value_or(Settings{});
-    const LockoutList listBefore =
-        (setsList || request.show) ? readLockoutListIfPresent(directory_).value_or(LockoutList{})
-                                   : LockoutList{};
+    std::optional<std::string> settingsFile;
+    std::optional<std::string> listFile;
+    Settings before;
+    LockoutList listBefore;
+    if (setsSettings || request.show || request.get) {
+      if (const auto loaded = readSettingsIfPresent(directory_)) before = *loaded;
+    }
+    if (setsList || request.show) {
+      listBefore = readLockoutListIfPresent(directory_).value_or(LockoutList{});
+    }
     Settings settings = before;
     LockoutList list = listBefore;
-    bool listChanged = false;
-    bool refused = false;
-    for (const Change& change : request.changes) {
-      const bool taken = change.kind == Change::Kind::kSet
-                             ? applySet(change.argument, settings)
-                             : applyLockout(change, list, listChanged);
-      refused = refused || !taken;
-    }
+    for (const ReadChange& change : changes) refused = !apply(change, settings, list) || refused;
     if (refused) return kExitRefused;
 
-    if (listChanged) upperCaseFilledPrefix(list);
-    const std::string settingsBytes = settingsFileBytes(settings);
-    const bool writeSettings = setsSettings &&
-                               !gameFileHolds(directory_, kSettingsFileName, settingsBytes);
-    const std::string listBytes = lockoutFileBytes(list);
-    const bool writeList = listChanged &&
-                           (listBytes.empty()
-                                ? presentGameFile(directory_, kLockoutFileName).has_value()
-                                : !gameFileHolds(directory_, kLockoutFileName, listBytes));
-    if (request.dryRun) {
-      tellDifferences(before, settings, writeSettings, loaded.has_value(), listBefore, list);
-    } else {
-      if (writeSettings) saveSettings(settings, directory_);
-      if (writeList) saveLockoutList(list, directory_);
+    FilePlan settingsPlan;
+    if (setsSettings) {
+      failuresNameFile(kSettingsFileName, [&] {
+        settingsFile = readGameFile(directory_, kSettingsFileName, kComparedBytes);
+      });
+      settingsPlan = planSettings(settingsFile, before, settings, set_);
     }
+    FilePlan listPlan;
+    if (setsList) {
+      failuresNameFile(kLockoutFileName, [&] {
+        listFile = readGameFile(directory_, kLockoutFileName, kComparedBytes);
+      });
+      listPlan = planLockoutList(listFile, listBefore, list, set_);
+      if (listPlan.write) upperCaseFilledPrefix(list);
+    }
+    if (request.dryRun) {
+      print(settingsPlan);
+      print(listPlan);
+    } else {
+      // Each file's lines once it is saved: a later failure leaves the earlier told.
+      if (settingsPlan.write) saveSettings(settings, directory_);
+      if (request.verbose) print(settingsPlan);
+      if (listPlan.write) saveLockoutList(list, directory_);
+      if (request.verbose) print(listPlan);
+    }
+    tellNotices();
     return readOutOf(request, settings, list);
   } catch (const RuntimeFailure& failure) {
     tellFailure(failure);

@@ -55,7 +55,8 @@ TEST_F(SetCommandTest, ValuesAreTakenInOrderAndAMissingFileIsCreatedAsAFirstSave
   const CommandRun set = run({"--set", "turns=5", "--set", "turns=0", "--set", "minutes=60",
                               "--set", "sysop-name=\"Toller, Brin\""});
   EXPECT_EQ(set.status, 0) << set.err;
-  EXPECT_EQ(set.out + set.err, "");
+  EXPECT_EQ(set.out, "");
+  EXPECT_EQ(set.err, "kelpocfg: turns: 0 is stored as 3, as its screen stores it\n");
   EXPECT_EQ(game_.read("KELPO.CFG"),
             "\"Toller, Brin\"\r\nQuorvane\r\n3\r\n60\r\n0\r\nY\r\nNONE\r\n100\r\n");
   EXPECT_FALSE(game_.exists("SECURITY.NOT"));
@@ -239,6 +240,63 @@ TEST_F(SetCommandTest, ADryRunTellsEachChangeAndWritesNothing) {
   EXPECT_EQ(runCommandLine(empty.path(), {"--dry-run", "--set", "turns=3"}).out,
             "KELPO.CFG: created\n");
   EXPECT_TRUE(std::filesystem::is_empty(empty.path()));
+}
+
+// A file is written exactly when the dry run prints something for it, and the lines say
+// every change: the list's names and their order, and a rewrite of the form alone.
+TEST_F(SetCommandTest, TheDryRunTellsExactlyWhatTheRunWrites) {
+  struct Case {
+    std::string settings;  // KELPO.CFG before; empty: none
+    std::string list;      // SECURITY.NOT before; empty: none
+    std::vector<std::string> words;
+    std::string told;      // by --dry-run
+    std::string settingsAfter;
+    std::string listAfter;
+  };
+  const std::string lowerTwit = "twit\r\n\x1a";
+  const Case cases[] = {
+      // The same names in the same order: nothing, not even the case or the Ctrl-Z.
+      {kSaved, lowerTwit, {"--lockout-add=X", "--lockout-remove=X"}, "", kSaved, lowerTwit},
+      {kSaved, lowerTwit, {"--lockout-remove=guest"}, "", kSaved, lowerTwit},
+      // A name not listed is no change; the rest is.
+      {kSaved, "twit\r\n", {"--lockout-add=guest", "--lockout-remove=twit"},
+       "lockout: - TWIT\nlockout: + GUEST\n", kSaved, "GUEST\r\n"},
+      {kSaved, "A\r\nB\r\n", {"--lockout-remove=A", "--lockout-add=A"},
+       "lockout: order A,B -> B,A\n", kSaved, "B\r\nA\r\n"},
+      {kSaved, "ab\r\n\x1a", {"--lockout-add=guest"},
+       "lockout: + GUEST\nSECURITY.NOT: rewritten as the menu saves it: line 1's letter case, "
+       "the Ctrl-Z at its end\n",
+       kSaved, "AB\r\nGUEST\r\n"},
+      // Values that stay, in a file the menu would write otherwise.
+      {"Brin Toller\r\"The Tide Pool\"\r\n5\r\n 60 \r\n65535\r\nN\r\nNONE\r\n250\r\n", "",
+       {"--set", "turns=5"},
+       "KELPO.CFG: rewritten as the menu saves it: CR LF line ends, line 2's quotes, "
+       "line 4's blanks\n",
+       kSaved, ""},
+      {kSaved + "\x1a", "", {"--set", "turns=5"},
+       "KELPO.CFG: rewritten as the menu saves it: the Ctrl-Z at its end\n", kSaved, ""},
+      {kSaved.substr(0, kSaved.rfind("250")), "", {"--set", "highest-number=100"},
+       "KELPO.CFG: rewritten as the menu saves it: line 8 added\n",
+       kSaved.substr(0, kSaved.rfind("250")) + "100\r\n", ""},
+      {kSaved, "", {"--set", "turns=5"}, "", kSaved, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.list + " " + c.words.front());
+    TempDirectory game;
+    if (!c.settings.empty()) game.write("KELPO.CFG", c.settings);
+    if (!c.list.empty()) game.write("SECURITY.NOT", c.list);
+    const auto before = game.snapshot();
+    std::vector<std::string> dryWords = c.words;
+    dryWords.insert(dryWords.begin(), "--dry-run");
+    const CommandRun dry = runCommandLine(game.path(), dryWords);
+    EXPECT_EQ(dry.status, 0) << dry.err;
+    EXPECT_EQ(dry.out, c.told);
+    EXPECT_EQ(game.snapshot(), before);
+    const CommandRun real = runCommandLine(game.path(), c.words);
+    EXPECT_EQ(real.status, 0) << real.err;
+    EXPECT_EQ(game.exists("KELPO.CFG") ? game.read("KELPO.CFG") : "", c.settingsAfter);
+    EXPECT_EQ(game.exists("SECURITY.NOT") ? game.read("SECURITY.NOT") : "", c.listAfter);
+  }
 }
 
 TEST_F(SetCommandTest, ShowWithSetShowsTheResult) {
