@@ -1,5 +1,8 @@
 #include "rules/setting_rules.h"
 
+#include <stdexcept>
+#include <string>
+
 #include "console/failure.h"
 #include "console/input_conversion.h"
 #include "console/line_editor.h"
@@ -30,6 +33,12 @@ Refusal refusalFor(RedoReason reason, bool text) {
   return text ? Refusal::kRedoText : Refusal::kRedoNumber;
 }
 
+// A setting asked for as the other kind: a fault of the caller, never a value.
+[[noreturn]] void wrongKind(Setting setting, const char* asked) {
+  throw std::invalid_argument(std::string(asked) + " of setting " +
+                              std::to_string(static_cast<int>(setting)));
+}
+
 // The field for either constness of the record.
 template <typename Record>
 auto& textField(Record& settings, Setting setting) {
@@ -40,9 +49,37 @@ auto& textField(Record& settings, Setting setting) {
       return settings.bbsName;
     case Setting::kFastLogonBypass:
       return settings.fastLogonBypass;
-    default:
+    case Setting::kAfterGameProgram:
       return settings.afterGameProgram;
+    case Setting::kTurnsPerUser:
+    case Setting::kMinutesAwarded:
+    case Setting::kReservedNumber:
+    case Setting::kHighestNumber:
+      break;
   }
+  wrongKind(setting, "the text");
+}
+
+// The typed line converted as the console converts it, then stored by `store`.
+template <typename Convert, typename Store>
+std::optional<Refusal> takeConverted(std::string_view line, Convert convert, bool text,
+                                     Store store) {
+  auto converted = convert(line);
+  if (!converted.accepted()) return refusalFor(converted.redo, text);
+  store(std::move(converted.value));
+  return std::nullopt;
+}
+
+std::optional<Refusal> takeText(std::string_view line, std::string& field,
+                                std::string (*fallback)(std::string)) {
+  return takeConverted(line, convertText, true,
+                       [&](std::string value) { field = fallback(std::move(value)); });
+}
+
+std::optional<Refusal> takeInteger(std::string_view line, std::int16_t& field,
+                                   std::int16_t (*fallback)(std::int16_t)) {
+  return takeConverted(line, convertInteger, false,
+                       [&](std::int16_t value) { field = fallback(value); });
 }
 
 }  // namespace
@@ -77,9 +114,15 @@ std::int32_t numberOf(const Settings& settings, Setting setting) {
       return settings.minutesAwarded;
     case Setting::kReservedNumber:
       return settings.reservedNumber;
-    default:
+    case Setting::kHighestNumber:
       return settings.highestNumber;
+    case Setting::kSysopName:
+    case Setting::kBbsName:
+    case Setting::kFastLogonBypass:
+    case Setting::kAfterGameProgram:
+      break;
   }
+  wrongKind(setting, "the number");
 }
 
 std::string sysopNameFromAnswer(std::string answer) {
@@ -131,39 +174,29 @@ std::optional<Refusal> typingRefusal(std::string_view line) {
 std::optional<Refusal> takeTypedAnswer(Settings& settings, Setting setting, std::string_view line) {
   if (setting == Setting::kReservedNumber) return Refusal::kNotEditable;
   if (const auto refused = typingRefusal(line)) return refused;
-  if (isTextSetting(setting)) {
-    Conversion<std::string> text = convertText(line);
-    if (!text.accepted()) return refusalFor(text.redo, true);
-    switch (setting) {
-      case Setting::kSysopName:
-        settings.sysopName = sysopNameFromAnswer(std::move(text.value));
-        break;
-      case Setting::kBbsName:
-        settings.bbsName = bbsNameFromAnswer(std::move(text.value));
-        break;
-      case Setting::kFastLogonBypass:
-        settings.fastLogonBypass = fastLogonBypassFromAnswer(text.value);
-        break;
-      default:
-        settings.afterGameProgram = afterGameProgramFromAnswer(std::move(text.value));
-        break;
-    }
-    return std::nullopt;
+  switch (setting) {
+    case Setting::kSysopName:
+      return takeText(line, settings.sysopName, sysopNameFromAnswer);
+    case Setting::kBbsName:
+      return takeText(line, settings.bbsName, bbsNameFromAnswer);
+    case Setting::kFastLogonBypass:
+      return takeConverted(line, convertText, true, [&](const std::string& value) {
+        settings.fastLogonBypass = fastLogonBypassFromAnswer(value);
+      });
+    case Setting::kAfterGameProgram:
+      return takeText(line, settings.afterGameProgram, afterGameProgramFromAnswer);
+    case Setting::kTurnsPerUser:
+      return takeInteger(line, settings.turnsPerUser, turnsPerUserFromAnswer);
+    case Setting::kMinutesAwarded:
+      return takeInteger(line, settings.minutesAwarded, minutesAwardedFromAnswer);
+    case Setting::kHighestNumber:
+      return takeConverted(line, convertReal, false, [&](float value) {
+        settings.highestNumber = highestNumberFromAnswer(value);
+      });
+    case Setting::kReservedNumber:
+      break;
   }
-  if (setting == Setting::kHighestNumber) {
-    const Conversion<float> real = convertReal(line);
-    if (!real.accepted()) return refusalFor(real.redo, false);
-    settings.highestNumber = highestNumberFromAnswer(real.value);
-    return std::nullopt;
-  }
-  const Conversion<std::int16_t> integer = convertInteger(line);
-  if (!integer.accepted()) return refusalFor(integer.redo, false);
-  if (setting == Setting::kTurnsPerUser) {
-    settings.turnsPerUser = turnsPerUserFromAnswer(integer.value);
-  } else {
-    settings.minutesAwarded = minutesAwardedFromAnswer(integer.value);
-  }
-  return std::nullopt;
+  return Refusal::kNotEditable;
 }
 
 bool answerGives(Setting setting, std::string_view line, std::string_view value) {

@@ -28,7 +28,8 @@ enum class Setting {
 inline constexpr int kSettingCount = 8;
 
 bool isTextSetting(Setting setting);
-// The field of a text setting; the number of a number setting.
+// The field of a text setting; the number of a number setting. Asked of a setting of the
+// other kind, each throws std::invalid_argument.
 const std::string& textOf(const Settings& settings, Setting setting);
 std::string& textOf(Settings& settings, Setting setting);
 std::int32_t numberOf(const Settings& settings, Setting setting);

@@ -2,9 +2,12 @@
 // given to --set. The same answer must write the same bytes, or be refused by both.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "rules/setting_rules.h"
 #include "support/command_run.h"
 #include "support/program_run.h"
 #include "support/screen_picture.h"
@@ -92,6 +95,29 @@ TEST(SettingAnswersTest, TheScreenAndSetGiveTheSameBytes) {
     ASSERT_EQ(run.status, 0);
     EXPECT_EQ(set.status, 0) << set.err;
     EXPECT_EQ(bySet.read("KELPO.CFG"), atScreen.read("KELPO.CFG"));
+  }
+}
+
+}  // namespace
+}  // namespace kelpo
+
+namespace kelpo {
+namespace {
+
+// Each setting is a text or a number, never both: asked as the other kind it answers
+// with no other setting's field.
+TEST(SettingAnswersTest, EachSettingAnswersOnlyAsItsOwnKind) {
+  Settings settings;
+  for (int i = 0; i < kSettingCount; ++i) {
+    const auto setting = static_cast<Setting>(i);
+    SCOPED_TRACE(i);
+    if (isTextSetting(setting)) {
+      EXPECT_NO_THROW(std::ignore = textOf(settings, setting));
+      EXPECT_THROW(std::ignore = numberOf(settings, setting), std::invalid_argument);
+    } else {
+      EXPECT_NO_THROW(std::ignore = numberOf(settings, setting));
+      EXPECT_THROW(std::ignore = textOf(settings, setting), std::invalid_argument);
+    }
   }
 }
 
