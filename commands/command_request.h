@@ -28,7 +28,9 @@ struct CommandRequest {
   bool check = false;
 
   // Any of the options was given, so the run is the commands' and not the menu's.
-  bool wanted() const { return show || get || !changes.empty() || dryRun || check; }
+  bool wanted() const {
+    return show || get || !changes.empty() || dryRun || verbose || strict || check;
+  }
 };
 
 // The options that cannot go together, worded as a usage mistake; empty when they can.

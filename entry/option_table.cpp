@@ -97,10 +97,26 @@ constexpr OptionRow kRows[] = {
        taken.line.commands.dryRun = true;
        return std::string();
      }},
+    {.name = "verbose",
+     .letter = 'v',
+     .help = "with changes: once saved, print what --dry-run\n"
+             "prints; nothing printed means nothing written",
+     .take = [](OptionsTaken& taken, const char*) {
+       taken.line.commands.verbose = true;
+       return std::string();
+     }},
+    {.name = "strict",
+     .help = "refuse a value the screen would store otherwise\n"
+             "(turns=0 as 3) instead of telling it",
+     .excludes = "--check",
+     .take = [](OptionsTaken& taken, const char*) {
+       taken.line.commands.strict = true;
+       return std::string();
+     }},
     {.name = "check",
      .help = "report where the game reads the files otherwise\n"
              "than they look; status 1 when anything is reported",
-     .excludes = "--show --get --set --dry-run --lockout-add --lockout-remove",
+     .excludes = "--show --get --set --dry-run --strict --lockout-add --lockout-remove",
      .take = [](OptionsTaken& taken, const char*) {
        taken.line.commands.check = true;
        return std::string();

@@ -80,6 +80,9 @@ TEST(CommandLineTest, EachMistakeIsOneLineThatNamesIt) {
       {{"--show", "--get=turns"}, "options '--show' and '--get' cannot go together"},
       {{"--get=turns", "--get=minutes"}, "option '--get' may be given once"},
       {{"--dry-run"}, "option '--dry-run' needs '--set', '--lockout-add' or '--lockout-remove'"},
+      {{"--strict", "--show"}, "option '--strict' needs '--set'"},
+      {{"-v", "--get=turns"},
+       "option '--verbose' needs '--set', '--lockout-add', '--lockout-remove' or '--check'"},
       {{"--dry-run", "--show"},
        "option '--dry-run' needs '--set', '--lockout-add' or '--lockout-remove'"},
   };

@@ -5,9 +5,13 @@
 #include <sys/stat.h>
 #include <sys/time.h>
 
+#include <cerrno>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "commands/commands.h"
+#include "console/character_set.h"
 #include "storage/editing_lock.h"
 #include "storage/game_directory.h"
 #include "support/command_run.h"
@@ -297,6 +301,96 @@ TEST_F(SetCommandTest, TheDryRunTellsExactlyWhatTheRunWrites) {
     EXPECT_EQ(game.exists("KELPO.CFG") ? game.read("KELPO.CFG") : "", c.settingsAfter);
     EXPECT_EQ(game.exists("SECURITY.NOT") ? game.read("SECURITY.NOT") : "", c.listAfter);
   }
+}
+
+// Random files and random changes: --verbose prints after the saves exactly what
+// --dry-run printed before them, nothing printed means neither file was touched, and
+// the same settings and additions again print and touch nothing.
+TEST(SetCommandRandomTest, VerbosePrintsWhatTheDryRunPrintsAndNothingMeansUntouched) {
+  const std::vector<std::string> settingsFiles = {
+      "", kSaved, kSaved + "\x1a", "Brin Toller\r\"The Tide Pool\"\r5\r 60\r65535\rN\rNONE\r250\r",
+      "Tamsel\r\nQuorvane\r\n3\r\n30\r\n0\r\nY\r\nNONE\r\n"};
+  const std::vector<std::string> listFiles = {"", "twit\r\n", "A\r\nB\r\n\x1a", "GUEST\r\nTWIT\r\n"};
+  const std::vector<std::string> sets = {
+      "turns=5", "turns=0", "turns=3", "minutes=60", "fast-logon-bypass=no", "fast-logon-bypass=Y",
+      "sysop-name=Brin Toller", "sysop-name=", "bbs-name=\"The Tide Pool\"", "highest-number=250",
+      "highest-number=5000", "after-game-program=none"};
+  const std::vector<std::string> levels = {"twit", "GUEST", "a", "B", "X"};
+  std::mt19937 random(20270102);
+  const auto pick = [&](const auto& from) { return from[random() % from.size()]; };
+  for (int round = 0; round < 150; ++round) {
+    TempDirectory game;
+    const std::string settings = round % 7 == 0 ? "" : pick(settingsFiles);
+    const std::string list = pick(listFiles);
+    if (!settings.empty() || round % 5 == 1) game.write("KELPO.CFG", settings);
+    if (!list.empty()) game.write("SECURITY.NOT", list);
+    std::vector<std::string> words;
+    for (int count = 1 + static_cast<int>(random() % 4); count > 0; --count) {
+      switch (random() % 3) {
+        case 0:
+          words.insert(words.end(), {"--set", pick(sets)});
+          break;
+        case 1:
+          words.push_back("--lockout-add=" + pick(levels));
+          break;
+        default:
+          words.push_back("--lockout-remove=" + pick(levels));
+          break;
+      }
+    }
+    std::string trace;
+    for (const std::string& word : words) trace += word + " ";
+    SCOPED_TRACE(trace + "on " + settings + " / " + list);
+    for (const char* name : {"KELPO.CFG", "SECURITY.NOT"}) {
+      if (game.exists(name)) backdate(game.path() / name);
+    }
+    const auto stamps = [&] {
+      std::vector<std::pair<bool, Stamp>> taken;
+      for (const char* name : {"KELPO.CFG", "SECURITY.NOT"}) {
+        const bool there = game.exists(name);
+        taken.emplace_back(there, there ? stampOf(game.path() / name) : Stamp{});
+      }
+      return taken;
+    };
+    const auto before = stamps();
+    std::vector<std::string> dryWords = words;
+    dryWords.insert(dryWords.begin(), "--dry-run");
+    const CommandRun dry = runCommandLine(game.path(), dryWords);
+    ASSERT_EQ(dry.status, 0) << dry.err;
+    EXPECT_EQ(stamps(), before);
+    words.insert(words.begin(), "--verbose");
+    const CommandRun real = runCommandLine(game.path(), words);
+    ASSERT_EQ(real.status, 0) << real.err;
+    EXPECT_EQ(real.out, dry.out);
+    EXPECT_EQ(real.err, dry.err);
+    EXPECT_EQ(stamps() == before, dry.out.empty());
+    // A removal and a later addition of one name moves it to the end each time.
+    if (trace.find("--lockout-remove") != std::string::npos) continue;
+    const auto after = stamps();
+    const CommandRun again = runCommandLine(game.path(), words);
+    EXPECT_EQ(again.out, "");
+    EXPECT_EQ(stamps(), after);
+  }
+}
+
+// The lines of a file saved are printed before a later file's save fails.
+TEST(SetCommandFaultTest, VerboseHasToldTheFirstSaveWhenTheSecondFails) {
+  TempDirectory game;
+  game.write("KELPO.CFG", kSaved);
+  testing_support::FaultyFileSystem files;
+  files.failOn(testing_support::FileCall::kRename, 2, EACCES);
+  const GameDirectory directory(game.path(), files);
+  CommandRequest request;
+  request.verbose = true;
+  request.changes = {{Change::Kind::kSet, "turns=6"}, {Change::Kind::kLockoutAdd, "guest"}};
+  CommandOutput output;
+  EXPECT_EQ(runCommands(request, directory, CharacterSet::utf8(), output), 1);
+  ASSERT_TRUE(files.fired());
+  EXPECT_EQ(output.out, "turns: 5 -> 6\n");
+  EXPECT_NE(output.err.find("SECURITY.NOT"), std::string::npos) << output.err;
+  EXPECT_EQ(game.read("KELPO.CFG"),
+            "Brin Toller\r\nThe Tide Pool\r\n6\r\n60\r\n65535\r\nN\r\nNONE\r\n250\r\n");
+  EXPECT_FALSE(game.exists("SECURITY.NOT"));
 }
 
 TEST_F(SetCommandTest, ShowWithSetShowsTheResult) {
