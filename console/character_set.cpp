@@ -79,11 +79,40 @@ class IconvHandle {
   iconv_t cd_;
 };
 
+// The glyph in the set iconv converts to, or nothing. Only an encoding that reads back as
+// the same glyph: EUC-JP, say, writes the yen sign as a backslash, which would type back
+// as one.
+std::string encodedGlyph(IconvHandle& fromUtf8, IconvHandle& toUtf8, char32_t glyph) {
+  std::string utf8;
+  appendUtf8(utf8, glyph);
+  IconvHandle::Result encoded = fromUtf8.convert(utf8);
+  const bool control = std::any_of(encoded.output.begin(), encoded.output.end(), [](char c) {
+    return isAsciiControl(static_cast<std::uint8_t>(c));
+  });
+  const bool exact = encoded.error == 0 && !encoded.output.empty() && !control &&
+                     toUtf8.convert(encoded.output).output == utf8;
+  return exact ? std::move(encoded.output) : std::string();
+}
+
 // One whole UTF-8 character, when the text is exactly one.
 std::optional<char32_t> characterOfUtf8(std::string_view text) {
   const Utf8Step step = decodeUtf8(text);
   if (step.status != Utf8Step::kComplete || step.length != text.size()) return std::nullopt;
   return step.character;
+}
+
+CharacterSet::Typed typedOfUtf8(std::string_view bytes) {
+  using Typed = CharacterSet::Typed;
+  const Utf8Step step = decodeUtf8(bytes);
+  switch (step.status) {
+    case Utf8Step::kComplete:
+      return {Typed::kComplete, byteOfGlyph(step.character), step.length, step.character};
+    case Utf8Step::kIncomplete:
+      return {Typed::kIncomplete, std::nullopt, 0, 0};
+    case Utf8Step::kInvalid:
+      break;
+  }
+  return {Typed::kInvalid, std::nullopt, step.length, 0};
 }
 
 const char* firstNamed(const LocaleNames& names) {
@@ -127,6 +156,19 @@ std::optional<std::string> codesetOfLocale(const char* name) {
 struct CharacterSet::Decoder {
   explicit Decoder(const std::string& set) : toUtf8("UTF-8", set.c_str()) {}
   IconvHandle toUtf8;
+
+  // The shortest start of the bytes that is one whole character.
+  Typed decode(std::string_view bytes) {
+    for (std::size_t length = 1; length <= std::min(bytes.size(), kLongestCharacter); ++length) {
+      const IconvHandle::Result decoded = toUtf8.convert(bytes.substr(0, length));
+      if (decoded.error == EINVAL) continue;
+      const auto character = decoded.error == 0 ? characterOfUtf8(decoded.output) : std::nullopt;
+      if (!character) return {};
+      return {Typed::kComplete, byteOfGlyph(*character), length, *character};
+    }
+    if (bytes.size() < kLongestCharacter) return {Typed::kIncomplete, std::nullopt, 0, 0};
+    return {};
+  }
 };
 
 LocaleNames LocaleNames::ofEnvironment() {
@@ -160,25 +202,13 @@ CharacterSet CharacterSet::asciiPictures() {
 std::optional<CharacterSet> CharacterSet::named(std::string_view codeset) {
   if (codeset.empty()) return std::nullopt;
   const std::string name(codeset);
-  const std::string lower = lowerCase(name);
-  if (lower == "utf-8" || lower == "utf8") return utf8();
+  if (namesUtf8(name)) return utf8();
   IconvHandle fromUtf8(name.c_str(), "UTF-8");
   IconvHandle toUtf8("UTF-8", name.c_str());
   if (!fromUtf8.ok() || !toUtf8.ok()) return std::nullopt;
 
-  auto glyphs = glyphTableOf([&](char32_t glyph) {
-    std::string utf8;
-    appendUtf8(utf8, glyph);
-    IconvHandle::Result encoded = fromUtf8.convert(utf8);
-    const bool control = std::any_of(encoded.output.begin(), encoded.output.end(), [](char c) {
-      return isAsciiControl(static_cast<std::uint8_t>(c));
-    });
-    // Only an encoding that reads back as the same glyph: EUC-JP, say, writes the yen
-    // sign as a backslash, which would type back as one.
-    const bool exact = encoded.error == 0 && !encoded.output.empty() && !control &&
-                       toUtf8.convert(encoded.output).output == utf8;
-    return exact ? std::move(encoded.output) : std::string();
-  });
+  auto glyphs = glyphTableOf(
+      [&](char32_t glyph) { return encodedGlyph(fromUtf8, toUtf8, glyph); });
 
   auto typed = std::make_shared<std::array<ByteMeaning, 256>>();
   bool singleByte = true;
@@ -264,18 +294,7 @@ CharacterSet::Typed CharacterSet::decode(std::string_view bytes) const {
   if (bytes.empty()) return {Typed::kIncomplete, std::nullopt, 0, 0};
   const auto lead = static_cast<std::uint8_t>(bytes[0]);
   if (lead >= 0x20 && lead < 0x7F && !decoder_) return {Typed::kComplete, lead, 1, lead};
-  if (utf8_) {
-    const Utf8Step step = decodeUtf8(bytes);
-    switch (step.status) {
-      case Utf8Step::kComplete:
-        return {Typed::kComplete, byteOfGlyph(step.character), step.length, step.character};
-      case Utf8Step::kIncomplete:
-        return {Typed::kIncomplete, std::nullopt, 0, 0};
-      case Utf8Step::kInvalid:
-        break;
-    }
-    return {Typed::kInvalid, std::nullopt, step.length, 0};
-  }
+  if (utf8_) return typedOfUtf8(bytes);
   if (typedBytes_) {
     const ByteMeaning meaning = (*typedBytes_)[lead];
     if (meaning.codePageByte == kNotInTheSet) return {};
@@ -284,18 +303,7 @@ CharacterSet::Typed CharacterSet::decode(std::string_view bytes) const {
                           : std::optional(static_cast<std::uint8_t>(meaning.codePageByte));
     return {Typed::kComplete, byte, 1, meaning.character};
   }
-  if (decoder_) {
-    // The shortest start of the bytes that is one whole character.
-    for (std::size_t length = 1; length <= std::min(bytes.size(), kLongestCharacter); ++length) {
-      const IconvHandle::Result decoded = decoder_->toUtf8.convert(bytes.substr(0, length));
-      if (decoded.error == EINVAL) continue;
-      const auto character = decoded.error == 0 ? characterOfUtf8(decoded.output) : std::nullopt;
-      if (!character) return {};
-      return {Typed::kComplete, byteOfGlyph(*character), length, *character};
-    }
-    if (bytes.size() < kLongestCharacter) return {Typed::kIncomplete, std::nullopt, 0, 0};
-    return {};
-  }
+  if (decoder_) return decoder_->decode(bytes);
   // The pictures: ASCII alone.
   return {};
 }

@@ -65,6 +65,26 @@ ReverseTable makeReverseTable() {
   return table;
 }
 
+// The length of the sequence a byte of 0x80 or more leads, and the bits it carries; a
+// length of 0 for a byte that leads none.
+struct Utf8Lead {
+  std::size_t length = 0;
+  char32_t bits = 0;
+};
+
+Utf8Lead utf8LeadOf(std::uint8_t lead) {
+  if (lead >= 0xC2 && lead <= 0xDF) return {2, static_cast<char32_t>(lead & 0x1F)};
+  if (lead >= 0xE0 && lead <= 0xEF) return {3, static_cast<char32_t>(lead & 0x0F)};
+  if (lead >= 0xF0 && lead <= 0xF4) return {4, static_cast<char32_t>(lead & 0x07)};
+  return {};
+}
+
+// Overlong forms and surrogates are not characters.
+bool isUtf8Character(char32_t c, std::size_t length) {
+  const bool overlong = (length == 3 && c < 0x800) || (length == 4 && c < 0x10000);
+  return !overlong && !(c >= 0xD800 && c <= 0xDFFF) && c <= 0x10FFFF;
+}
+
 }  // namespace
 
 char32_t glyphOf(std::uint8_t byte) {
@@ -111,28 +131,18 @@ void appendUtf8(std::string& out, char32_t c) {
 Utf8Step decodeUtf8(std::string_view bytes) {
   if (bytes.empty()) return {Utf8Step::kIncomplete, 0, 0};
   const auto lead = static_cast<std::uint8_t>(bytes[0]);
-  std::size_t length = 0;
-  char32_t c = 0;
   if (lead < 0x80) return {Utf8Step::kComplete, lead, 1};
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2, c = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3, c = lead & 0x0F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4, c = lead & 0x07;
-  } else {
-    return {};
-  }
-  for (std::size_t i = 1; i < length; ++i) {
+  const Utf8Lead start = utf8LeadOf(lead);
+  if (start.length == 0) return {};
+  char32_t c = start.bits;
+  for (std::size_t i = 1; i < start.length; ++i) {
     if (i >= bytes.size()) return {Utf8Step::kIncomplete, 0, 0};
     const auto next = static_cast<std::uint8_t>(bytes[i]);
     if ((next & 0xC0) != 0x80) return {};
     c = (c << 6) | (next & 0x3F);
   }
-  // Overlong forms and surrogates are not characters.
-  const bool overlong = (length == 3 && c < 0x800) || (length == 4 && c < 0x10000);
-  if (overlong || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) return {};
-  return {Utf8Step::kComplete, c, length};
+  if (!isUtf8Character(c, start.length)) return {};
+  return {Utf8Step::kComplete, c, start.length};
 }
 
 }  // namespace kelpo

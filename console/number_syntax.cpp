@@ -152,19 +152,38 @@ struct WholeValue {
   bool tooLarge = false;
 };
 
-WholeValue roundedWhole(const ScannedNumber& number) {
+// A radix value that fits in 16 bits is a signed 16-bit value: &HFFFF is -1.
+WholeValue wholeOfRadix(const ScannedNumber& number) {
   WholeValue whole;
-  if (number.form == ScannedNumber::Form::kRadix) {
-    if (number.radixTooLarge) {
-      whole.tooLarge = true;
-    } else {
-      // A radix value that fits in 16 bits is a signed 16-bit value: &HFFFF is -1.
-      whole.value = number.radixValue >= 0x8000
-                        ? static_cast<std::int64_t>(number.radixValue) - 0x10000
-                        : number.radixValue;
-    }
-    return whole;
+  if (number.radixTooLarge) {
+    whole.tooLarge = true;
+  } else {
+    whole.value = number.radixValue >= 0x8000
+                      ? static_cast<std::int64_t>(number.radixValue) - 0x10000
+                      : number.radixValue;
   }
+  return whole;
+}
+
+// Whether the whole part, value, rounds up, halves to even. The first fraction digit, and
+// whether any non-zero digit follows it, decide the rounding exactly, without passing
+// through a binary fraction.
+bool roundsUp(const ScannedNumber& number, int integerDigits, std::int64_t value) {
+  const auto& digits = number.digits;
+  const int firstFraction = integerDigits - (number.exponent < 0 ? -number.exponent : 0);
+  int roundingDigit = 0;
+  bool beyondHalf = false;
+  if (firstFraction >= 0 && static_cast<std::size_t>(firstFraction) < digits.size()) {
+    const auto index = static_cast<std::size_t>(firstFraction);
+    roundingDigit = digits[index] - '0';
+    beyondHalf = index + 1 < digits.size();  // digits never end in a zero
+  }
+  return roundingDigit > 5 || (roundingDigit == 5 && (beyondHalf || value % 2 == 1));
+}
+
+WholeValue roundedWhole(const ScannedNumber& number) {
+  if (number.form == ScannedNumber::Form::kRadix) return wholeOfRadix(number);
+  WholeValue whole;
   if (number.form == ScannedNumber::Form::kNone || number.digits.empty()) return whole;
   if (number.exponent > 18) {
     whole.tooLarge = true;
@@ -177,17 +196,7 @@ WholeValue roundedWhole(const ScannedNumber& number) {
     const auto index = static_cast<std::size_t>(i);
     value = value * 10 + (index < digits.size() ? digits[index] - '0' : 0);
   }
-  // The first fraction digit, and whether any non-zero digit follows it, decide the
-  // rounding exactly, without passing through a binary fraction.
-  const int firstFraction = integerDigits - (number.exponent < 0 ? -number.exponent : 0);
-  int roundingDigit = 0;
-  bool beyondHalf = false;
-  if (firstFraction >= 0 && static_cast<std::size_t>(firstFraction) < digits.size()) {
-    const auto index = static_cast<std::size_t>(firstFraction);
-    roundingDigit = digits[index] - '0';
-    beyondHalf = index + 1 < digits.size();  // digits never end in a zero
-  }
-  if (roundingDigit > 5 || (roundingDigit == 5 && (beyondHalf || value % 2 == 1))) ++value;
+  if (roundsUp(number, integerDigits, value)) ++value;
   whole.value = number.negative ? -value : value;
   return whole;
 }
