@@ -207,8 +207,7 @@ std::optional<CharacterSet> CharacterSet::named(std::string_view codeset) {
   IconvHandle toUtf8("UTF-8", name.c_str());
   if (!fromUtf8.ok() || !toUtf8.ok()) return std::nullopt;
 
-  auto glyphs = glyphTableOf(
-      [&](char32_t glyph) { return encodedGlyph(fromUtf8, toUtf8, glyph); });
+  auto glyphs = glyphTableOf([&](char32_t glyph) { return encodedGlyph(fromUtf8, toUtf8, glyph); });
 
   auto typed = std::make_shared<std::array<ByteMeaning, 256>>();
   bool singleByte = true;
