@@ -139,6 +139,16 @@ bool plainSgrColours(const TerminalCapabilities& caps) {
 
 constexpr std::string_view kDecscusr = "\x1b[%p1%d q";
 
+// The DECSCUSR number that asks for the terminal's own cursor style: 0, the user's own
+// default in VTE, konsole, kitty, alacritty and the other terminals that follow xterm's
+// sequences; rxvt-unicode takes 0 for a blinking block, its own default being the steady one.
+constexpr int kSsUsersDefault = 0;
+constexpr int kSsSteadyBlock = 2;
+constexpr int kSsLastShape = 6;
+int ownStyleRequest(std::string_view name) {
+  return name.starts_with("rxvt-unicode") ? kSsSteadyBlock : kSsUsersDefault;
+}
+
 // Terminals whose entries leave out Ss although they take DECSCUSR.
 bool takesDecscusrUnnamed(std::string_view name) {
   return name.starts_with("rxvt-unicode") || name.starts_with("mlterm");
@@ -154,8 +164,8 @@ bool mayAskCursorStyle(std::string_view name) {
 // cursor is the outer terminal's.
 bool mayAskCursorColour(std::string_view name) { return mayAskCursorStyle(name); }
 
-// rxvt-unicode brackets pastes, but its entry names no BE.
-bool bracketsPastesUnnamed(std::string_view name) { return name.starts_with("rxvt-unicode"); }
+// Switching bracketed paste on is harmless where the terminal does not know it, and many
+// that bracket pastes (kitty, rxvt-unicode, PuTTY as xterm) have entries that name no BE.
 constexpr std::string_view kBracketedPasteOn = "\x1b[?2004h";
 constexpr std::string_view kBracketedPasteOff = "\x1b[?2004l";
 
@@ -181,6 +191,20 @@ bool isPlainColour(std::string_view colour) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == ':' ||
            c == '/' || c == '#' || c == '.' || c == ' ';
   });
+}
+
+// What puts the shape back where the terminal did not tell its own: the request for its own
+// style. An Se that is itself a DECSCUSR names one fixed shape (xterm-256color's steady
+// block, vte's blinking one) and would override the user's choice; an Se of another form
+// is the entry's own way and is kept.
+std::string untoldCursorReset(const TerminalCapabilities& caps, const std::string& entryReset) {
+  if (caps.cursorStyle.empty()) return {};
+  bool decscusr = false;
+  for (int style = kSsUsersDefault; style <= kSsLastShape; ++style) {
+    decscusr = decscusr || entryReset == filled(caps.cursorStyle, style);
+  }
+  if (!entryReset.empty() && !decscusr) return entryReset;
+  return filled(caps.cursorStyle, ownStyleRequest(caps.name));
 }
 
 void setShapesFrom(TerminalCapabilities& caps, std::string_view cursorStyle) {
@@ -312,20 +336,14 @@ std::optional<TerminalCapabilities> loadTerminalCapabilities(const char* name, i
   caps.reverse = capabilityOr("rev", sgr(kSgrReverse));
   caps.hideCursor = capabilityOr("civis", "\x1b[?25l");
   caps.showCursor = capabilityOr("cnorm", "\x1b[?25h");
-  // Where the terminal can set the shape but names no reset, 0 is the usual default.
-  caps.resetCursorStyle = caps.cursorStyle.empty() ? "" : capabilityOr("Se", "\x1b[0 q");
+  caps.resetCursorStyle = untoldCursorReset(caps, withoutPadding(stringCapability("Se")));
   caps.ringBell = capabilityOr("bel", "\a");
   caps.keypadOn = withoutPadding(stringCapability("smkx"));
   caps.keypadOff = withoutPadding(stringCapability("rmkx"));
   caps.askCursorPosition = capabilityOr("u7", "\x1b[6n");
   caps.asksCursorColour = mayAskCursorColour(caps.name);
-  caps.pasteOn = stringCapability("BE");
-  caps.pasteOff = stringCapability("BD");
-  if ((caps.pasteOn.empty() || caps.pasteOff.empty()) && bracketsPastesUnnamed(caps.name)) {
-    caps.pasteOn = kBracketedPasteOn;
-    caps.pasteOff = kBracketedPasteOff;
-  }
-  if (caps.pasteOn.empty() || caps.pasteOff.empty()) caps.pasteOn = caps.pasteOff = "";
+  caps.pasteOn = kBracketedPasteOn;
+  caps.pasteOff = kBracketedPasteOff;
   if (stringCapability("smm") == kXtermMetaMode) {
     caps.metaOn = kMetaSendsEscapeOn;
     caps.metaOff = kMetaSendsEscapeOff;

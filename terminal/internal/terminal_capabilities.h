@@ -55,12 +55,12 @@ struct TerminalCapabilities {
   std::string reverse;            // rev
   std::string hideCursor;         // civis
   std::string showCursor;         // cnorm
-  std::string resetCursorStyle;   // Se
+  std::string resetCursorStyle;   // the told style, else the request for the terminal's own
   std::string ringBell;           // bel
   std::string keypadOn;           // smkx
   std::string keypadOff;          // rmkx
-  std::string pasteOn;            // BE: pastes come bracketed; empty where it has none
-  std::string pasteOff;           // BD
+  std::string pasteOn;            // pastes come bracketed (mode 2004, on every terminal)
+  std::string pasteOff;
   std::string metaOn;             // Alt sends ESC first (the user's setting saved)
   std::string metaOff;            // the user's Alt setting put back
   std::string cursorColourOn;     // a cursor seen on dark cells; empty unless it can be undone
