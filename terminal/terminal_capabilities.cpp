@@ -41,6 +41,7 @@ std::string sgr(int number) { return sgr(std::to_string(number)); }
 // The Linux console's own cursor shapes (CSI ? n c): underline and lower half.
 constexpr const char* kLinuxUnderlineCursor = "\x1b[?2c";
 constexpr const char* kLinuxHalfBlockCursor = "\x1b[?4c";
+constexpr const char* kLinuxOwnCursor = "\x1b[?0c";
 // Ss styles: blinking underline and blinking block.
 constexpr int kSsUnderline = 3;
 constexpr int kSsBlock = 1;
@@ -353,6 +354,8 @@ std::optional<TerminalCapabilities> loadTerminalCapabilities(const char* name, i
   if (caps.linuxConsole) {
     caps.underlineCursor = kLinuxUnderlineCursor;
     caps.halfBlockCursor = kLinuxHalfBlockCursor;
+    // Its cnorm does it too, but the end sends no cnorm while the cursor shows.
+    caps.resetCursorStyle = kLinuxOwnCursor;
   } else if (!caps.cursorStyle.empty()) {
     setShapesFrom(caps, caps.cursorStyle);
   }

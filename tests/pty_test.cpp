@@ -448,25 +448,6 @@ TEST(PseudoTerminalTest, AnEndingSignalEndsTheHoldAndTheAnyKeyPause) {
   }
 }
 
-// The user's own cursor shape (here a bar) is asked at the start and put back at the
-// end; where the terminal does not tell it, the entry's reset (Se, a block) stands in.
-TEST(PseudoTerminalTest, TheUsersCursorShapeIsPutBack) {
-  for (const bool answers : {true, false}) {
-    SCOPED_TRACE(answers ? "answered" : "not answered");
-    PtyOptions options = demo("pattern");
-    options.answersStatusStrings = answers;
-    PtySession run(options);
-    run.screen().write("\x1b[6 q");  // before the program's question is read
-    ASSERT_TRUE(run.waitForText(19, "Name? "));
-    run.settle();
-    EXPECT_EQ(run.screen().cursorShape(), VTERM_PROP_CURSORSHAPE_UNDERLINE);
-    run.send("quit\r");
-    EXPECT_EQ(run.waitForExit(), 0);
-    EXPECT_EQ(run.screen().cursorShape(),
-              answers ? VTERM_PROP_CURSORSHAPE_BAR_LEFT : VTERM_PROP_CURSORSHAPE_BLOCK);
-  }
-}
-
 // Overwrite and insert show as underline and block wherever DECSCUSR works, named in the
 // entry or not: known by the terminal's family, or by its answer to the style question.
 // GNU screen shows one shape whatever it gets: it is sent nothing, not even the question.
@@ -524,27 +505,49 @@ TEST(PseudoTerminalTest, APasteIsTypedAsTextAndNeverPressesAKey) {
   EXPECT_EQ(run.waitForExit(), 0);
 }
 
-// Bracketed paste, Alt sending ESC and a cursor colour seen on black cells hold for the
-// run, and the terminal has its own back at every way out: the end, a failure, a break,
-// an ending signal, a crash (the emergency path), and a stop until the run continues.
+// The cursor-shape request sent last in the output: DECSCUSR, or the Linux console's own.
+std::string lastCursorShapeRequest(const std::string& output) {
+  static const std::regex request("\x1b\\[[0-9]* q|\x1b\\[\\?[0-9]+c");
+  std::string last;
+  for (auto it = std::sregex_iterator(output.begin(), output.end(), request);
+       it != std::sregex_iterator(); ++it) {
+    last = it->str();
+  }
+  return last;
+}
+
+// Each terminal's entry, with or without answers to the questions at the start: bracketed
+// paste, Alt sending ESC and a cursor colour seen on black cells hold for the run, and the
+// terminal has its own back at every way out (the end, a failure, a break, an ending
+// signal, a crash, a stop until the run continues). The cursor's shape comes back as the
+// terminal had it: the style it told (a bar the shell set), else the request for its own
+// style (0 where that means the user's default, rxvt-unicode's steady block).
 TEST(PseudoTerminalTest, InputModesHoldForTheRunAndArePutBackAtEveryWayOut) {
   using testing_support::decModeAfter;
   using testing_support::VtermModel;
   constexpr int kMetaSendsEscape = 1036;
-  const auto modesOn = [](PtySession& run) {
-    return run.screen().bracketsPastes() && decModeAfter(run.output(), kMetaSendsEscape, false) &&
-           run.screen().cursorColour() == "rgb:aa/aa/aa";
+  struct Entry {
+    const char* term;
+    bool answers;          // tells its cursor style and colour
+    const char* ownStyle;  // the shape the terminal has before the run
+    const char* restore;   // the last shape request of every way out; "": none is ever sent
+    bool meta;             // xterm's 8-bit meta mode in the entry
   };
-  const auto modesOff = [](PtySession& run) {
-    return !run.screen().bracketsPastes() && !decModeAfter(run.output(), kMetaSendsEscape, false) &&
-           run.screen().cursorColour() == VtermModel::kOwnCursorColour;
+  const Entry entries[] = {
+      {"xterm-256color", true, "\x1b[6 q", "\x1b[6 q", true},
+      {"xterm-256color", false, "\x1b[6 q", "\x1b[0 q", true},  // konsole and PuTTY run as it
+      {"xterm-kitty", true, "\x1b[6 q", "\x1b[6 q", false},
+      {"alacritty", false, "\x1b[6 q", "\x1b[0 q", true},
+      {"rxvt-unicode-256color", false, "\x1b[2 q", "\x1b[2 q", false},
+      {"putty-256color", false, "\x1b[2 q", "", false},
+      {"linux", false, "", "\x1b[?0c", false},
   };
-  struct Case {
+  struct WayOut {
     const char* name;
     std::function<void(PtySession&)> act;
     int status;  // -1: stopped, continued, then quit
   };
-  const Case cases[] = {
+  const WayOut waysOut[] = {
       {"quit", [](PtySession& run) { run.send("quit\r"); }, 0},
       {"failure", [](PtySession& run) { run.send("fail\r"); }, 1},
       {"Ctrl-C", [](PtySession& run) { run.send("\x03"); }, 130},
@@ -553,37 +556,71 @@ TEST(PseudoTerminalTest, InputModesHoldForTheRunAndArePutBackAtEveryWayOut) {
       {"Ctrl-Z", [](PtySession& run) { run.send("\x1a"); }, -1},
       {"SIGTSTP", [](PtySession& run) { kill(run.programPid(), SIGTSTP); }, -1},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    PtySession run(demo("pattern", c.status < 0));
-    ASSERT_TRUE(run.waitForText(19, "Name? "));
-    run.settle();
-    EXPECT_TRUE(modesOn(run));
-    c.act(run);
-    if (c.status < 0) {
-      ASSERT_TRUE(run.waitUntil([&] { return run.stopped(); }));
+  for (const Entry& e : entries) {
+    const bool coloured = e.answers && std::string_view(e.term) != "linux";
+    const auto modesOn = [&](PtySession& run) {
+      return run.screen().bracketsPastes() &&
+             decModeAfter(run.output(), kMetaSendsEscape, false) == e.meta &&
+             run.screen().cursorColour() ==
+                 (coloured ? "rgb:aa/aa/aa" : VtermModel::kOwnCursorColour);
+    };
+    const auto modesOff = [](PtySession& run) {
+      return !run.screen().bracketsPastes() &&
+             !decModeAfter(run.output(), kMetaSendsEscape, false) &&
+             run.screen().cursorColour() == VtermModel::kOwnCursorColour;
+    };
+    // What the way out left: the modes, and the shape request it sent last.
+    const auto putBack = [&](PtySession& run, std::size_t from) {
       run.settle();
       EXPECT_TRUE(modesOff(run));
-      run.continueProgram();
-      ASSERT_TRUE(run.waitUntil([&] { return run.terminalInRawMode(); }));
+      EXPECT_EQ(lastCursorShapeRequest(run.output().substr(from)), e.restore);
+    };
+    for (const WayOut& w : waysOut) {
+      SCOPED_TRACE(std::string(e.term) + (e.answers ? ", answered, " : ", not answered, ") +
+                   w.name);
+      PtyOptions options = demo("pattern", w.status < 0);
+      options.environment = {std::string("TERM=") + e.term, "LANG=C.UTF-8"};
+      options.answersStatusStrings = e.answers;
+      options.tellsCursorColour = e.answers;
+      PtySession run(options);
+      run.screen().write(e.ownStyle);  // before the program's question is read
+      ASSERT_TRUE(run.waitForText(19, "Name? "));
       run.settle();
       EXPECT_TRUE(modesOn(run));
-      run.send("quit\r");
-      EXPECT_EQ(run.waitForExit(), 0);
-    } else {
-      if (c.status == 1 || c.status == 130) {
-        ASSERT_TRUE(run.waitUntil([&] {
-          for (int row = 0; row < run.screen().rows(); ++row) {
-            if (run.screen().rowText(row).find("Hit any key") != std::string::npos) return true;
-          }
-          return false;
-        }));
-        EXPECT_TRUE(run.pressKeysUntilExit());
+      std::size_t from = run.output().size();
+      w.act(run);
+      if (w.status < 0) {
+        ASSERT_TRUE(run.waitUntil([&] { return run.stopped(); }));
+        putBack(run, from);
+        run.continueProgram();
+        ASSERT_TRUE(run.waitUntil([&] { return run.terminalInRawMode(); }));
+        run.settle();
+        EXPECT_TRUE(modesOn(run));
+        from = run.output().size();
+        run.send("quit\r");
+        EXPECT_EQ(run.waitForExit(), 0);
+      } else {
+        if (w.status == 1 || w.status == 130) {
+          ASSERT_TRUE(run.waitUntil([&] {
+            for (int row = 0; row < run.screen().rows(); ++row) {
+              if (run.screen().rowText(row).find("Hit any key") != std::string::npos) return true;
+            }
+            return false;
+          }));
+          EXPECT_TRUE(run.pressKeysUntilExit());
+        }
+        EXPECT_EQ(run.waitForExit(), w.status);
       }
-      EXPECT_EQ(run.waitForExit(), c.status);
+      putBack(run, from);
+      // Judged by libvterm: the bar told is a bar again, rxvt-unicode's steady block steady.
+      if (e.answers) {
+        EXPECT_EQ(run.screen().cursorShape(), VTERM_PROP_CURSORSHAPE_BAR_LEFT);
+      }
+      if (std::string_view(e.ownStyle) == "\x1b[2 q" && *e.restore != '\0') {
+        EXPECT_EQ(run.screen().cursorShape(), VTERM_PROP_CURSORSHAPE_BLOCK);
+        EXPECT_FALSE(run.screen().cursorBlinks());
+      }
     }
-    run.settle();
-    EXPECT_TRUE(modesOff(run));
   }
 }
 

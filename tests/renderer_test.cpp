@@ -286,9 +286,9 @@ TEST(RendererTest, EachEntryShowsASessionsScreens) {
                                   {11, 2, "Edit or add # 1-5 (or 0 to save and exit) ", 0x1F}};
   const std::pair<std::uint8_t, const std::vector<Text>*> screens[] = {
       {0x0D, &menu}, {0x03, &prompt}, {0x0D, &menu}, {0x1D, &list}, {0x07, nullptr}};
-  for (const char* name :
-       {"xterm-256color", "xterm", "linux", "screen-256color", "tmux-256color",
-        "rxvt-unicode-256color", "st-256color", "putty-256color", "vt220", "vt100", "ansi"}) {
+  for (const char* name : {"xterm-256color", "xterm", "linux", "screen-256color", "tmux-256color",
+                           "rxvt-unicode-256color", "st-256color", "putty-256color", "xterm-kitty",
+                           "alacritty", "vt220", "vt100", "ansi"}) {
     SCOPED_TRACE(name);
     Painter p(name);
     for (const auto& [colour, texts] : screens) {

@@ -42,33 +42,70 @@ TEST(TerminalCapabilitiesTest, FallbacksAndRefusal) {
   }
 }
 
-// Bracketed paste where the entry names it (and rxvt-unicode, whose entry does not);
-// Alt made to send ESC where the terminal has xterm's 8-bit meta mode; the cursor colour
-// asked only where asking is harmless.
+// Bracketed paste on every terminal, its entry naming it or not; Alt made to send ESC
+// where the terminal has xterm's 8-bit meta mode; the cursor colour asked only where
+// asking is harmless.
 TEST(TerminalCapabilitiesTest, InputModesByTerminal) {
   struct Case {
     const char* term;
-    bool paste;
     bool meta;
     bool asksColour;
   };
   const Case cases[] = {
-      {"xterm-256color", true, true, true},         {"mlterm", true, true, true},
-      {"rxvt-unicode-256color", true, false, true}, {"st-256color", true, false, true},
-      {"vte-256color", true, false, true},          {"tmux-256color", true, false, true},
-      {"screen-256color", false, false, false},     {"linux", false, false, false},
+      {"xterm-256color", true, true},
+      {"mlterm", true, true},
+      {"rxvt-unicode-256color", false, true},
+      {"st-256color", false, true},
+      {"vte-256color", false, true},
+      {"tmux-256color", false, true},
+      {"xterm-kitty", false, true},
+      {"alacritty", true, true},
+      {"putty-256color", false, true},
+      {"screen-256color", false, false},
+      {"linux", false, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.term);
     const auto caps = loadTerminalCapabilities(c.term, STDERR_FILENO);
     ASSERT_TRUE(caps);
     if (caps->name != c.term) continue;  // the entry is not installed here
-    EXPECT_EQ(caps->pasteOn, c.paste ? "\x1b[?2004h" : "");
-    EXPECT_EQ(caps->pasteOff, c.paste ? "\x1b[?2004l" : "");
+    EXPECT_EQ(caps->pasteOn, "\x1b[?2004h");
+    EXPECT_EQ(caps->pasteOff, "\x1b[?2004l");
     EXPECT_EQ(caps->metaOn, c.meta ? "\x1b[?1036s\x1b[?1036h" : "");
     EXPECT_EQ(caps->metaOff, c.meta ? "\x1b[?1036r" : "");
     EXPECT_EQ(caps->asksCursorColour, c.asksColour);
     EXPECT_EQ(caps->cursorColourOn, "");  // nothing until the terminal tells its colour
+  }
+}
+
+// What the end sends for the cursor's shape: the style the terminal told; where it told
+// none, the request for its own style, not an Se that names one fixed shape; nothing where
+// no shape is ever set (no DECSCUSR known) or the terminal has shapes of its own.
+TEST(TerminalCapabilitiesTest, TheCursorShapeIsPutBackAsTheTerminalHadIt) {
+  struct Case {
+    const char* term;
+    int told;  // -1: the terminal told no style
+    const char* reset;
+  };
+  const Case cases[] = {
+      {"xterm-256color", -1, "\x1b[0 q"},  // Se is the steady block
+      {"xterm-256color", 6, "\x1b[6 q"},
+      {"vte-256color", -1, "\x1b[0 q"},  // Se is the blinking block
+      {"alacritty", -1, "\x1b[0 q"},
+      {"rxvt-unicode-256color", -1, "\x1b[2 q"},  // 0 would blink there
+      {"xterm-kitty", -1, ""},                    // no Ss: shapes only once it tells its style
+      {"xterm-kitty", 5, "\x1b[5 q"},
+      {"putty-256color", -1, ""},
+      {"linux", -1, "\x1b[?0c"},   // its own shapes
+      {"screen-256color", 6, ""},  // never asked
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.term) + " told " + std::to_string(c.told));
+    auto caps = loadTerminalCapabilities(c.term, STDERR_FILENO);
+    ASSERT_TRUE(caps);
+    if (caps->name != c.term) continue;  // the entry is not installed here
+    if (c.told >= 0) caps->keepUsersCursorStyle(c.told);
+    EXPECT_EQ(caps->resetCursorStyle, c.reset);
   }
 }
 

@@ -52,14 +52,14 @@ struct TerminalCapabilities {
   std::string resetAttributes;   // sgr0
   std::string bold;
   std::string blink;
-  std::string reverse;            // rev
-  std::string hideCursor;         // civis
-  std::string showCursor;         // cnorm
-  std::string resetCursorStyle;   // the told style, else the request for the terminal's own
-  std::string ringBell;           // bel
-  std::string keypadOn;           // smkx
-  std::string keypadOff;          // rmkx
-  std::string pasteOn;            // pastes come bracketed (mode 2004, on every terminal)
+  std::string reverse;           // rev
+  std::string hideCursor;        // civis
+  std::string showCursor;        // cnorm
+  std::string resetCursorStyle;  // the told style, else the request for the terminal's own
+  std::string ringBell;          // bel
+  std::string keypadOn;          // smkx
+  std::string keypadOff;         // rmkx
+  std::string pasteOn;           // pastes come bracketed (mode 2004, on every terminal)
   std::string pasteOff;
   std::string metaOn;             // Alt sends ESC first (the user's setting saved)
   std::string metaOff;            // the user's Alt setting put back

@@ -146,6 +146,7 @@ int VtermModel::onTermProp(VTermProp prop, VTermValue* value, void* user) {
   auto* self = static_cast<VtermModel*>(user);
   if (prop == VTERM_PROP_CURSORVISIBLE) self->cursorVisible_ = value->boolean;
   if (prop == VTERM_PROP_CURSORSHAPE) self->cursorShape_ = value->number;
+  if (prop == VTERM_PROP_CURSORBLINK) self->cursorBlinks_ = value->boolean;
   return 1;
 }
 

@@ -49,6 +49,7 @@ class VtermModel {
   int cursorColumn() const;
   bool cursorVisible() const { return cursorVisible_; }
   int cursorShape() const { return cursorShape_; }  // VTERM_PROP_CURSORSHAPE_*
+  bool cursorBlinks() const { return cursorBlinks_; }
   int bells() const { return bells_; }
   int rows() const { return rows_; }
   int columns() const { return columns_; }
@@ -70,6 +71,7 @@ class VtermModel {
   int columns_;
   bool cursorVisible_ = true;
   int cursorShape_ = VTERM_PROP_CURSORSHAPE_BLOCK;
+  bool cursorBlinks_ = true;  // libvterm starts with a blinking block
   int bells_ = 0;
 };
 
