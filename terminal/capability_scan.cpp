@@ -15,20 +15,22 @@ constexpr std::string_view kNumberConversions = "doxXc";
 bool isDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
 bool isLetter(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; }
 
+bool isPrintfFlag(char c) { return c == '-' || c == '+' || c == '#' || c == ' '; }
+
+// The position just after the digits that start at i.
+std::size_t afterDigits(std::string_view text, std::size_t i) {
+  while (i < text.size() && isDigit(text[i])) ++i;
+  return i;
+}
+
 // A printf-like conversion with flags, width or precision (%:-3d, %03x, %.2d), from
 // just after its %. Returns the length taken, 0 for one that is not a number's.
 std::size_t formattedNumber(std::string_view rest) {
   std::size_t i = 0;
   if (i < rest.size() && rest[i] == ':') ++i;
-  while (i < rest.size() &&
-         (rest[i] == '-' || rest[i] == '+' || rest[i] == '#' || rest[i] == ' ')) {
-    ++i;
-  }
-  while (i < rest.size() && isDigit(rest[i])) ++i;
-  if (i < rest.size() && rest[i] == '.') {
-    ++i;
-    while (i < rest.size() && isDigit(rest[i])) ++i;
-  }
+  while (i < rest.size() && isPrintfFlag(rest[i])) ++i;
+  i = afterDigits(rest, i);
+  if (i < rest.size() && rest[i] == '.') i = afterDigits(rest, i + 1);
   if (i == 0 || i >= rest.size() || kNumberConversions.find(rest[i]) == std::string_view::npos) {
     return 0;
   }
@@ -45,8 +47,7 @@ std::size_t pushOrVariable(std::string_view rest, int numbers) {
 // %'c' (a character constant) and %{nn} (an integer constant).
 std::size_t constant(std::string_view rest) {
   if (rest[0] == '\'') return rest.size() >= 3 && rest[2] == '\'' ? 3 : 0;
-  std::size_t i = 1;
-  while (i < rest.size() && isDigit(rest[i])) ++i;
+  const std::size_t i = afterDigits(rest, 1);
   return i > 1 && i < rest.size() && rest[i] == '}' ? i + 1 : 0;
 }
 
