@@ -1,7 +1,8 @@
-// The program's entry: the command line, the standard descriptors, the game's
-// directory locked for this editor, the terminal of this process, the console on it,
-// the configurator, and the exit status of whichever way the run ends. The terminal's
-// owner puts the terminal back on every way out; the lock goes with the process.
+// The program's entry: the command line, the standard descriptors, the game's files
+// held for this editor, the terminal of this process, the console on it, the
+// configurator, and the exit status of whichever way the run ends. The terminal's owner
+// puts the terminal back on every way out; the locks go with the process.
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -21,9 +22,8 @@
 #include "entry/memory_reserve.h"
 #include "entry/standard_streams.h"
 #include "screens/configurator.h"
-#include "storage/editing_lock.h"
 #include "storage/game_directory.h"
-#include "storage/save_temporaries.h"
+#include "storage/run_hold.h"
 #include "terminal/device_choice.h"
 #include "terminal/descriptor_write.h"
 
@@ -60,7 +60,7 @@ std::optional<int> answered(const CommandLine& line) {
 
 // The commands print what they have to say once they are done; the menu's terminal is
 // never opened. Under the C locale, cron's, their text is UTF-8.
-int runCommandsHere(const kelpo::CommandRequest& request, const kelpo::GameDirectory& directory) {
+int runCommandsHere(const kelpo::CommandRequest& request, kelpo::GameDirectory& directory) {
   kelpo::CommandOutput output;
   const int status = kelpo::runCommands(
       request, directory, kelpo::CharacterSet::ofLocale(kelpo::PlainLocale::kUtf8), output);
@@ -71,18 +71,19 @@ int runCommandsHere(const kelpo::CommandRequest& request, const kelpo::GameDirec
   return kelpo::kExitFailure;
 }
 
-// Each -C in turn, each from the one before. A failure names the directory as the
-// chain has joined it so far (-C /tmp -C a -C missing: /tmp/a/missing).
-bool enteredDirectories(const CommandLine& line) {
+// Each -C in turn, each from the one before; the chain as joined, as messages name the
+// directory, or nothing after a failure, which names the directory as the chain has
+// joined it so far (-C /tmp -C a -C missing: /tmp/a/missing).
+std::optional<std::string> enteredDirectories(const CommandLine& line) {
   std::string joined;
   for (const std::string& directory : line.directories) {
     joined = kelpo::joinedDirectory(joined, directory);
     if (chdir(directory.c_str()) != 0) {
       kelpo::tellOnStandardError(kelpo::quotedName(joined), std::strerror(errno));
-      return false;
+      return std::nullopt;
     }
   }
-  return true;
+  return joined;
 }
 
 // Each game file a save gave a file of its own, told once the screen is put back.
@@ -95,15 +96,19 @@ void tellLinkSplits(const kelpo::GameDirectory& directory) {
 
 // The menu on the terminal the start chose, until the run ends; the terminal is put back
 // before this returns, whichever way.
-int runMenu(const kelpo::StandardModes& standard, const kelpo::GameDirectory& directory,
+int runMenu(const kelpo::StandardModes& standard, kelpo::GameDirectory& directory,
             bool outputIsTerminal) {
   const kelpo::StartEnvironment environment = kelpo::readStartEnvironment();
   kelpo::ChosenDevice chosen;
   try {
     chosen = kelpo::chooseDevice(standard, environment);
   } catch (const kelpo::TerminalRefused& refused) {
+    kelpo::dropUnsavedSettingsFile(directory);
     kelpo::tellOnStandardError({}, refused.what());
     return kelpo::kExitFailure;
+  } catch (const kelpo::EndedBySignal&) {
+    kelpo::dropUnsavedSettingsFile(directory);
+    throw;
   }
   kelpo::Console console(*chosen.device, chosen.geometry, chosen.start);
   // A report on the screen is seen only when the screen is the terminal.
@@ -127,6 +132,9 @@ int endOutOfMemory(bool outputIsTerminal) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  // A write past the file-size limit then fails with EFBIG, which a save rolls back as
+  // it does a full disk, instead of the signal ending the run in the middle of a write.
+  ::signal(SIGXFSZ, SIG_IGN);
   if (!kelpo::openClosedStandardStreams()) return kelpo::kExitFailure;
   const kelpo::StandardModes standard = kelpo::readStandardModes();
   const bool outputIsTerminal = standard.output.modes.has_value();
@@ -136,9 +144,11 @@ int main(int argc, char* argv[]) {
   try {
     const CommandLine line = kelpo::parseCommandLine(argc, argv);
     if (const auto status = answered(line)) return *status;
-    if (!enteredDirectories(line)) return kelpo::kExitFailure;
+    const std::optional<std::string> entered = enteredDirectories(line);
+    if (!entered) return kelpo::kExitFailure;
 
-    const kelpo::GameDirectory& directory = game.emplace(".");
+    kelpo::GameDirectory& directory = game.emplace(".");
+    directory.nameAs(*entered);
     if (line.action == CommandLine::Action::kCommands) {
       const int status = runCommandsHere(line.commands, directory);
       tellLinkSplits(directory);
@@ -153,14 +163,14 @@ int main(int argc, char* argv[]) {
                                          " can be opened (see ulimit -n)");
       return kelpo::kExitFailure;
     }
-    // Before the terminal: a second editor is refused with the terminal untouched.
-    std::optional<kelpo::EditingLock> lock;
+    // Before the terminal: a second editor is refused with the terminal untouched. A
+    // file the hold cannot reach is left to the load, which reports it on the screen.
     try {
-      lock.emplace(directory);
-      if (lock->held()) kelpo::removeStaleTemporaries(directory);
-    } catch (const kelpo::AnotherEditor& refused) {
-      kelpo::tellOnStandardError({}, refused.what());
-      return kelpo::kExitFailure;
+      kelpo::holdGameFiles(directory, kelpo::LockWait{});
+    } catch (const kelpo::FileHeld& held) {
+      kelpo::tellOnStandardError({}, held.what());
+      return kelpo::kExitLockHeld;
+    } catch (const kelpo::RuntimeFailure&) {
     }
     const int status = runMenu(standard, directory, outputIsTerminal);
     tellLinkSplits(directory);

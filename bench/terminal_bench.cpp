@@ -57,7 +57,8 @@ Frame menuOfNewInstallation(const fs::path& directory) {
   CaptureTerminal terminal;
   Console console(terminal, {1, 1});
   try {
-    runConfigurator(console, GameDirectory(directory));
+    GameDirectory game(directory);
+    runConfigurator(console, game);
   } catch (const Captured&) {
   }
   return terminal.frame;

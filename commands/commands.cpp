@@ -14,11 +14,10 @@
 #include "rules/rule_changes.h"
 #include "rules/setting_rules.h"
 #include "storage/dos_names.h"
-#include "storage/editing_lock.h"
 #include "storage/game_directory.h"
 #include "storage/game_file_contents.h"
 #include "storage/lockout_list.h"
-#include "storage/save_temporaries.h"
+#include "storage/run_hold.h"
 #include "storage/settings.h"
 
 namespace kelpo {
@@ -30,7 +29,7 @@ std::string unknownSetting(bool withReserved) {
 
 class Run {
  public:
-  Run(const GameDirectory& directory, const CharacterSet& set, CommandOutput& output)
+  Run(GameDirectory& directory, const CharacterSet& set, CommandOutput& output)
       : directory_(directory), set_(set), output_(output) {}
 
   int perform(const CommandRequest& request);
@@ -70,7 +69,7 @@ class Run {
   };
   void tellNotices();
 
-  const GameDirectory& directory_;
+  GameDirectory& directory_;
   const CharacterSet& set_;
   CommandOutput& output_;
   std::vector<Notice> notices_;
@@ -272,17 +271,18 @@ int Run::change(const CommandRequest& request) {
   }
   if (refused) return kExitRefused;
 
-  // As the menu does: one editor at a time, before any game file is read. A dry run
-  // writes nothing and needs no lock.
-  std::optional<EditingLock> lock;
-  try {
-    if (!request.dryRun) {
-      lock.emplace(directory_);
-      if (lock->held()) removeStaleTemporaries(directory_);
+  // As the menu does: the files this run may write held before any is read. A dry run
+  // writes nothing and needs no hold.
+  if (!request.dryRun) {
+    try {
+      holdGameFiles(directory_, LockWait{});
+    } catch (const FileHeld& held) {
+      tell({}, held.what());
+      return kExitLockHeld;
+    } catch (const RuntimeFailure& failure) {
+      tellFailure(failure);
+      return kExitFailure;
     }
-  } catch (const AnotherEditor& held) {
-    tell({}, held.what());
-    return kExitFailure;
   }
   const auto anyChange = [&](bool set) {
     return std::any_of(changes.begin(), changes.end(),
@@ -309,7 +309,10 @@ int Run::change(const CommandRequest& request) {
     FilePlan settingsPlan;
     if (setsSettings) {
       failuresNameFile(kSettingsFileName, [&] {
-        settingsFile = readGameFile(directory_, kSettingsFileName, kComparedBytes);
+        // The empty file the hold made is told as the file the dry run finds: none.
+        if (!createdEmptyThisRun(directory_, kSettingsFileName)) {
+          settingsFile = readGameFile(directory_, kSettingsFileName, kComparedBytes);
+        }
       });
       settingsPlan = planSettings(settingsFile, before, settings, set_);
     }
@@ -341,7 +344,7 @@ int Run::change(const CommandRequest& request) {
 
 }  // namespace
 
-int runCommands(const CommandRequest& request, const GameDirectory& directory,
+int runCommands(const CommandRequest& request, GameDirectory& directory,
                 const CharacterSet& set, CommandOutput& output) {
   if (request.check) return checkGameFiles(directory, set, output);
   // A lockout=LEVEL line of --show, given back to --set, adds the name: so every line
@@ -354,7 +357,9 @@ int runCommands(const CommandRequest& request, const GameDirectory& directory,
     }
   }
   Run run(directory, set, output);
-  return run.perform(taken);
+  const int status = run.perform(taken);
+  dropUnsavedSettingsFile(directory);
+  return status;
 }
 
 }  // namespace kelpo

@@ -21,7 +21,7 @@ struct CommandOutput {
 
 // Runs what the request asks in the game directory, with values in the character set
 // given, and returns the exit status.
-int runCommands(const CommandRequest& request, const GameDirectory& directory,
+int runCommands(const CommandRequest& request, GameDirectory& directory,
                 const CharacterSet& set, CommandOutput& output);
 
 }  // namespace kelpo

@@ -41,8 +41,8 @@ inline GameFileCase startGameFileCase(const std::uint8_t* data, std::size_t size
 // One game file: its record's load and save, and how a finding shows a record.
 template <typename Record>
 struct GameFile {
-  void (*load)(Record&, const GameDirectory&);
-  void (*save)(const Record&, const GameDirectory&);
+  void (*load)(Record&, GameDirectory&);
+  void (*save)(const Record&, GameDirectory&);
   std::string (*describe)(const Record&);
   bool (*loadMayFail)(int failure);
 };
@@ -53,7 +53,7 @@ template <typename Record>
 std::optional<Record> loadWritten(const GameFile<Record>& game, const std::string& name,
                                   std::string_view written) {
   const ScratchDirectory& scratch = ScratchDirectory::instance();
-  const GameDirectory directory(scratch.path());
+  GameDirectory directory(scratch.path());
   Record record;
   try {
     game.load(record, directory);
@@ -74,7 +74,7 @@ template <typename Record>
 void requireLoadsBack(const GameFile<Record>& game, const std::string& name,
                       const Record& expected) {
   const ScratchDirectory& scratch = ScratchDirectory::instance();
-  const GameDirectory directory(scratch.path());
+  GameDirectory directory(scratch.path());
   require(scratch.names() == std::set<std::string>{name}, "a save left another entry");
   const std::string saved = scratch.read(name);
   Record loaded;

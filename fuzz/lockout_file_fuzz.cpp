@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace kelpo::fuzzing;
   auto [name, file, edits] = startGameFileCase(data, size, kSpellings);
   const ScratchDirectory& scratch = ScratchDirectory::instance();
-  const GameDirectory directory(scratch.path());
+  GameDirectory directory(scratch.path());
   const GameFile<LockoutList> game{loadLockoutList, saveLockoutList, describe, mayFailToLoad};
 
   std::optional<LockoutList> list = loadWritten(game, name, file);

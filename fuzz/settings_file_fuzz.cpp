@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace kelpo::fuzzing;
   auto [name, file, edits] = startGameFileCase(data, size, kSpellings);
   const ScratchDirectory& scratch = ScratchDirectory::instance();
-  const GameDirectory directory(scratch.path());
+  GameDirectory directory(scratch.path());
   const GameFile<Settings> game{loadSettings, saveSettings, describe, fileCanCause};
 
   std::optional<Settings> settings = loadWritten(game, name, file);

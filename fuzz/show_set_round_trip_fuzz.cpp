@@ -99,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   scratch.clear();
   scratch.write("KELPO.CFG", settingsFileBytes(settings));
   if (filledLength(list) > 0) scratch.write("SECURITY.NOT", lockoutFileBytes(list));
-  const GameDirectory directory(scratch.path());
+  GameDirectory directory(scratch.path());
   CommandOutput shown;
   CommandRequest show;
   show.show = true;

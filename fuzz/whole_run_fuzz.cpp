@@ -44,7 +44,7 @@ void pressKey(ScriptedTerminal& terminal, std::uint8_t choice) {
 }
 
 // A file the program wrote loads, and saves back to the bytes it holds.
-void requireWholeSettings(const ScratchDirectory& scratch, const GameDirectory& directory,
+void requireWholeSettings(const ScratchDirectory& scratch, GameDirectory& directory,
                           const std::string& name) {
   const std::string bytes = scratch.read(name);
   Settings settings;
@@ -59,7 +59,7 @@ void requireWholeSettings(const ScratchDirectory& scratch, const GameDirectory& 
           [&] { return escaped(bytes); });
 }
 
-void requireWholeLockout(const ScratchDirectory& scratch, const GameDirectory& directory,
+void requireWholeLockout(const ScratchDirectory& scratch, GameDirectory& directory,
                          const std::string& name) {
   const std::string bytes = scratch.read(name);
   LockoutList list;
@@ -93,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   scratch.clear();
   if (hasSettings) scratch.write(settingsName, settingsBytes);
   if (hasLockout) scratch.write("SECURITY.NOT", lockoutBytes);
-  const GameDirectory directory(scratch.path());
+  GameDirectory directory(scratch.path());
 
   ScriptedTerminal terminal;
   while (!input.empty()) pressKey(terminal, input.takeByte());

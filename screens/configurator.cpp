@@ -116,7 +116,7 @@ void runMenu(Console& console, Settings& settings) {
 
 }  // namespace
 
-void runConfigurator(Console& console, const GameDirectory& directory) {
+void runConfigurator(Console& console, GameDirectory& directory) {
   console.setColour(kLightMagenta, kBlack);
   console.printLine("");
   Settings settings;

@@ -7,6 +7,6 @@ namespace kelpo {
 class Console;
 class GameDirectory;
 
-void runConfigurator(Console& console, const GameDirectory& directory);
+void runConfigurator(Console& console, GameDirectory& directory);
 
 }  // namespace kelpo

@@ -44,7 +44,7 @@ void drawList(Console& console, const LockoutList& list) {
 
 }  // namespace
 
-void editLockoutList(Console& console, const GameDirectory& directory) {
+void editLockoutList(Console& console, GameDirectory& directory) {
   LockoutList list;
   loadLockoutList(list, directory);
 

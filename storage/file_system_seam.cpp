@@ -40,6 +40,10 @@ int PosixFileSystem::ftruncate(int fd, off_t length) { return ::ftruncate(fd, le
 
 int PosixFileSystem::flock(int fd, int operation) { return ::flock(fd, operation); }
 
+int PosixFileSystem::fileLock(int fd, int command, struct flock& lock) {
+  return ::fcntl(fd, command, &lock);
+}
+
 int PosixFileSystem::close(int fd) { return ::close(fd); }
 
 int PosixFileSystem::lstat(const std::string& path, struct stat& status) {

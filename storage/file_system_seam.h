@@ -4,6 +4,7 @@
 // call fail.
 #pragma once
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -27,6 +28,8 @@ class FileSystem {
   virtual off_t lseek(int fd, off_t offset, int whence) = 0;
   virtual int ftruncate(int fd, off_t length) = 0;
   virtual int flock(int fd, int operation) = 0;
+  // fcntl's record locks: F_OFD_SETLK, F_OFD_SETLKW and F_OFD_GETLK.
+  virtual int fileLock(int fd, int command, struct flock& lock) = 0;
   virtual int close(int fd) = 0;
   virtual int lstat(const std::string& path, struct stat& status) = 0;
   // The link's contents into target; the length, or -1.
@@ -57,6 +60,7 @@ class PosixFileSystem : public FileSystem {
   off_t lseek(int fd, off_t offset, int whence) override;
   int ftruncate(int fd, off_t length) override;
   int flock(int fd, int operation) override;
+  int fileLock(int fd, int command, struct flock& lock) override;
   int close(int fd) override;
   int lstat(const std::string& path, struct stat& status) override;
   ssize_t readlink(const std::string& path, std::string& target) override;

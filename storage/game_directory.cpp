@@ -8,11 +8,16 @@ GameDirectory::GameDirectory(std::filesystem::path path)
     : GameDirectory(std::move(path), posixFileSystem()) {}
 
 GameDirectory::GameDirectory(std::filesystem::path path, FileSystem& files)
-    : path_(std::move(path)), files_(&files) {}
+    : path_(std::move(path)), files_(&files), locks_(files) {}
 
 std::string GameDirectory::pathOf(const std::string& name) const { return (path_ / name).string(); }
 
-void GameDirectory::noteLinkSplit(const std::string& name, unsigned long links) const {
+std::string GameDirectory::shownPathOf(const std::string& name) const {
+  if (shownAs_.empty()) return name;
+  return (std::filesystem::path(shownAs_) / name).string();
+}
+
+void GameDirectory::noteLinkSplit(const std::string& name, unsigned long links) {
   for (const LinkSplit& split : splits_) {
     if (split.name == name) return;
   }

@@ -1,6 +1,8 @@
 // The directory the game's files live in (the current directory in a real run), the
-// file operations the storage uses there, and what the run noted there: the files it
-// created and the links its saves split.
+// file operations the storage uses there, and what this run keeps there: the files it
+// created, the links its saves split, and the write locks it holds on the files it may
+// write (file_locks.h). A run's loads and saves take the directory as non-const, since
+// they change that record; looking at files takes it as const.
 #pragma once
 
 #include <filesystem>
@@ -8,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "storage/file_locks.h"
 #include "storage/file_system_seam.h"
 
 namespace kelpo {
@@ -17,6 +20,8 @@ class GameDirectory {
   explicit GameDirectory(std::filesystem::path path = ".");
   // The same directory reached through other file operations (a test's faults).
   GameDirectory(std::filesystem::path path, FileSystem& files);
+  GameDirectory(const GameDirectory&) = delete;
+  GameDirectory& operator=(const GameDirectory&) = delete;
 
   const std::filesystem::path& path() const { return path_; }
   FileSystem& files() const { return *files_; }
@@ -24,9 +29,15 @@ class GameDirectory {
   // The path of a file in the directory, by the name it has on disk.
   std::string pathOf(const std::string& name) const;
 
+  // How messages name the directory: the -C path as given and joined ("node3"), or
+  // nothing for the directory the program was started in.
+  void nameAs(std::string shown) { shownAs_ = std::move(shown); }
+  // A file of the directory as messages name it: "node3/KELPO.CFG", or "KELPO.CFG".
+  std::string shownPathOf(const std::string& name) const;
+
   // The files this run created (a load creates a missing game file empty), by the path
   // they were created at.
-  void noteCreated(const std::string& path) const { created_.insert(path); }
+  void noteCreated(const std::string& path) { created_.insert(path); }
   bool createdThisRun(const std::string& path) const { return created_.contains(path); }
 
   // The game files a save gave a file of their own, in place of one with more links
@@ -36,14 +47,20 @@ class GameDirectory {
     std::string name;
     unsigned long links = 0;  // the links the file had
   };
-  void noteLinkSplit(const std::string& name, unsigned long links) const;
+  void noteLinkSplit(const std::string& name, unsigned long links);
   const std::vector<LinkSplit>& linkSplits() const { return splits_; }
+
+  // The write locks this run holds, kept until the directory goes (the run's end).
+  FileLocks& locks() { return locks_; }
+  const FileLocks& locks() const { return locks_; }
 
  private:
   std::filesystem::path path_;
   FileSystem* files_;
-  mutable std::set<std::string> created_;
-  mutable std::vector<LinkSplit> splits_;
+  std::string shownAs_;
+  std::set<std::string> created_;
+  std::vector<LinkSplit> splits_;
+  FileLocks locks_;
 };
 
 }  // namespace kelpo

@@ -7,15 +7,17 @@
 #include "storage/internal/errno_failures.h"
 #include "storage/game_directory.h"
 #include "storage/internal/game_file_lookup.h"
+#include "storage/internal/new_file_owner.h"
 
 namespace kelpo {
 
-off_t createIfMissing(const GameDirectory& directory, const std::string& name) {
+off_t createIfMissing(GameDirectory& directory, const std::string& name) {
   FilePlace place;
   FileHandle handle = openGameFile(directory.files(), directory.pathOf(name),
                                    O_WRONLY | O_APPEND | O_CREAT, 0666, place);
   // Looked at before the open found nothing there.
   const bool created = !place.exists;
+  if (created) giveToDirectoryOwner(directory.files(), handle.fd(), place.path);
   handle.close();
   if (created) directory.noteCreated(place.path.string());
   return place.status.st_size;

@@ -16,6 +16,7 @@
 #include "storage/internal/save_in_place.h"
 #include "storage/internal/save_steps.h"
 #include "storage/internal/save_through_new_file.h"
+#include "storage/run_hold.h"
 
 namespace kelpo {
 namespace {
@@ -24,31 +25,39 @@ void unlinkUnlessGone(FileSystem& files, const std::string& path) {
   if (files.unlink(path) != 0 && errno != ENOENT) throwFileFailure(errno);
 }
 
+// A file with more links than this name is shared with names elsewhere: it is written in
+// place, every link kept, only where no other account could have planted a link.
+bool sharedInPlace(FileSystem& files, const FilePlace& target) {
+  return target.status.st_nlink > 1 && !anotherAccountMayWrite(files, directoryOf(target.path));
+}
+
 }  // namespace
 
-void saveGameFile(const GameDirectory& directory, const std::string& name, std::string_view bytes) {
+void saveGameFile(GameDirectory& directory, const std::string& name, std::string_view bytes) {
   FileSystem& files = directory.files();
+  FileLocks* const locks = directory.locks().holdsAny() ? &directory.locks() : nullptr;
   FilePlace target = locateGameFile(files, directory.pathOf(name));
   if (!target.exists) {
-    saveThroughNewFile(files, target, -1, bytes, false);
+    saveThroughNewFile(files, target, -1, bytes, false, locks);
     return;
   }
   // Open for writing before anything else: a rename would slip past a file that may
   // not be written, so it is refused as a write to it would be.
   FileHandle file = openGameFile(files, directory.pathOf(name), O_RDWR, 0, target);
+  holdBeforeWriting(directory, name, file.fd(), target.status);
   const nlink_t links = target.status.st_nlink;
-  if (links > 1 && anotherAccountMayWrite(files, directoryOf(target.path))) {
+  if (links > 1 && !sharedInPlace(files, target)) {
     // Another account may have planted the second link, aimed at a file of anyone's:
     // the game directory gets a file of its own instead.
-    saveThroughNewFile(files, target, file.fd(), bytes, false);
+    saveThroughNewFile(files, target, file.fd(), bytes, false, locks);
     directory.noteLinkSplit(name, links);
     return;
   }
-  if (links == 1 && saveThroughNewFile(files, target, file.fd(), bytes, true)) return;
+  if (links == 1 && saveThroughNewFile(files, target, file.fd(), bytes, true, locks)) return;
   saveInPlace(files, file, target.status, bytes);
 }
 
-void removeGameFile(const GameDirectory& directory, std::string_view upperCaseName) {
+void removeGameFile(GameDirectory& directory, std::string_view upperCaseName) {
   FileSystem& files = directory.files();
   struct Entry {
     std::string name;
@@ -62,18 +71,21 @@ void removeGameFile(const GameDirectory& directory, std::string_view upperCaseNa
     entries.push_back({name, std::move(path), std::move(target)});
   }
   for (const Entry& entry : entries) {
-    if (entry.target.throughLink && entry.target.exists) {
-      const std::string target = entry.target.path.string();
-      if (directory.createdThisRun(target) && entry.target.status.st_size == 0) {
-        unlinkUnlessGone(files, target);
+    const FilePlace& target = entry.target;
+    if (target.throughLink) {
+      // The link stays: other nodes may read the same list through links of their own,
+      // and see it emptied. A file this run made there, still empty, goes again.
+      if (!target.exists) continue;
+      if (directory.createdThisRun(target.path.string()) && target.status.st_size == 0) {
+        unlinkUnlessGone(files, target.path.string());
       } else {
-        // Emptied, not removed: other nodes may read the same list through links of
-        // their own. Emptied as any save rewrites it, so a hard link to it is kept
-        // only where no other account could have planted it.
         saveGameFile(directory, entry.name, {});
       }
+    } else if (target.exists && sharedInPlace(files, target)) {
+      saveGameFile(directory, entry.name, {});
+    } else {
+      unlinkUnlessGone(files, entry.path);
     }
-    unlinkUnlessGone(files, entry.path);
   }
 }
 

@@ -28,13 +28,13 @@ LockoutList readLockoutFile(const GameDirectory& directory, const std::string& n
   return readLockoutList(reader);
 }
 
-void loadLockoutListFrom(LockoutList& list, const GameDirectory& directory) {
+void loadLockoutListFrom(LockoutList& list, GameDirectory& directory) {
   const std::string name = dosName(directory, kLockoutFileName);
   createIfMissing(directory, name);
   list = readLockoutFile(directory, name);
 }
 
-void saveLockoutListTo(const LockoutList& list, const GameDirectory& directory) {
+void saveLockoutListTo(const LockoutList& list, GameDirectory& directory) {
   const std::string bytes = lockoutFileBytes(list);
   if (bytes.empty()) {
     removeGameFile(directory, kLockoutFileName);
@@ -64,11 +64,11 @@ std::string lockoutFileBytes(const LockoutList& list) {
   return bytes;
 }
 
-void loadLockoutList(LockoutList& list, const GameDirectory& directory) {
+void loadLockoutList(LockoutList& list, GameDirectory& directory) {
   failuresNameFile(kLockoutFileName, [&] { loadLockoutListFrom(list, directory); });
 }
 
-void saveLockoutList(const LockoutList& list, const GameDirectory& directory) {
+void saveLockoutList(const LockoutList& list, GameDirectory& directory) {
   failuresNameFile(kLockoutFileName, [&] { saveLockoutListTo(list, directory); });
 }
 

@@ -19,7 +19,7 @@ struct LockoutList {
 };
 
 // Creates SECURITY.NOT empty when there is none, then reads up to five names.
-void loadLockoutList(LockoutList& list, const GameDirectory& directory);
+void loadLockoutList(LockoutList& list, GameDirectory& directory);
 
 // The list as the load reads it, without creating a missing file: nothing when there is
 // no SECURITY.NOT. Throws RuntimeFailure as the load does.
@@ -30,6 +30,6 @@ std::optional<LockoutList> readLockoutListIfPresent(const GameDirectory& directo
 std::string lockoutFileBytes(const LockoutList& list);
 
 // Writes the filled prefix; an empty prefix leaves no SECURITY.NOT behind.
-void saveLockoutList(const LockoutList& list, const GameDirectory& directory);
+void saveLockoutList(const LockoutList& list, GameDirectory& directory);
 
 }  // namespace kelpo

@@ -13,6 +13,7 @@
 #include "console/failure.h"
 #include "storage/dos_names.h"
 #include "storage/internal/file_handle.h"
+#include "storage/file_locks.h"
 #include "storage/game_directory.h"
 #include "storage/internal/game_file_lookup.h"
 #include "storage/internal/save_steps.h"
@@ -68,10 +69,6 @@ bool randomPart(std::string& hex) {
   return true;
 }
 
-bool sameFile(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
 // 0 when the path still names the open file, EEXIST when it names another or none,
 // else the errno of the look.
 int nameLeadsTo(FileSystem& files, const std::string& path, int fd) {
@@ -80,10 +77,6 @@ int nameLeadsTo(FileSystem& files, const std::string& path, int fd) {
   if (files.lstat(path, named) != 0) return errno == ENOENT ? EEXIST : errno;
   if (files.fstat(fd, open) != 0) return errno;
   return sameFile(named, open) ? 0 : EEXIST;
-}
-
-bool cannotLockHere(int error) {
-  return error == ENOLCK || error == ENOTSUP || error == EOPNOTSUPP || error == EINVAL;
 }
 
 // Removes a killed save's temporary file: only a file of the running user's or root's

@@ -13,6 +13,8 @@
 #include "storage/file_system_seam.h"
 #include "storage/internal/game_file_lookup.h"
 #include "storage/internal/save_steps.h"
+#include "storage/file_locks.h"
+#include "storage/internal/new_file_owner.h"
 #include "storage/save_temporaries.h"
 
 namespace kelpo {
@@ -80,7 +82,7 @@ mode_t newFileMode() {
 }  // namespace
 
 bool saveThroughNewFile(FileSystem& files, const FilePlace& target, int oldFd,
-                        std::string_view bytes, bool mayRewriteInPlace) {
+                        std::string_view bytes, bool mayRewriteInPlace, FileLocks* locks) {
   const auto giveUp = [&](int error, Step step) {
     if (mayRewriteInPlace && inPlaceWouldNotMeet(error, step)) return false;
     // Where the file may not be rewritten in place either, nothing is touched.
@@ -98,6 +100,13 @@ bool saveThroughNewFile(FileSystem& files, const FilePlace& target, int oldFd,
   if (fd < 0) return giveUp(errno, Step::kCreate);
   FileHandle handle(files, fd);
   TemporaryFile temporary(files, temporaryPath);
+  // Locked before anyone can reach it by the game file's name: a run waiting for the old
+  // file's lock finds the name leading elsewhere once it has it, and waits for this one.
+  if (locks != nullptr) {
+    const int error = takeWriteLock(files, fd, LockWait{});
+    if (error != 0 && !cannotLockHere(error)) return giveUp(error, Step::kCreate);
+  }
+  if (!target.exists) giveToDirectoryOwner(files, fd, target.path);
   // The file is the running user's and 0600 until every byte is on disk: nobody else can
   // open it, so nobody holds a descriptor to write through after the rename.
   if (const int error = writeAllToFile(files, fd, bytes); error != 0)
@@ -114,8 +123,15 @@ bool saveThroughNewFile(FileSystem& files, const FilePlace& target, int oldFd,
     return giveUp(errno, Step::kRename);
   }
   temporary.keep();
+  if (locks != nullptr) {
+    struct stat written {};
+    if (files.fstat(fd, written) == 0) {
+      if (target.exists) locks->release(target.status);
+      locks->keep(handle.release(), written);
+    }
+  }
   // The bytes are on disk already: a failed close cannot lose them.
-  std::ignore = handle.tryClose();
+  if (handle.fd() >= 0) std::ignore = handle.tryClose();
   flushDirectory(files, directoryOf(target.path));
   return true;
 }

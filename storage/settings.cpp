@@ -42,12 +42,12 @@ Settings readSettingsFile(const GameDirectory& directory, const std::string& nam
   return readSettings(reader);
 }
 
-void loadSettingsFrom(Settings& settings, const GameDirectory& directory) {
+void loadSettingsFrom(Settings& settings, GameDirectory& directory) {
   const std::string name = dosName(directory, kSettingsFileName);
   settings = readSettingsFile(directory, name, createIfMissing(directory, name));
 }
 
-void saveSettingsTo(const Settings& settings, const GameDirectory& directory) {
+void saveSettingsTo(const Settings& settings, GameDirectory& directory) {
   saveGameFile(directory, dosName(directory, kSettingsFileName), settingsFileBytes(settings));
 }
 
@@ -76,11 +76,11 @@ std::string settingsFileBytes(const Settings& settings) {
   return bytes;
 }
 
-void loadSettings(Settings& settings, const GameDirectory& directory) {
+void loadSettings(Settings& settings, GameDirectory& directory) {
   failuresNameFile(kSettingsFileName, [&] { loadSettingsFrom(settings, directory); });
 }
 
-void saveSettings(const Settings& settings, const GameDirectory& directory) {
+void saveSettings(const Settings& settings, GameDirectory& directory) {
   failuresNameFile(kSettingsFileName, [&] { saveSettingsTo(settings, directory); });
 }
 

@@ -36,7 +36,7 @@ struct Settings {
 
 // Creates an empty KELPO.CFG at once when there is none; an empty file gives the
 // defaults. Throws RuntimeFailure for a file that cannot be read as settings.
-void loadSettings(Settings& settings, const GameDirectory& directory);
+void loadSettings(Settings& settings, GameDirectory& directory);
 
 // The record as the load reads it, without creating a missing file: nothing when there
 // is no KELPO.CFG, the defaults when it is empty. Throws RuntimeFailure as the load does.
@@ -46,6 +46,6 @@ std::optional<Settings> readSettingsIfPresent(const GameDirectory& directory);
 std::string settingsFileBytes(const Settings& settings);
 
 // Replaces KELPO.CFG with the record's eight lines; on a failure the old file stays.
-void saveSettings(const Settings& settings, const GameDirectory& directory);
+void saveSettings(const Settings& settings, GameDirectory& directory);
 
 }  // namespace kelpo

@@ -24,6 +24,7 @@ namespace kelpo {
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::OneRun;
 using testing_support::FaultyFileSystem;
 using testing_support::FileCall;
 using testing_support::fileCallName;
@@ -61,15 +62,15 @@ struct Scenario {
   std::string_view name;
   Kind kind;
   std::function<void(const TempDirectory&)> prepare;
-  std::function<void(const GameDirectory&)> run;
+  std::function<void(GameDirectory&)> run;
 };
 
 const Scenario kScenarios[] = {
     {"settings saved over a file", Kind::kReplace,
      [](const TempDirectory& d) { d.write("KELPO.CFG", kOldSettings); },
-     [](const GameDirectory& g) { saveSettings(newSettings(), g); }},
+     [](GameDirectory& g) { saveSettings(newSettings(), g); }},
     {"settings saved as a new file", Kind::kReplace, [](const TempDirectory&) {},
-     [](const GameDirectory& g) { saveSettings(newSettings(), g); }},
+     [](GameDirectory& g) { saveSettings(newSettings(), g); }},
     {"settings saved through a symlink", Kind::kReplace,
      [](const TempDirectory& d) {
        fs::create_directory(d.path() / "real");
@@ -77,15 +78,15 @@ const Scenario kScenarios[] = {
        fs::permissions(d.path() / "real/settings", fs::perms(0640));
        fs::create_symlink("real/settings", d.path() / "kelpo.cfg");
      },
-     [](const GameDirectory& g) { saveSettings(newSettings(), g); }},
+     [](GameDirectory& g) { saveSettings(newSettings(), g); }},
     {"settings loaded", Kind::kLoad,
      [](const TempDirectory& d) { d.write("KELPO.CFG", kOldSettings); },
-     [](const GameDirectory& g) {
+     [](GameDirectory& g) {
        Settings settings;
        loadSettings(settings, g);
      }},
     {"settings file created by a load", Kind::kLoad, [](const TempDirectory&) {},
-     [](const GameDirectory& g) {
+     [](GameDirectory& g) {
        Settings settings;
        loadSettings(settings, g);
      }},
@@ -94,19 +95,19 @@ const Scenario kScenarios[] = {
        d.write("KELPO.CFG", kOldSettings);
        fs::create_hard_link(d.path() / "KELPO.CFG", d.path() / "backup.cfg");
      },
-     [](const GameDirectory& g) { saveSettings(newSettings(), g); }},
+     [](GameDirectory& g) { saveSettings(newSettings(), g); }},
     {"lock-out list rewritten in place and shortened", Kind::kReplace,
      [](const TempDirectory& d) {
        d.write("SECURITY.NOT", "NEWUSER\r\nTWIT\r\nGUEST\r\nVISITOR\r\nLONG LEVEL NAME\r\n");
        fs::create_hard_link(d.path() / "SECURITY.NOT", d.path() / "levels.txt");
      },
-     [](const GameDirectory& g) { saveLockoutList(newList(), g); }},
+     [](GameDirectory& g) { saveLockoutList(newList(), g); }},
     {"settings saved over a file with an ACL and a user attribute", Kind::kReplace,
      [](const TempDirectory& d) {
        d.write("KELPO.CFG", kOldSettings);
        giveAclAndAttribute(d.path() / "KELPO.CFG");
      },
-     [](const GameDirectory& g) { saveSettings(newSettings(), g); }},
+     [](GameDirectory& g) { saveSettings(newSettings(), g); }},
     {"settings split from a second link in a directory everyone may write", Kind::kReplace,
      [](const TempDirectory& d) {
        fs::permissions(d.path(), fs::perms(01777));
@@ -114,16 +115,16 @@ const Scenario kScenarios[] = {
        giveAclAndAttribute(d.path() / "KELPO.CFG");
        fs::create_hard_link(d.path() / "KELPO.CFG", d.path() / "planted");
      },
-     [](const GameDirectory& g) { saveSettings(newSettings(), g); }},
+     [](GameDirectory& g) { saveSettings(newSettings(), g); }},
     {"lock-out list saved over a file", Kind::kReplace,
      [](const TempDirectory& d) { d.write("SECURITY.NOT", "OLD\r\n"); },
-     [](const GameDirectory& g) { saveLockoutList(newList(), g); }},
+     [](GameDirectory& g) { saveLockoutList(newList(), g); }},
     {"lock-out file deleted", Kind::kDelete,
      [](const TempDirectory& d) { d.write("SECURITY.NOT", "OLD\r\n"); },
-     [](const GameDirectory& g) { saveLockoutList(LockoutList{}, g); }},
+     [](GameDirectory& g) { saveLockoutList(LockoutList{}, g); }},
     {"lock-out list loaded", Kind::kLoad,
      [](const TempDirectory& d) { d.write("security.not", "A\r\nB\r\nC\r\n"); },
-     [](const GameDirectory& g) {
+     [](GameDirectory& g) {
        LockoutList list;
        loadLockoutList(list, g);
      }},
@@ -159,7 +160,7 @@ bool cutBefore(const std::vector<FileCall>& log, int nth) {
 Snapshot outcomeWithoutFaults(const Scenario& scenario) {
   TempDirectory directory;
   scenario.prepare(directory);
-  scenario.run(GameDirectory(directory.path()));
+  scenario.run(OneRun(directory.path()));
   return directory.snapshot();
 }
 
@@ -177,7 +178,7 @@ TEST(FileFaultsTest, EveryFailedCallLeavesTheOldFileOrTheWholeNewOne) {
           files.failOn(call, nth, error);
           int failure = 0;
           try {
-            scenario.run(GameDirectory(directory.path(), files));
+            scenario.run(OneRun(directory.path(), files));
           } catch (const RuntimeFailure& thrown) {
             failure = thrown.number();
           }
@@ -236,7 +237,7 @@ TEST(FileFaultsTest, EveryInterruptedCallIsMadeAgain) {
         files.failOn(call, nth, EINTR);
         const std::string where = std::string(scenario.name) + ", " + fileCallName(call) + " #" +
                                   std::to_string(nth) + " interrupted";
-        EXPECT_NO_THROW(scenario.run(GameDirectory(directory.path(), files))) << where;
+        EXPECT_NO_THROW(scenario.run(OneRun(directory.path(), files))) << where;
         if (!files.fired()) break;
         EXPECT_EQ(directory.snapshot(), after) << where;
       }
@@ -248,7 +249,7 @@ TEST(FileFaultsTest, TheNewFileIsOnDiskBeforeTheRenameAndTheRenameAfterIt) {
   TempDirectory directory;
   directory.write("KELPO.CFG", kOldSettings);
   FaultyFileSystem files;
-  saveSettings(newSettings(), GameDirectory(directory.path(), files));
+  saveSettings(newSettings(), OneRun(directory.path(), files));
   std::vector<FileCall> flushesAndRenames;
   std::ranges::copy_if(files.log(), std::back_inserter(flushesAndRenames), [](FileCall call) {
     return call == FileCall::kFsync || call == FileCall::kRename || call == FileCall::kWrite;
@@ -261,7 +262,7 @@ TEST(FileFaultsTest, ShortReadsAndWritesStillMoveEveryByte) {
   TempDirectory directory;
   FaultyFileSystem files;
   files.limitTransfers(1);
-  const GameDirectory game(directory.path(), files);
+  GameDirectory game(directory.path(), files);
   saveSettings(newSettings(), game);
   Settings loaded;
   loadSettings(loaded, game);

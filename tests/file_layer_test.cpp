@@ -22,6 +22,7 @@ namespace kelpo {
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::OneRun;
 using testing_support::failureOf;
 using testing_support::fileEntry;
 using testing_support::newFileMode;
@@ -69,10 +70,10 @@ TEST(FileLayerTest, SettingsFileIsFoundWhateverTheCaseOfItsName) {
     const auto before = directory.snapshot();
 
     Settings settings;
-    loadSettings(settings, GameDirectory(directory.path()));
+    loadSettings(settings, OneRun(directory.path()));
     EXPECT_EQ(settings.sysopName, c.existing.empty() ? "Tamsel" : c.used);
     settings.sysopName = "Saved";
-    saveSettings(settings, GameDirectory(directory.path()));
+    saveSettings(settings, OneRun(directory.path()));
 
     auto expected = before;
     expected[c.used] = fileEntry(newFileMode(), settingsBytes("Saved"));
@@ -91,16 +92,16 @@ TEST(FileLayerTest, LockoutFileIsFoundWhateverTheCaseOfItsName) {
     for (const std::string& name : c.existing) directory.write(name, name + "\r\n");
     directory.write("SECURITY.BAK", "KEPT\r\n");
     LockoutList list;
-    loadLockoutList(list, GameDirectory(directory.path()));
+    loadLockoutList(list, OneRun(directory.path()));
     EXPECT_EQ(list.slots[0], c.existing.empty() ? "" : c.used);
 
     list.slots[0] = "TWIT";
-    saveLockoutList(list, GameDirectory(directory.path()));
+    saveLockoutList(list, OneRun(directory.path()));
     EXPECT_EQ(directory.read(c.used), "TWIT\r\n");
     // An empty list leaves the file in no letter case, lest another case's names come
     // back at the next load.
     list.slots[0].clear();
-    saveLockoutList(list, GameDirectory(directory.path()));
+    saveLockoutList(list, OneRun(directory.path()));
     EXPECT_EQ(directory.names(), std::set<std::string>{"SECURITY.BAK"}) << c.used;
   }
 }
@@ -113,10 +114,10 @@ TEST(FileLayerTest, ASymlinkStaysAndTheFileItLeadsToIsReplaced) {
   fs::create_symlink(directory.path() / "middle", directory.path() / "KELPO.CFG");
 
   Settings settings;
-  loadSettings(settings, GameDirectory(directory.path()));
+  loadSettings(settings, OneRun(directory.path()));
   EXPECT_EQ(settings.sysopName, "Linked");
   settings.sysopName = "Saved";
-  saveSettings(settings, GameDirectory(directory.path()));
+  saveSettings(settings, OneRun(directory.path()));
 
   EXPECT_EQ(directory.snapshot(),
             (std::map<std::string, std::string>{
@@ -180,36 +181,52 @@ TEST(FileLayerTest, ADanglingSymlinkGetsItsFileCreated) {
   TempDirectory directory;
   fs::create_symlink("new.dat", directory.path() / "KELPO.CFG");
   Settings settings;
-  loadSettings(settings, GameDirectory(directory.path()));
+  loadSettings(settings, OneRun(directory.path()));
   EXPECT_EQ(directory.read("new.dat"), "");
   fs::remove(directory.path() / "new.dat");  // gone again before the save
-  saveSettings(settings, GameDirectory(directory.path()));
+  saveSettings(settings, OneRun(directory.path()));
   EXPECT_TRUE(fs::is_symlink(directory.path() / "KELPO.CFG"));
   EXPECT_EQ(directory.read("new.dat"), settingsBytes("Tamsel"));
 }
 
-// Other nodes may read the same list through links of their own: the names go from the
-// shared file too, and the sysop's link goes.
-TEST(FileLayerTest, EmptyingTheLockoutListThroughALinkEmptiesTheFileAndRemovesTheLink) {
+// Other nodes may read the same list through links of their own, symbolic or hard: the
+// emptied list stays shared, the file emptied and every link kept. Only a file of the
+// directory's own goes.
+TEST(FileLayerTest, EmptyingASharedListEmptiesItAndKeepsEveryLink) {
   TempDirectory directory;
   fs::create_directory(directory.path() / "shared");
   directory.write("shared/levels.txt", "NEW\r\n");
   fs::create_symlink("shared/levels.txt", directory.path() / "SECURITY.NOT");
-  saveLockoutList(LockoutList{}, GameDirectory(directory.path()));
-  EXPECT_EQ(directory.entries(), (std::map<std::string, std::string>{{"shared", "directory"}}));
+  saveLockoutList(LockoutList{}, OneRun(directory.path()));
+  EXPECT_EQ(directory.entries(), (std::map<std::string, std::string>{
+                                     {"SECURITY.NOT", "link to shared/levels.txt"},
+                                     {"shared", "directory"}}));
   EXPECT_EQ(directory.read("shared/levels.txt"), "");
+
+  fs::remove(directory.path() / "SECURITY.NOT");
+  directory.write("shared/levels.txt", "NEW\r\n");
+  fs::create_hard_link(directory.path() / "shared/levels.txt", directory.path() / "SECURITY.NOT");
+  saveLockoutList(LockoutList{}, OneRun(directory.path()));
+  EXPECT_EQ(fs::hard_link_count(directory.path() / "SECURITY.NOT"), 2u);
+  EXPECT_EQ(directory.read("shared/levels.txt"), "");
+
+  fs::remove(directory.path() / "shared/levels.txt");
+  saveLockoutList(LockoutList{}, OneRun(directory.path()));
+  EXPECT_FALSE(directory.exists("SECURITY.NOT"));
 }
 
-// The load creates the file a dangling link leads to; left empty, it goes with the link.
+// The load creates the file a dangling link leads to; left empty, it goes again, and the
+// link is left as it was.
 TEST(FileLayerTest, AFileALoadCreatedThroughALinkGoesWhenTheListStaysEmpty) {
   TempDirectory directory;
   fs::create_symlink("levels.txt", directory.path() / "security.not");
-  const GameDirectory game(directory.path());
+  GameDirectory game(directory.path());
   LockoutList list;
   loadLockoutList(list, game);
   EXPECT_EQ(directory.read("levels.txt"), "");
   saveLockoutList(list, game);
-  EXPECT_TRUE(directory.names().empty());
+  EXPECT_EQ(directory.entries(),
+            (std::map<std::string, std::string>{{"security.not", "link to levels.txt"}}));
 }
 
 TEST(FileLayerTest, PermissionBitsOfTheOldFileAreKept) {
@@ -217,7 +234,7 @@ TEST(FileLayerTest, PermissionBitsOfTheOldFileAreKept) {
     TempDirectory directory;
     directory.write("KELPO.CFG", settingsBytes("Old"));
     fs::permissions(directory.path() / "KELPO.CFG", mode);
-    saveSettings(Settings{}, GameDirectory(directory.path()));
+    saveSettings(Settings{}, OneRun(directory.path()));
     EXPECT_EQ(fs::status(directory.path() / "KELPO.CFG").permissions(), mode);
     EXPECT_EQ(directory.read("KELPO.CFG"), settingsBytes("Tamsel"));
   }
@@ -230,7 +247,7 @@ TEST(FileLayerTest, OwnerAndGroupOfTheOldFileAreKept) {
   const fs::path file = directory.path() / "KELPO.CFG";
   ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0);
   ::chmod(file.c_str(), 0600);
-  saveSettings(Settings{}, GameDirectory(directory.path()));
+  saveSettings(Settings{}, OneRun(directory.path()));
   struct stat status {};
   ASSERT_EQ(::stat(file.c_str(), &status), 0);
   EXPECT_EQ(status.st_uid, 65534u);
@@ -242,7 +259,7 @@ TEST(FileLayerTest, OwnerAndGroupOfTheOldFileAreKept) {
 TEST(FileLayerTest, ANewFileFollowsTheUmask) {
   TempDirectory directory;
   const mode_t old = ::umask(027);
-  saveSettings(Settings{}, GameDirectory(directory.path()));
+  saveSettings(Settings{}, OneRun(directory.path()));
   ::umask(old);
   EXPECT_EQ(fs::status(directory.path() / "KELPO.CFG").permissions(), fs::perms(0640));
 }
@@ -252,7 +269,7 @@ TEST(FileLayerTest, EntriesThatAreNoFileFailWithoutChange) {
   fs::create_directory(directory.path() / "KELPO.CFG");
   fs::create_symlink("SECURITY.NOT", directory.path() / "SECURITY.NOT");
   const auto before = directory.snapshot();
-  const GameDirectory game(directory.path());
+  GameDirectory game(directory.path());
   Settings settings;
   LockoutList list;
   list.slots[0] = "NEW";
@@ -265,7 +282,7 @@ TEST(FileLayerTest, EntriesThatAreNoFileFailWithoutChange) {
 
 TEST(FileLayerTest, AMissingGameDirectoryIsAPathNotFound) {
   TempDirectory directory;
-  const GameDirectory gone(directory.path() / "gone");
+  GameDirectory gone(directory.path() / "gone");
   Settings settings;
   EXPECT_EQ(failureOf([&] { loadSettings(settings, gone); }), kPathNotFound);
   EXPECT_EQ(failureOf([&] { saveSettings(settings, gone); }), kPathNotFound);
@@ -276,7 +293,7 @@ TEST(FileLayerTest, AReadOnlyFileIsRefusedAndKept) {
   TempDirectory directory;
   directory.write("KELPO.CFG", settingsBytes("Old"));
   fs::permissions(directory.path() / "KELPO.CFG", fs::perms(0444));
-  const GameDirectory game(directory.path());
+  GameDirectory game(directory.path());
   Settings settings;
   EXPECT_EQ(failureOf([&] { loadSettings(settings, game); }), kPathFileAccessError);
   EXPECT_EQ(failureOf([&] { saveSettings(settings, game); }), kPathFileAccessError);

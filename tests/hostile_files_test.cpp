@@ -35,6 +35,7 @@ namespace kelpo {
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::OneRun;
 using testing_support::PromptRecorder;
 using testing_support::runConfiguratorIn;
 using testing_support::RunOutcome;
@@ -112,8 +113,8 @@ TEST(HostileFilesTest, ADeviceWhereAGameFileShouldBeIsRefusedAndKept) {
     try {
       LockoutList names;
       names.slots[0] = "NEWUSER";
-      saveSettings(Settings{}, GameDirectory(game.path()));
-      saveLockoutList(names, GameDirectory(game.path()));
+      saveSettings(Settings{}, OneRun(game.path()));
+      saveLockoutList(names, OneRun(game.path()));
     } catch (const RuntimeFailure& thrown) {
       failure = thrown.number();
     }
@@ -205,7 +206,7 @@ TEST(HostileFilesTest, RandomBytesEndInAFileFailureOrANormalRunAndAreKeptOnAFail
     } else {
       EXPECT_EQ(outcome.status, kExitSuccess);
       Settings reloaded;
-      loadSettings(reloaded, GameDirectory(game.path()));
+      loadSettings(reloaded, OneRun(game.path()));
     }
     EXPECT_EQ(game.names(), std::set<std::string>{"KELPO.CFG"});
   }
@@ -393,11 +394,11 @@ TEST(HostileFilesTest, KilledWhileSavingLeavesEachFileOneWholeVersion) {
   names.slots = {"NEWUSER", "TWIT", "GUEST", "", ""};
 
   TempDirectory bytes;
-  saveSettings(first, GameDirectory(bytes.path()));
+  saveSettings(first, OneRun(bytes.path()));
   const std::string firstBytes = bytes.read("KELPO.CFG");
-  saveSettings(second, GameDirectory(bytes.path()));
+  saveSettings(second, OneRun(bytes.path()));
   const std::string secondBytes = bytes.read("KELPO.CFG");
-  saveLockoutList(names, GameDirectory(bytes.path()));
+  saveLockoutList(names, OneRun(bytes.path()));
   const std::string namesBytes = bytes.read("SECURITY.NOT");
 
   int leftBehind = 0;
@@ -413,7 +414,7 @@ TEST(HostileFilesTest, KilledWhileSavingLeavesEachFileOneWholeVersion) {
       const pid_t child = ::fork();
       ASSERT_GE(child, 0);
       if (child == 0) {
-        const GameDirectory directory(game.path());
+        GameDirectory directory(game.path());
         for (unsigned round = 0;; ++round) {
           saveSettings(round % 2 == 0 ? second : first, directory);
           saveLockoutList(round % 2 == 0 ? names : LockoutList{}, directory);
@@ -425,7 +426,7 @@ TEST(HostileFilesTest, KilledWhileSavingLeavesEachFileOneWholeVersion) {
       ::waitpid(child, &status, 0);
 
       Settings loaded;
-      loadSettings(loaded, GameDirectory(game.path()));
+      loadSettings(loaded, OneRun(game.path()));
       EXPECT_TRUE(loaded == first || loaded == second) << loaded.sysopName;
       for (const auto& [name, contents] : game.entries()) {
         if (name == "KELPO.CFG" || name == "node2") {

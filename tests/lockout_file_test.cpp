@@ -11,6 +11,7 @@
 namespace kelpo {
 namespace {
 
+using testing_support::OneRun;
 using testing_support::TempDirectory;
 
 LockoutList listOf(std::array<std::string, kLockoutSlots> slots) { return {std::move(slots)}; }
@@ -18,7 +19,7 @@ LockoutList listOf(std::array<std::string, kLockoutSlots> slots) { return {std::
 TEST(LockoutFileTest, MissingFileIsCreatedEmptyAndGivesFiveEmptySlots) {
   TempDirectory directory;
   LockoutList list = listOf({"A", "B", "C", "D", "E"});
-  loadLockoutList(list, GameDirectory(directory.path()));
+  loadLockoutList(list, OneRun(directory.path()));
   EXPECT_EQ(list, LockoutList{});
   EXPECT_EQ(directory.names(), std::set<std::string>{"SECURITY.NOT"});
   EXPECT_EQ(directory.read("SECURITY.NOT"), "");
@@ -39,7 +40,7 @@ TEST(LockoutFileTest, LoadsAtMostFiveFieldsWhileTheFileHasMore) {
     TempDirectory directory;
     directory.write("SECURITY.NOT", bytes);
     LockoutList list;
-    loadLockoutList(list, GameDirectory(directory.path()));
+    loadLockoutList(list, OneRun(directory.path()));
     EXPECT_EQ(list, expected) << testing::PrintToString(bytes);
     EXPECT_EQ(directory.read("SECURITY.NOT"), bytes);
   }
@@ -54,11 +55,11 @@ TEST(LockoutFileTest, SaveWritesTheFilledPrefix) {
   for (const auto& [list, bytes] : cases) {
     TempDirectory directory;
     directory.write("SECURITY.NOT", "OLD\r\n");
-    saveLockoutList(list, GameDirectory(directory.path()));
+    saveLockoutList(list, OneRun(directory.path()));
     EXPECT_EQ(directory.read("SECURITY.NOT"), bytes);
     EXPECT_EQ(directory.names(), std::set<std::string>{"SECURITY.NOT"});
     LockoutList loaded;
-    loadLockoutList(loaded, GameDirectory(directory.path()));
+    loadLockoutList(loaded, OneRun(directory.path()));
     LockoutList prefix = list;
     for (auto slot = std::ranges::find(prefix.slots, ""); slot != prefix.slots.end(); ++slot) {
       slot->clear();
@@ -72,7 +73,7 @@ TEST(LockoutFileTest, SaveOfAnEmptyPrefixLeavesNoFile) {
   for (const auto& contents : before) {
     TempDirectory directory;
     if (contents) directory.write("SECURITY.NOT", *contents);
-    saveLockoutList(listOf({"", "NEW", "", "", ""}), GameDirectory(directory.path()));
+    saveLockoutList(listOf({"", "NEW", "", "", ""}), OneRun(directory.path()));
     EXPECT_TRUE(directory.names().empty()) << contents.value_or("no file");
   }
 }

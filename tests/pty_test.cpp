@@ -828,9 +828,9 @@ TEST(PseudoTerminalTest, ASecondEditorOfTheSameDirectoryIsRefusedWithTheTerminal
   withOption.argv = {KELPOCFG, "-C", "door/"};
   for (const PtyOptions& again : {throughLink, withOption}) {
     PtySession second(again);
-    EXPECT_EQ(second.waitForExit(), 1);
-    EXPECT_EQ(second.output(), "kelpocfg: another kelpocfg is editing '" +
-                                   std::filesystem::canonical(base / "game").string() + "'\r\n");
+    EXPECT_EQ(second.waitForExit(), 75);
+    const std::string shown = again.argv.size() > 1 ? "door/KELPO.CFG" : "KELPO.CFG";
+    EXPECT_EQ(second.output(), "kelpocfg: another kelpocfg is editing '" + shown + "'\r\n");
     EXPECT_FALSE(second.terminalInRawMode());
     EXPECT_EQ(entries(), before);
   }

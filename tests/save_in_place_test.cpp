@@ -21,6 +21,7 @@ namespace kelpo {
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::OneRun;
 using testing_support::TempDirectory;
 
 // Counts what the save reads and how often it writes; can end the process at the cut.
@@ -62,23 +63,23 @@ struct Case {
   const char* name;
   const char* file;
   std::string old;
-  std::function<void(const GameDirectory&)> save;
-  std::function<bool(const GameDirectory&)> loadsAsNew;
+  std::function<void(GameDirectory&)> save;
+  std::function<bool(GameDirectory&)> loadsAsNew;
 };
 
 const Case kCases[] = {
     {"SECURITY.NOT from five names to two", "SECURITY.NOT",
      "NEWUSER\r\nTWIT\r\nGUEST\r\nVISITOR\r\nLONG LEVEL NAME\r\n",
-     [](const GameDirectory& g) { saveLockoutList(twoNames(), g); },
-     [](const GameDirectory& g) {
+     [](GameDirectory& g) { saveLockoutList(twoNames(), g); },
+     [](GameDirectory& g) {
        LockoutList list;
        loadLockoutList(list, g);
        return list == twoNames();
      }},
     {"KELPO.CFG to shorter names", "KELPO.CFG",
      "A Much Longer Sysop Name\r\nThe Tide Pool BBS\r\n4\r\n45\r\n65535\r\nN\r\nNONE\r\n250\r\n",
-     [](const GameDirectory& g) { saveSettings(shortSettings(), g); },
-     [](const GameDirectory& g) {
+     [](GameDirectory& g) { saveSettings(shortSettings(), g); },
+     [](GameDirectory& g) {
        Settings settings;
        loadSettings(settings, g);
        return settings == shortSettings();
@@ -100,7 +101,7 @@ TEST(SaveInPlaceTest, AKillBetweenTheWriteAndTheCutLeavesAFileThatLoadsAsTheNewO
     if (child == 0) {
       WatchedFileSystem files;
       files.dieAtTheCut = true;
-      c.save(GameDirectory(game.path(), files));
+      c.save(OneRun(game.path(), files));
       ::_exit(1);  // no cut came
     }
     int status = 0;
@@ -108,7 +109,7 @@ TEST(SaveInPlaceTest, AKillBetweenTheWriteAndTheCutLeavesAFileThatLoadsAsTheNewO
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the save made no cut";
     const std::string left = game.read(c.file);
     EXPECT_EQ(left.size(), c.old.size()) << "cut already";
-    EXPECT_TRUE(c.loadsAsNew(GameDirectory(game.path())));
+    EXPECT_TRUE(c.loadsAsNew(OneRun(game.path())));
   }
 }
 
@@ -122,20 +123,20 @@ TEST(SaveInPlaceTest, EachWayTheNewBytesGoInOneWriteAndTheFileEndsExact) {
     const char* file;
     std::string from;
     std::string to;
-    std::function<void(const GameDirectory&)> save;
+    std::function<void(GameDirectory&)> save;
   };
   const Way ways[] = {
       {"a list that shrinks", "SECURITY.NOT", lockoutFileBytes(fiveNames),
        lockoutFileBytes(twoNames()),
-       [](const GameDirectory& g) { saveLockoutList(twoNames(), g); }},
+       [](GameDirectory& g) { saveLockoutList(twoNames(), g); }},
       {"a list that grows", "SECURITY.NOT", lockoutFileBytes(twoNames()),
-       lockoutFileBytes(fiveNames), [&](const GameDirectory& g) { saveLockoutList(fiveNames, g); }},
+       lockoutFileBytes(fiveNames), [&](GameDirectory& g) { saveLockoutList(fiveNames, g); }},
       {"settings that shrink", "KELPO.CFG", settingsFileBytes(longSettings),
        settingsFileBytes(shortSettings()),
-       [](const GameDirectory& g) { saveSettings(shortSettings(), g); }},
+       [](GameDirectory& g) { saveSettings(shortSettings(), g); }},
       {"settings that grow", "KELPO.CFG", settingsFileBytes(shortSettings()),
        settingsFileBytes(longSettings),
-       [&](const GameDirectory& g) { saveSettings(longSettings, g); }},
+       [&](GameDirectory& g) { saveSettings(longSettings, g); }},
   };
   for (const Way& way : ways) {
     SCOPED_TRACE(way.name);
@@ -143,7 +144,7 @@ TEST(SaveInPlaceTest, EachWayTheNewBytesGoInOneWriteAndTheFileEndsExact) {
     game.write(way.file, way.from);
     fs::create_hard_link(game.path() / way.file, game.path() / "other-name");
     WatchedFileSystem files;
-    way.save(GameDirectory(game.path(), files));
+    way.save(OneRun(game.path(), files));
     EXPECT_EQ(files.writes, 1);
     EXPECT_EQ(game.read(way.file), way.to);
     EXPECT_EQ(game.read("other-name"), way.to);
@@ -157,10 +158,10 @@ TEST(SaveInPlaceTest, OnlyTheOldBytesTheWriteCoversAreRead) {
   fs::resize_file(game.path() / "KELPO.CFG", std::uintmax_t{1} << 30);
   fs::create_hard_link(game.path() / "KELPO.CFG", game.path() / "other-name");
   WatchedFileSystem files;
-  saveSettings(shortSettings(), GameDirectory(game.path(), files));
+  saveSettings(shortSettings(), OneRun(game.path(), files));
   const std::string bytes = game.read("KELPO.CFG");
   EXPECT_LE(files.bytesRead, bytes.size() + 1);
-  EXPECT_TRUE(kCases[1].loadsAsNew(GameDirectory(game.path())));
+  EXPECT_TRUE(kCases[1].loadsAsNew(OneRun(game.path())));
   EXPECT_EQ(fs::file_size(game.path() / "KELPO.CFG"), bytes.size());
 }
 

@@ -25,6 +25,7 @@ namespace kelpo {
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::OneRun;
 using testing_support::failureOf;
 using testing_support::TempDirectory;
 
@@ -62,8 +63,8 @@ TEST(SaveTemporariesTest, TheTemporaryIsTheUsersAnd0600UntilItsRenameAndItsNameU
   ::chmod((game.path() / "KELPO.CFG").c_str(), 0666);
   const mode_t mask = ::umask(0);
   WatchedWrites files;
-  saveSettings(Settings{}, GameDirectory(game.path(), files));
-  saveSettings(Settings{}, GameDirectory(game.path(), files));
+  saveSettings(Settings{}, OneRun(game.path(), files));
+  saveSettings(Settings{}, OneRun(game.path(), files));
   ::umask(mask);
   ASSERT_FALSE(files.seen.empty());
   for (const WatchedWrites::Seen& seen : files.seen) {
@@ -103,7 +104,7 @@ TEST(SaveTemporariesTest, ANameAlreadyTakenIsPassedOver) {
   };
   TempDirectory game;
   TakenFirst files;
-  EXPECT_EQ(failureOf([&] { saveSettings(Settings{}, GameDirectory(game.path(), files)); }), 0);
+  EXPECT_EQ(failureOf([&] { saveSettings(Settings{}, OneRun(game.path(), files)); }), 0);
   EXPECT_EQ(game.names(), std::set<std::string>{"KELPO.CFG"});
 }
 
@@ -141,7 +142,7 @@ TEST(SaveTemporariesTest, TheCleanUpRemovesOnlyStaleTemporariesOfItsOwn) {
   }
   fs::create_directory(game / temporaryOf("KELPO.CFG", 3));  // not a file
 
-  removeStaleTemporaries(GameDirectory(game));
+  removeStaleTemporaries(OneRun(game));
   ::close(held);
   for (const std::string& name : stale) EXPECT_FALSE(fs::exists(game / name)) << name;
   for (const std::string& name : kept) EXPECT_TRUE(fs::exists(game / name)) << name;
@@ -164,13 +165,13 @@ TEST(SaveTemporariesTest, StartsBesideASaveInProgressNeverTakeItsTemporary) {
     int failures = 0;
     for (int run = 0; run < 500; ++run) {
       failures +=
-          failureOf([&] { saveSettings(Settings{}, GameDirectory(base.path() / "node1")); }) != 0;
+          failureOf([&] { saveSettings(Settings{}, OneRun(base.path() / "node1")); }) != 0;
     }
     ::_exit(failures > 255 ? 255 : failures);
   }
   int status = 0;
   while (::waitpid(saver, &status, WNOHANG) == 0) {
-    removeStaleTemporaries(GameDirectory(base.path() / "node2"));
+    removeStaleTemporaries(OneRun(base.path() / "node2"));
   }
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << "saves failed";

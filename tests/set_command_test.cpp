@@ -12,7 +12,7 @@
 
 #include "commands/commands.h"
 #include "console/character_set.h"
-#include "storage/editing_lock.h"
+#include "storage/run_hold.h"
 #include "storage/game_directory.h"
 #include "support/command_run.h"
 #include "support/storage_fixtures.h"
@@ -206,15 +206,14 @@ TEST_F(SetCommandTest, AFileTheLoadRefusesOrAnotherEditorEndsTheRunWithNothingWr
   EXPECT_EQ(game_.snapshot(), before);
 
   game_.write("KELPO.CFG", kSaved);
-  const GameDirectory directory(game_.path());
-  const EditingLock menu(directory);
-  ASSERT_TRUE(menu.held());
+  GameDirectory menu(game_.path());
+  holdGameFiles(menu, LockWait{});
   const auto locked = game_.snapshot();
   for (const std::vector<std::string>& words :
        std::vector<std::vector<std::string>>{{"--set", "turns=9"}, {"--lockout-add=GUEST"}}) {
     const CommandRun second = run(words);
-    EXPECT_EQ(second.status, 1);
-    EXPECT_NE(second.err.find("kelpocfg: "), std::string::npos);
+    EXPECT_EQ(second.status, 75);
+    EXPECT_EQ(second.err, "kelpocfg: another kelpocfg is editing 'KELPO.CFG'\n");
     EXPECT_EQ(game_.snapshot(), locked);
   }
   // Reading needs no lock.
@@ -379,7 +378,7 @@ TEST(SetCommandFaultTest, VerboseHasToldTheFirstSaveWhenTheSecondFails) {
   game.write("KELPO.CFG", kSaved);
   testing_support::FaultyFileSystem files;
   files.failOn(testing_support::FileCall::kRename, 2, EACCES);
-  const GameDirectory directory(game.path(), files);
+  GameDirectory directory(game.path(), files);
   CommandRequest request;
   request.verbose = true;
   request.changes = {{Change::Kind::kSet, "turns=6"}, {Change::Kind::kLockoutAdd, "guest"}};

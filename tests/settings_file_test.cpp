@@ -11,6 +11,7 @@
 namespace kelpo {
 namespace {
 
+using testing_support::OneRun;
 using testing_support::TempDirectory;
 
 constexpr std::string_view kDefaultFile =
@@ -26,12 +27,12 @@ Settings settingsOf(std::string sysop, std::string bbs, std::int16_t turns, std:
 TEST(SettingsFileTest, MissingFileIsCreatedEmptyAndGivesTheDefaults) {
   TempDirectory directory;
   Settings settings = settingsOf("x", "y", 1, 2, 3, "N", "z", 4);
-  loadSettings(settings, GameDirectory(directory.path()));
+  loadSettings(settings, OneRun(directory.path()));
   EXPECT_EQ(settings, Settings{});
   EXPECT_EQ(directory.names(), std::set<std::string>{"KELPO.CFG"});
   EXPECT_EQ(directory.read("KELPO.CFG"), "");
 
-  saveSettings(settings, GameDirectory(directory.path()));
+  saveSettings(settings, OneRun(directory.path()));
   EXPECT_EQ(directory.read("KELPO.CFG"), kDefaultFile);
   EXPECT_EQ(directory.names(), std::set<std::string>{"KELPO.CFG"});
 }
@@ -96,7 +97,7 @@ TEST(SettingsFileTest, LoadsTheFieldsAndTheHighestNumberRules) {
     directory.write("KELPO.CFG", c.bytes);
     Settings settings;
     try {
-      loadSettings(settings, GameDirectory(directory.path()));
+      loadSettings(settings, OneRun(directory.path()));
       ASSERT_TRUE(c.settings.has_value()) << c.name << ": loaded";
       EXPECT_EQ(settings, *c.settings) << c.name;
     } catch (const RuntimeFailure& failure) {
@@ -115,10 +116,10 @@ TEST(SettingsFileTest, SavedSettingsLoadBackTheSameWithExactBytes) {
   };
   for (const auto& [settings, bytes] : cases) {
     TempDirectory directory;
-    saveSettings(settings, GameDirectory(directory.path()));
+    saveSettings(settings, OneRun(directory.path()));
     EXPECT_EQ(directory.read("KELPO.CFG"), bytes);
     Settings loaded;
-    loadSettings(loaded, GameDirectory(directory.path()));
+    loadSettings(loaded, OneRun(directory.path()));
     EXPECT_EQ(loaded, settings);
   }
 }
@@ -128,8 +129,8 @@ TEST(SettingsFileTest, AFileThatLoadsIsWrittenBackByteForByte) {
   TempDirectory directory;
   directory.write("KELPO.CFG", bytes);
   Settings settings;
-  loadSettings(settings, GameDirectory(directory.path()));
-  saveSettings(settings, GameDirectory(directory.path()));
+  loadSettings(settings, OneRun(directory.path()));
+  saveSettings(settings, OneRun(directory.path()));
   EXPECT_EQ(directory.read("KELPO.CFG"), bytes);
 }
 

@@ -34,6 +34,7 @@ namespace kelpo {
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::OneRun;
 using testing_support::failureOf;
 using testing_support::TempDirectory;
 
@@ -53,7 +54,7 @@ Settings editedSettings() {
 
 std::string editedBytes() {
   TempDirectory scratch;
-  saveSettings(editedSettings(), GameDirectory(scratch.path()));
+  saveSettings(editedSettings(), OneRun(scratch.path()));
   return scratch.read("KELPO.CFG");
 }
 
@@ -97,29 +98,29 @@ class SharedDirectoryTest : public ::testing::Test {
 struct Use {
   const char* name;
   const char* file;
-  std::function<void(const GameDirectory&)> run;
+  std::function<void(GameDirectory&)> run;
 };
 
 const Use kUses[] = {
     {"settings loaded", "KELPO.CFG",
-     [](const GameDirectory& g) {
+     [](GameDirectory& g) {
        Settings settings;
        loadSettings(settings, g);
      }},
-    {"settings saved", "KELPO.CFG", [](const GameDirectory& g) { saveSettings(Settings{}, g); }},
+    {"settings saved", "KELPO.CFG", [](GameDirectory& g) { saveSettings(Settings{}, g); }},
     {"list loaded", "SECURITY.NOT",
-     [](const GameDirectory& g) {
+     [](GameDirectory& g) {
        LockoutList list;
        loadLockoutList(list, g);
      }},
     {"list saved", "SECURITY.NOT",
-     [](const GameDirectory& g) {
+     [](GameDirectory& g) {
        LockoutList list;
        list.slots[0] = "NEWUSER";
        saveLockoutList(list, g);
      }},
     {"list emptied", "SECURITY.NOT",
-     [](const GameDirectory& g) { saveLockoutList(LockoutList{}, g); }},
+     [](GameDirectory& g) { saveLockoutList(LockoutList{}, g); }},
 };
 
 // Another account plants a link in a game directory it may write to, aimed at a file
@@ -172,7 +173,7 @@ TEST_F(SharedDirectoryTest, AnotherAccountsLinkIsRefusedBeforeAnythingIsTouched)
       const auto gameBefore = game.snapshot();
       const auto victimBefore = victim.snapshot();
 
-      EXPECT_EQ(failureOf([&] { use.run(GameDirectory(game.path())); }), kPathFileAccessError);
+      EXPECT_EQ(failureOf([&] { use.run(OneRun(game.path())); }), kPathFileAccessError);
       EXPECT_EQ(game.snapshot(), gameBefore);
       EXPECT_EQ(victim.snapshot(), victimBefore);
     }
@@ -212,7 +213,7 @@ TEST_F(SharedDirectoryTest, TheSysopsOwnLinksAndRootsAreFollowed) {
 
     EXPECT_EQ(failureAs(kSysop, kSysop, {},
                         [&] {
-                          const GameDirectory directory(game.path());
+                          GameDirectory directory(game.path());
                           Settings settings;
                           loadSettings(settings, directory);
                           if (settings.sysopName != "Old Name") std::abort();
@@ -225,7 +226,7 @@ TEST_F(SharedDirectoryTest, TheSysopsOwnLinksAndRootsAreFollowed) {
     // sysop; refusing it is the same rule either way.
     own(game.path() / "KELPO.CFG", kIntruder, kIntruder);
     EXPECT_EQ(failureAs(kSysop, kSysop, {},
-                        [&] { saveSettings(Settings{}, GameDirectory(game.path())); }),
+                        [&] { saveSettings(Settings{}, OneRun(game.path())); }),
               kPathFileAccessError);
     EXPECT_EQ(game.read("settings.dat"), editedBytes());
   }
@@ -250,7 +251,7 @@ TEST_F(SharedDirectoryTest, APipeADeviceAndADirectoryAreRefusedAlikeAndKept) {
         GTEST_SKIP() << "no device node can be made here";
       }
       const auto before = game.entries();
-      EXPECT_EQ(failureOf([&] { use.run(GameDirectory(game.path())); }), kPathFileAccessError);
+      EXPECT_EQ(failureOf([&] { use.run(OneRun(game.path())); }), kPathFileAccessError);
       EXPECT_EQ(game.entries(), before);
     }
   }
@@ -329,7 +330,7 @@ TEST_F(SharedDirectoryTest, ASaveWorksWhereverTheFileItselfMayBeWritten) {
     const struct stat before = statusOf(file);
 
     EXPECT_EQ(failureAs(kSysop, kSysop, c.sysopGroups,
-                        [&] { saveSettings(editedSettings(), GameDirectory(game.path())); }),
+                        [&] { saveSettings(editedSettings(), OneRun(game.path())); }),
               0);
     const struct stat after = statusOf(file);
     EXPECT_EQ(game.read("KELPO.CFG"), editedBytes());
@@ -401,7 +402,7 @@ TEST_F(SharedDirectoryTest, AHardLinkIsKeptOnlyWhereNoOtherAccountCanWriteTheDir
       skipped += std::string(skipped.empty() ? "" : "; ") + c.name;
       continue;
     }
-    const GameDirectory directory(game.path());
+    GameDirectory directory(game.path());
     saveSettings(editedSettings(), directory);
     EXPECT_EQ(game.read("KELPO.CFG"), editedBytes());
     EXPECT_EQ(elsewhere.read("linked"), c.split ? std::string(kOldSettings) : editedBytes());
@@ -419,7 +420,7 @@ TEST_F(SharedDirectoryTest, AHardLinkIsKeptOnlyWhereNoOtherAccountCanWriteTheDir
 
 // An emptied lock-out list is a rewrite too: through root's own link to a list in a
 // directory everyone may write, a hard link planted there in the list's place is
-// split, not emptied.
+// split, not emptied; root's link stays.
 TEST_F(SharedDirectoryTest, AnEmptiedListNeverEmptiesAPlantedHardLinksVictim) {
   TempDirectory game;
   TempDirectory shared;
@@ -428,10 +429,10 @@ TEST_F(SharedDirectoryTest, AnEmptiedListNeverEmptiesAPlantedHardLinksVictim) {
   victim.write("group", "wheel:x:10:root\n");
   fs::create_hard_link(victim.path() / "group", shared.path() / "levels");
   fs::create_symlink(shared.path() / "levels", game.path() / "SECURITY.NOT");
-  EXPECT_EQ(failureOf([&] { saveLockoutList(LockoutList{}, GameDirectory(game.path())); }), 0);
+  EXPECT_EQ(failureOf([&] { saveLockoutList(LockoutList{}, OneRun(game.path())); }), 0);
   EXPECT_EQ(victim.read("group"), "wheel:x:10:root\n");
   EXPECT_EQ(shared.read("levels"), "");
-  EXPECT_FALSE(game.exists("SECURITY.NOT"));
+  EXPECT_TRUE(fs::is_symlink(game.path() / "SECURITY.NOT"));
 }
 
 // Where the link may not be kept and a new file cannot be given the old owner, the
@@ -445,7 +446,7 @@ TEST_F(SharedDirectoryTest, ALinkThatCanNeitherBeKeptNorSplitIsRefused) {
   fs::permissions(game.path(), fs::perms(01777));
   const auto before = game.snapshot();
   EXPECT_EQ(failureAs(kSysop, kSysop, {},
-                      [&] { saveSettings(editedSettings(), GameDirectory(game.path())); }),
+                      [&] { saveSettings(editedSettings(), OneRun(game.path())); }),
             kPathFileAccessError);
   EXPECT_EQ(game.snapshot(), before);
 }
@@ -486,7 +487,7 @@ TEST_F(SharedDirectoryTest, OwnerGroupAndEveryModeBitAreKept) {
     ASSERT_EQ(::chmod(file.c_str(), c.mode), 0);
     const struct stat before = statusOf(file);
     ASSERT_EQ(before.st_mode & 07777, c.mode);
-    const auto save = [&] { saveSettings(editedSettings(), GameDirectory(game.path())); };
+    const auto save = [&] { saveSettings(editedSettings(), OneRun(game.path())); };
     EXPECT_EQ(c.saver == 0 ? failureOf(save) : failureAs(c.saver, c.saver, c.saverGroups, save), 0);
     const struct stat after = statusOf(file);
     EXPECT_EQ(game.read("KELPO.CFG"), editedBytes());
@@ -518,7 +519,7 @@ TEST_F(SharedDirectoryTest, ExtendedAttributesAndAclsAreKeptExactly) {
     const auto attributes = testing_support::attributesOf(file);
     const struct stat before = statusOf(file);
     EXPECT_EQ(failureAs(saver, saver, {},
-                        [&] { saveSettings(editedSettings(), GameDirectory(game.path())); }),
+                        [&] { saveSettings(editedSettings(), OneRun(game.path())); }),
               0);
     EXPECT_EQ(game.read("KELPO.CFG"), editedBytes());
     EXPECT_NE(statusOf(file).st_ino, before.st_ino);
@@ -574,7 +575,7 @@ TEST_F(SharedDirectoryTest, AnAccountRacingToPlantHardLinksNeverReachesItsVictim
   int failures = 0;
   int splits = 0;
   for (int run = 0; run < 300; ++run) {
-    const GameDirectory directory(game.path());
+    GameDirectory directory(game.path());
     failures += failureOf([&] { saveSettings(editedSettings(), directory); }) != 0;
     splits += static_cast<int>(directory.linkSplits().size());
   }
@@ -613,7 +614,7 @@ TEST_F(SharedDirectoryTest, AnAccountRacingToOpenTheTemporaryFileNeverGetsIt) {
   ::close(pipeEnds[1]);
   const mode_t mask = ::umask(0);
   for (int run = 0; run < 300; ++run) {
-    ASSERT_EQ(failureOf([&] { saveSettings(editedSettings(), GameDirectory(game.path())); }), 0);
+    ASSERT_EQ(failureOf([&] { saveSettings(editedSettings(), OneRun(game.path())); }), 0);
   }
   ::umask(mask);
   ::kill(attacker, SIGKILL);

@@ -6,6 +6,6 @@ namespace kelpo {
 class Console;
 class GameDirectory;
 
-void editLockoutList(Console& console, const GameDirectory& directory);
+void editLockoutList(Console& console, GameDirectory& directory);
 
 }  // namespace kelpo

@@ -24,6 +24,12 @@ class FileHandle {
   void close();
   // Closes the descriptor and returns 0, or the errno of a failed close.
   int tryClose();
+  // Gives the descriptor up to the caller, who closes it.
+  int release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
 
  private:
   FileSystem* files_;

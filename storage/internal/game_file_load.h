@@ -17,8 +17,9 @@ class GameDirectory;
 
 // Opens the file for appending, which creates it empty when it is missing and leaves an
 // existing one as it is, and returns its length. A file it creates is noted in the
-// directory as created by this run.
-off_t createIfMissing(const GameDirectory& directory, const std::string& name);
+// directory as created by this run, and, made by root in another account's directory,
+// given to that account (new_file_owner.h).
+off_t createIfMissing(GameDirectory& directory, const std::string& name);
 
 // A file open for reading, read in blocks.
 class InputFile {

@@ -11,13 +11,16 @@ namespace kelpo {
 
 class FileSystem;
 struct FilePlace;
+class FileLocks;
 
 // `oldFd` is the old file open (when `target.exists`). Returns false, with the old file
 // untouched and no temporary file left, when the new file meets what a rewrite in place
 // would not, or cannot carry everything the old file has, and `mayRewriteInPlace`.
 // Throws RuntimeFailure for any other failure; without `mayRewriteInPlace`, a new file
 // that cannot carry everything is "Path/File access error", with nothing touched.
+// With `locks`, the run's, the new file is locked before its rename and its lock kept in
+// place of the old file's.
 bool saveThroughNewFile(FileSystem& files, const FilePlace& target, int oldFd,
-                        std::string_view bytes, bool mayRewriteInPlace);
+                        std::string_view bytes, bool mayRewriteInPlace, FileLocks* locks);
 
 }  // namespace kelpo

@@ -19,7 +19,7 @@ CommandRun runCommandLine(const std::filesystem::path& directory, std::vector<st
     run.err = line.mistake;
     return run;
   }
-  const GameDirectory game(directory);
+  GameDirectory game(directory);
   CommandOutput output;
   run.status = runCommands(line.commands, game, set, output);
   run.out = output.out;

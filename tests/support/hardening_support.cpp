@@ -15,7 +15,8 @@ namespace kelpo::testing_support {
 
 RunOutcome runConfiguratorIn(const std::filesystem::path& directory, FileSystem& files,
                              PromptRecorder& terminal) {
-  const ProgramRun run = runKelpocfg(GameDirectory(directory, files), terminal);
+  GameDirectory game(directory, files);
+  const ProgramRun run = runKelpocfg(game, terminal);
   RunOutcome outcome;
   outcome.status = run.status;
   outcome.end = run.end;

@@ -114,7 +114,7 @@ KeyEvent PromptRecorder::readKey() {
   return key;
 }
 
-ProgramRun runKelpocfg(const GameDirectory& directory, PromptRecorder& terminal,
+ProgramRun runKelpocfg(GameDirectory& directory, PromptRecorder& terminal,
                        ScreenGeometry geometry) {
   Console console(terminal, geometry, {1, 1});
   ProgramRun run;
@@ -126,7 +126,8 @@ ProgramRun runKelpocfg(const GameDirectory& directory, PromptRecorder& terminal,
 
 ProgramRun runKelpocfg(const std::filesystem::path& directory, PromptRecorder& terminal,
                        ScreenGeometry geometry) {
-  return runKelpocfg(GameDirectory(directory), terminal, geometry);
+  GameDirectory game(directory);
+  return runKelpocfg(game, terminal, geometry);
 }
 
 ProgramRun runKelpocfg(const std::filesystem::path& directory,

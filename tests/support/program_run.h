@@ -51,7 +51,7 @@ struct ProgramRun {
 };
 
 // The screen in the given text mode (the usual 80x25 one unless told), starting at the top.
-ProgramRun runKelpocfg(const GameDirectory& directory, PromptRecorder& terminal,
+ProgramRun runKelpocfg(GameDirectory& directory, PromptRecorder& terminal,
                        ScreenGeometry geometry = kUsualGeometry);
 ProgramRun runKelpocfg(const std::filesystem::path& directory, PromptRecorder& terminal,
                        ScreenGeometry geometry = kUsualGeometry);

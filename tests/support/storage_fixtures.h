@@ -19,9 +19,22 @@
 
 #include "console/failure.h"
 #include "storage/file_system_seam.h"
+#include "storage/game_directory.h"
 #include "support/file_attributes_support.h"
 
 namespace kelpo::testing_support {
+
+// A game directory for one run of its own, where a call takes the run's directory:
+//   saveSettings(settings, OneRun(game.path()));
+class OneRun {
+ public:
+  template <typename... Arguments>
+  explicit OneRun(Arguments&&... arguments) : directory_(std::forward<Arguments>(arguments)...) {}
+  operator GameDirectory&() { return directory_; }
+
+ private:
+  GameDirectory directory_;
+};
 
 // The failure number of the run, 0 when it ends normally.
 inline int failureOf(const std::function<void()>& run) {
@@ -155,13 +168,15 @@ enum class FileCall {
   kGetXattr,
   kSetXattr,
   kRemoveXattr,
+  kFileLock,
 };
 
 inline const char* fileCallName(FileCall call) {
   constexpr const char* kNames[] = {"open",   "read",      "write",    "fsync",    "fstat",
                                     "fchmod", "close",     "lstat",    "readlink", "rename",
                                     "unlink", "list",      "fchown",   "lseek",    "ftruncate",
-                                    "flock",  "listxattr", "getxattr", "setxattr", "removexattr"};
+                                    "flock",  "listxattr", "getxattr", "setxattr", "removexattr",
+                                    "fcntl lock"};
   return kNames[static_cast<int>(call)];
 }
 
@@ -210,6 +225,9 @@ class FaultyFileSystem : public PosixFileSystem {
   }
   int flock(int fd, int operation) override {
     return fault(FileCall::kFlock) ? -1 : PosixFileSystem::flock(fd, operation);
+  }
+  int fileLock(int fd, int command, struct flock& lock) override {
+    return fault(FileCall::kFileLock) ? -1 : PosixFileSystem::fileLock(fd, command, lock);
   }
   // Like a real failing close, the descriptor is gone all the same.
   int close(int fd) override {

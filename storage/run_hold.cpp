@@ -1,0 +1,139 @@
+#include "storage/run_hold.h"
+
+#include <fcntl.h>
+
+#include <cerrno>
+#include <optional>
+#include <tuple>
+
+#include "console/failure.h"
+#include "console/value_forms.h"
+#include "storage/dos_names.h"
+#include "storage/internal/errno_failures.h"
+#include "storage/internal/file_handle.h"
+#include "storage/game_directory.h"
+#include "storage/internal/game_file_lookup.h"
+#include "storage/internal/new_file_owner.h"
+#include "storage/save_temporaries.h"
+
+namespace kelpo {
+namespace {
+
+// How often another run may put a new file in the place of the one just locked before
+// this run gives up; each time is a save of that run's, so the count is a guard only.
+constexpr int kMaxLockAttempts = 1000;
+
+std::string heldText(const std::string& file, bool byReadLock) {
+  if (byReadLock) {
+    return quotedName(file) + " is held by another process's read lock, not by a kelpocfg";
+  }
+  return "another kelpocfg is editing " + quotedName(file);
+}
+
+enum class Missing { kCreate, kStoodFor };
+
+// The lock of one game file, by the name it has in the directory, taken again until the
+// name still leads to the file locked.
+void holdFile(GameDirectory& directory, std::string_view upperCaseName, Missing missing,
+              const LockWait& wait) {
+  FileSystem& files = directory.files();
+  for (int attempt = 0; attempt < kMaxLockAttempts; ++attempt) {
+    const std::string name = dosName(directory, upperCaseName);
+    const std::string path = directory.pathOf(name);
+    const FilePlace looked = locateGameFile(files, path);
+    // A list shared through a link is locked as itself, made where it is not there yet.
+    if (!looked.exists && missing == Missing::kStoodFor && !looked.throughLink) return;
+    FilePlace place;
+    std::optional<FileHandle> opened;
+    try {
+      opened.emplace(openGameFile(files, path, O_RDWR | O_CREAT, 0666, place));
+    } catch (const RuntimeFailure& failure) {
+      // A file this run may not write: its save is refused as a write to it would be.
+      if (looked.exists && (failure.number() == kPathFileAccessError ||
+                            failure.number() == kPermissionDenied)) {
+        return;
+      }
+      throw;
+    }
+    FileHandle& handle = *opened;
+    if (!place.exists) {
+      giveToDirectoryOwner(files, handle.fd(), place.path);
+      directory.noteCreated(place.path.string());
+    }
+    if (directory.locks().holds(place.status)) return;  // the other game file's, too
+    if (const int error = takeWriteLock(files, handle.fd(), wait); error != 0) {
+      if (error == EAGAIN) {
+        throw FileHeld(directory.shownPathOf(name), readLockOnly(files, handle.fd()));
+      }
+      if (cannotLockHere(error)) return;
+      throwFileFailure(error);
+    }
+    // Another run's save may have put a new file in its place before the lock was taken.
+    const FilePlace now = locateGameFile(files, directory.pathOf(dosName(directory, upperCaseName)));
+    if (now.exists && sameFile(now.status, place.status)) {
+      directory.locks().keep(handle.release(), place.status);
+      return;
+    }
+  }
+  throw RuntimeFailure(kPermissionDenied);
+}
+
+}  // namespace
+
+FileHeld::FileHeld(const std::string& file, bool byReadLock)
+    : std::runtime_error(heldText(file, byReadLock)), file_(file), byReadLock_(byReadLock) {}
+
+void holdGameFiles(GameDirectory& directory, const LockWait& wait) {
+  failuresNameFile(kSettingsFileName,
+                   [&] { holdFile(directory, kSettingsFileName, Missing::kCreate, wait); });
+  failuresNameFile(kLockoutFileName,
+                   [&] { holdFile(directory, kLockoutFileName, Missing::kStoodFor, wait); });
+  removeStaleTemporaries(directory);
+}
+
+namespace {
+
+// The place of the file this run created, still empty; nothing when it is not.
+std::optional<FilePlace> createdEmpty(const GameDirectory& directory,
+                                      std::string_view upperCaseName) {
+  try {
+    FilePlace place = locateGameFile(directory.files(),
+                                     directory.pathOf(dosName(directory, upperCaseName)));
+    if (place.exists && place.status.st_size == 0 &&
+        directory.createdThisRun(place.path.string())) {
+      return place;
+    }
+  } catch (const RuntimeFailure&) {
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+bool createdEmptyThisRun(const GameDirectory& directory, std::string_view upperCaseName) {
+  return createdEmpty(directory, upperCaseName).has_value();
+}
+
+void dropUnsavedSettingsFile(GameDirectory& directory) {
+  const std::optional<FilePlace> place = createdEmpty(directory, kSettingsFileName);
+  // Only under the file's own lock: then nobody else can have written it since.
+  if (place && directory.locks().holds(place->status)) {
+    std::ignore = directory.files().unlink(place->path.string());
+  }
+}
+
+void holdBeforeWriting(GameDirectory& directory, const std::string& name, int fd,
+                       const struct stat& file) {
+  if (!directory.locks().holdsAny() || directory.locks().holds(file)) return;
+  FileSystem& files = directory.files();
+  const int error = takeWriteLock(files, fd, LockWait{});
+  if (error == EAGAIN) throw FileHeld(directory.shownPathOf(name), readLockOnly(files, fd));
+  if (error != 0 && !cannotLockHere(error)) throwFileFailure(error);
+  if (error != 0) return;  // a file system that keeps no locks
+  // The save closes its descriptor; a copy of it keeps the lock until the run ends.
+  const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (copy < 0) throwFileFailure(errno);
+  directory.locks().keep(copy, file);
+}
+
+}  // namespace kelpo
