@@ -13,6 +13,7 @@ struct Change {
     kSet,            // --set NAME=VALUE
     kLockoutAdd,     // --lockout-add=LEVEL
     kLockoutRemove,  // --lockout-remove=LEVEL
+    kLockoutList,    // --set lockout-list=LIST: the list made exactly LIST
   };
   Kind kind = Kind::kSet;
   std::string argument;  // as given

@@ -23,6 +23,11 @@
 namespace kelpo {
 namespace {
 
+// --show and --get=lockout-list print the lock-out list.
+bool readsList(const CommandRequest& request) {
+  return request.show || request.get == kLockoutListName;
+}
+
 std::string unknownSetting(bool withReserved) {
   return "unknown setting; the settings are " + listedNames(withReserved);
 }
@@ -46,7 +51,7 @@ class Run {
   }
   std::string shownLevel(const std::string& name) const { return kelpo::shownLevel(name, set_); }
   void show(const Settings& settings, const LockoutList& list);
-  int get(const Settings& settings, std::string_view name);
+  int get(const Settings& settings, const LockoutList& list, std::string_view name);
   int readOutOf(const CommandRequest& request, const Settings& settings, const LockoutList& list);
 
   // A change read from the command line, before any file is: what it names and the
@@ -56,9 +61,12 @@ class Run {
     Setting setting = Setting::kSysopName;
     GivenValue given;
     std::string argument;  // as given, for a refusal that only the files can show
+    std::vector<std::string> names = {};  // the whole list's, for kLockoutList
   };
   std::optional<ReadChange> readSet(const std::string& argument, bool strict);
+  std::optional<std::string> readLevel(std::string_view text, std::string_view subject);
   std::optional<ReadChange> readLockout(const Change& change);
+  std::optional<ReadChange> readLockoutList(const Change& change);
   std::optional<ReadChange> readChange(const Change& change, bool strict);
   bool apply(const ReadChange& change, Settings& settings, LockoutList& list);
   void print(const FilePlan& plan);
@@ -81,7 +89,7 @@ constexpr std::size_t kComparedBytes = std::size_t{1} << 18;
 
 int Run::perform(const CommandRequest& request) {
   // A name --get does not know is refused before anything is read or changed.
-  if (request.get && !settingNamed(*request.get)) {
+  if (request.get && !settingNamed(*request.get) && *request.get != kLockoutListName) {
     tell(quoted(*request.get), unknownSetting(true));
     return kExitRefused;
   }
@@ -104,13 +112,15 @@ void Run::show(const Settings& settings, const LockoutList& list) {
   for (const SettingName& entry : settingNames()) {
     output_.out += std::string(entry.name) + "=" + shownValue(settings, entry.setting) + "\n";
   }
-  for (int slot = 0; slot < filledLength(list); ++slot) {
-    output_.out += std::string(kLockoutName) + "=" + shownLevel(list.slots[slot]) + "\n";
-  }
+  output_.out += std::string(kLockoutListName) + "=" + shownList(list, set_) + "\n";
 }
 
-int Run::get(const Settings& settings, std::string_view name) {
-  const Setting setting = settingNamed(name).value();  // known: see runCommands
+int Run::get(const Settings& settings, const LockoutList& list, std::string_view name) {
+  if (name == kLockoutListName) {
+    output_.out += shownList(list, set_) + "\n";
+    return kExitSuccess;
+  }
+  const Setting setting = settingNamed(name).value();  // known: see perform
   if (!isTextSetting(setting)) {
     output_.out += std::to_string(numberOf(settings, setting)) + "\n";
     return kExitSuccess;
@@ -128,7 +138,7 @@ int Run::get(const Settings& settings, std::string_view name) {
 int Run::readOutOf(const CommandRequest& request, const Settings& settings,
                    const LockoutList& list) {
   if (request.show) show(settings, list);
-  if (request.get) return get(settings, *request.get);
+  if (request.get) return get(settings, list, *request.get);
   return kExitSuccess;
 }
 
@@ -137,7 +147,7 @@ int Run::readOut(const CommandRequest& request) {
   try {
     const Settings settings = readSettingsIfPresent(directory_).value_or(Settings{});
     LockoutList list;
-    if (request.show) list = readLockoutListIfPresent(directory_).value_or(LockoutList{});
+    if (readsList(request)) list = readLockoutListIfPresent(directory_).value_or(LockoutList{});
     return readOutOf(request, settings, list);
   } catch (const RuntimeFailure& failure) {
     tellFailure(failure);
@@ -193,14 +203,13 @@ std::optional<Run::ReadChange> Run::readSet(const std::string& argument, bool st
   return read;
 }
 
-// A name typed at the lock-out editor's name prompt, or given exactly in $'...' form.
-std::optional<Run::ReadChange> Run::readLockout(const Change& change) {
-  const std::string shown = quoted(change.argument);
-  ReadChange read{change.kind, Setting::kSysopName, readGivenValue(change.argument, set_),
-                  change.argument};
-  const GivenValue& given = read.given;
+// A name typed at the lock-out editor's name prompt, or given exactly in $'...' form;
+// `subject` names it in a refusal.
+std::optional<std::string> Run::readLevel(std::string_view text, std::string_view subject) {
+  const std::string shown = quoted(text);
+  const GivenValue given = readGivenValue(text, set_);
   if (given.fault != GivenValue::Fault::kNone) {
-    tell(kLockoutName, shown + " " + whyNotRead(given.fault, set_));
+    tell(subject, shown + " " + whyNotRead(given.fault, set_));
     return std::nullopt;
   }
   TypedLevel typed;
@@ -211,20 +220,58 @@ std::optional<Run::ReadChange> Run::readLockout(const Change& change) {
     typed = typedLevelName(given.bytes);
   }
   if (typed.refusal) {
-    tell(kLockoutName, shown + " " + whyRefused(*typed.refusal, given.bytes));
+    tell(subject, shown + " " + whyRefused(*typed.refusal, given.bytes));
     return std::nullopt;
   }
   if (typed.name.empty()) {
-    tell(kLockoutName, shown + " names no security level");
+    tell(subject, shown + " names no security level");
     return std::nullopt;
   }
-  read.given.bytes = std::move(typed.name);
+  return std::move(typed.name);
+}
+
+std::optional<Run::ReadChange> Run::readLockout(const Change& change) {
+  auto name = readLevel(change.argument, kLockoutName);
+  if (!name) return std::nullopt;
+  ReadChange read{change.kind, Setting::kSysopName, {}, change.argument};
+  read.given.bytes = std::move(*name);
+  return read;
+}
+
+// LIST: the names in slot order, each as --show writes one; at most as many as the list
+// holds, and an empty LIST for an empty list.
+std::optional<Run::ReadChange> Run::readLockoutList(const Change& change) {
+  ReadChange read{change.kind, Setting::kSysopName, {}, change.argument};
+  const std::vector<std::string_view> items = listItems(change.argument);
+  if (items.size() > static_cast<std::size_t>(kLockoutSlots)) {
+    tell(kLockoutListName, quoted(change.argument) + " names " + std::to_string(items.size()) +
+                               " security levels; the list holds " +
+                               std::to_string(kLockoutSlots));
+    return std::nullopt;
+  }
+  bool refused = false;
+  for (const std::string_view item : items) {
+    if (auto name = readLevel(item, kLockoutListName)) {
+      read.names.push_back(std::move(*name));
+    } else {
+      refused = true;
+    }
+  }
+  if (refused) return std::nullopt;
   return read;
 }
 
 std::optional<Run::ReadChange> Run::readChange(const Change& change, bool strict) {
-  return change.kind == Change::Kind::kSet ? readSet(change.argument, strict)
-                                           : readLockout(change);
+  switch (change.kind) {
+    case Change::Kind::kSet:
+      return readSet(change.argument, strict);
+    case Change::Kind::kLockoutAdd:
+    case Change::Kind::kLockoutRemove:
+      return readLockout(change);
+    case Change::Kind::kLockoutList:
+      return readLockoutList(change);
+  }
+  return std::nullopt;
 }
 
 // Into the records loaded; false only for a name the full list has no room for.
@@ -239,6 +286,10 @@ bool Run::apply(const ReadChange& change, Settings& settings, LockoutList& list)
       return true;
     case Change::Kind::kLockoutRemove:
       std::ignore = removeLevel(list, change.given.bytes);
+      return true;
+    case Change::Kind::kLockoutList:
+      list = LockoutList{};
+      std::copy(change.names.begin(), change.names.end(), list.slots.begin());
       return true;
     case Change::Kind::kLockoutAdd:
       break;
@@ -298,7 +349,7 @@ int Run::change(const CommandRequest& request) {
     if (setsSettings || request.show || request.get) {
       if (const auto loaded = readSettingsIfPresent(directory_)) before = *loaded;
     }
-    if (setsList || request.show) {
+    if (setsList || readsList(request)) {
       listBefore = readLockoutListIfPresent(directory_).value_or(LockoutList{});
     }
     Settings settings = before;
@@ -347,12 +398,17 @@ int Run::change(const CommandRequest& request) {
 int runCommands(const CommandRequest& request, GameDirectory& directory,
                 const CharacterSet& set, CommandOutput& output) {
   if (request.check) return checkGameFiles(directory, set, output);
-  // A lockout=LEVEL line of --show, given back to --set, adds the name: so every line
-  // --show prints but the reserved number's can be fed back as it is.
+  // The list's names given to --set: lockout-list=LIST makes the list LIST, the line
+  // --show prints for it; lockout=LEVEL adds a name. So every line --show prints but
+  // the reserved number's can be fed back as it is.
   CommandRequest taken = request;
+  const std::string listLine = std::string(kLockoutListName) + "=";
   const std::string lockoutLine = std::string(kLockoutName) + "=";
   for (Change& change : taken.changes) {
-    if (change.kind == Change::Kind::kSet && change.argument.starts_with(lockoutLine)) {
+    if (change.kind != Change::Kind::kSet) continue;
+    if (change.argument.starts_with(listLine)) {
+      change = {Change::Kind::kLockoutList, change.argument.substr(listLine.size())};
+    } else if (change.argument.starts_with(lockoutLine)) {
       change = {Change::Kind::kLockoutAdd, change.argument.substr(lockoutLine.size())};
     }
   }

@@ -33,19 +33,10 @@ std::string_view nameOf(Setting setting) {
   return {};
 }
 
-std::string listedNames(bool withReserved) {
-  std::string names;
-  for (const SettingName& entry : kNames) {
-    if (entry.setting == Setting::kReservedNumber && !withReserved) continue;
-    if (!names.empty()) names += ", ";
-    names += entry.name;
-  }
-  return names;
-}
-
 std::vector<std::string_view> namesGetReads() {
   std::vector<std::string_view> names;
   for (const SettingName& entry : kNames) names.push_back(entry.name);
+  names.push_back(kLockoutListName);
   return names;
 }
 
@@ -54,7 +45,18 @@ std::vector<std::string_view> namesSetTakes() {
   for (const SettingName& entry : kNames) {
     if (entry.setting != Setting::kReservedNumber) names.push_back(entry.name);
   }
+  names.push_back(kLockoutListName);
+  names.push_back(kLockoutName);
   return names;
+}
+
+std::string listedNames(bool withReserved) {
+  std::string listed;
+  for (const std::string_view name : withReserved ? namesGetReads() : namesSetTakes()) {
+    if (!listed.empty()) listed += ", ";
+    listed += name;
+  }
+  return listed;
 }
 
 }  // namespace kelpo

@@ -21,16 +21,17 @@ std::span<const SettingName> settingNames();
 std::optional<Setting> settingNamed(std::string_view name);
 std::string_view nameOf(Setting setting);
 
-// "sysop-name, bbs-name, ...", with or without the reserved number, which --set does not
-// take.
-std::string listedNames(bool withReserved);
+// The whole lock-out list, as one line of --show: its names in slot order.
+inline constexpr std::string_view kLockoutListName = "lockout-list";
+// One lock-out name: --set adds it; the lines of --dry-run name it.
+inline constexpr std::string_view kLockoutName = "lockout";
 
-// The names --get reads and the names --set takes, in file order, for the shells'
-// completions.
+// The names --get reads (the settings in file order, then the list) and the names --set
+// takes (those but the reserved number, and a lock-out name).
 std::vector<std::string_view> namesGetReads();
 std::vector<std::string_view> namesSetTakes();
 
-// The name of the lock-out list's lines in --show and --dry-run.
-inline constexpr std::string_view kLockoutName = "lockout";
+// "sysop-name, bbs-name, ...": the names --get reads, or, withReserved false, --set takes.
+std::string listedNames(bool withReserved);
 
 }  // namespace kelpo

@@ -19,4 +19,13 @@ std::string shownLevel(const std::string& name, const CharacterSet& set) {
   });
 }
 
+std::string shownList(const LockoutList& list, const CharacterSet& set) {
+  std::string shown;
+  for (int slot = 0; slot < filledLength(list); ++slot) {
+    if (slot > 0) shown += ',';
+    shown += shownLevel(list.slots[slot], set);
+  }
+  return shown;
+}
+
 }  // namespace kelpo

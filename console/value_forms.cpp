@@ -257,6 +257,35 @@ GivenValue readGivenValue(std::string_view text, const CharacterSet& set) {
   return value;
 }
 
+namespace {
+
+// Where the item that starts at `start` ends: at the comma after it, or at the end.
+std::size_t itemEnd(std::string_view list, std::size_t start) {
+  std::size_t i = start;
+  if (list.substr(i).starts_with("$'")) {
+    for (i += 2; i < list.size() && list[i] != '\''; ++i) {
+      if (list[i] == '\\') ++i;
+    }
+  } else {
+    while (i < list.size() && list[i] == ' ') ++i;
+    if (i < list.size() && list[i] == '"') i = std::min(list.find('"', i + 1), list.size());
+  }
+  return std::min(list.find(',', std::min(i, list.size())), list.size());
+}
+
+}  // namespace
+
+std::vector<std::string_view> listItems(std::string_view list) {
+  std::vector<std::string_view> items;
+  if (list.empty()) return items;
+  for (std::size_t start = 0;;) {
+    const std::size_t end = itemEnd(list, start);
+    items.push_back(list.substr(start, end - start));
+    if (end == list.size()) return items;
+    start = end + 1;
+  }
+}
+
 std::string quotedFileBytes(std::string_view bytes, const CharacterSet& set) {
   const bool controls = std::any_of(bytes.begin(), bytes.end(),
                                     [](char c) { return static_cast<unsigned char>(c) < 0x20; });

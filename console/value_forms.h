@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/character_set.h"
 
@@ -58,6 +59,12 @@ struct GivenValue {
   Fault fault = Fault::kNone;
 };
 GivenValue readGivenValue(std::string_view text, const CharacterSet& set);
+
+// The items of a list of values, each in the form a value is shown in, split at the
+// commas between them: a comma inside an item that opens with a double quote (after
+// blanks) or with $' belongs to the item, up to the quote that closes it. An empty text
+// is no item at all.
+std::vector<std::string_view> listItems(std::string_view list);
 
 // Bytes of a game file quoted in a report: their glyphs in single quotes, or the $'...'
 // form where they hold controls or glyphs the set lacks.

@@ -195,10 +195,10 @@ std::string optionBlock(OptionGroup group) {
 std::string settingsLines() {
   std::string lines = "Settings:";
   std::size_t lineStart = 0;
-  const std::span<const SettingName> names = settingNames();
+  const std::vector<std::string_view> names = namesGetReads();
   for (std::size_t i = 0; i < names.size(); ++i) {
-    std::string word(names[i].name);
-    if (names[i].setting == Setting::kReservedNumber) word += " (shown only)";
+    std::string word(names[i]);
+    if (settingNamed(word) == Setting::kReservedNumber) word += " (shown only)";
     word += i + 1 < names.size() ? "," : ".";
     if (lines.size() - lineStart + 1 + word.size() > kHelpWidth) {
       lines += '\n';

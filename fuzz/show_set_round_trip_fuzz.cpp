@@ -1,8 +1,7 @@
 // Any values the game files can hold, in any of the character sets a locale may give:
 // each line --show prints for them, given back to --set in a directory of its own,
 // stores the same bytes. A text the form cannot carry, or a line --set refuses, is a
-// finding. The lock-out names come back as the editor saves a list: upper-cased, each
-// once.
+// finding. The lock-out names come back as the editor saves a list: upper-cased.
 #include <cstdint>
 #include <optional>
 #include <sstream>
@@ -66,12 +65,10 @@ LockoutList storedList(FuzzInput& input) {
   return list;
 }
 
-// The list as saving what --set gave it leaves it.
-LockoutList savedAsTheEditorSaves(const LockoutList& list) {
-  LockoutList saved;
-  for (int slot = 0; slot < filledLength(list); ++slot) addLevel(saved, list.slots[slot]);
-  upperCaseFilledPrefix(saved);
-  return saved;
+// The list as the editor saves it.
+LockoutList savedAsTheEditorSaves(LockoutList list) {
+  upperCaseFilledPrefix(list);
+  return list;
 }
 
 std::vector<Change> setsOf(const std::string& shown) {

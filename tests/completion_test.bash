@@ -49,7 +49,8 @@ cd "$scratch" || exit 1
 expect "kelpocfg --ge" "--get="
 expect "kelpocfg --lockout-" "--lockout-add= --lockout-remove="
 expect "kelpocfg --get=tu" "turns"
-expect "kelpocfg --get=" "after-game-program bbs-name fast-logon-bypass highest-number minutes reserved sysop-name turns"
+expect "kelpocfg --get=" "after-game-program bbs-name fast-logon-bypass highest-number lockout-list minutes reserved sysop-name turns"
+expect "kelpocfg --set lock" "lockout-list= lockout="
 expect "kelpocfg --set h" "highest-number="
 expect "kelpocfg --set re" ""  # shown, never set
 expect "kelpocfg --set turns=" ""

@@ -125,6 +125,13 @@ TEST_F(SetCommandTest, TheLockoutOptionsFollowTheEditorsRules) {
       {"A\r\n", {"--set", "lockout=guest"}, "A\r\nGUEST\r\n"},
       // Only the filled prefix counts; a name after a blank line comes back into it.
       {"A\r\n\r\nC\r\n", {"--lockout-add=B"}, "A\r\nB\r\nC\r\n"},
+      // lockout-list=LIST makes the list exactly LIST, in its order, upper-cased, each
+      // name in any form --show gives one.
+      {"A\r\nB\r\n", {"--set", "lockout-list=b,a"}, "B\r\nA\r\n"},
+      {"A\r\n", {"--set", "lockout-list=\"x,y\", guest,$'o,k',new,new"},
+       "\"X,Y\"\r\nGUEST\r\n\"O,K\"\r\nNEW\r\nNEW\r\n"},
+      {"A\r\nB\r\n", {"--set", "lockout-list="}, ""},
+      {"A\r\nB\r\n", {"--set", "lockout-list=c", "--lockout-add=d"}, "C\r\nD\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file + " " + c.words.front());
@@ -149,8 +156,12 @@ TEST_F(SetCommandTest, EachBadInputHasItsStatusAndWritesNothing) {
       {{"--set", "colour=blue"},
        2,
        "kelpocfg: 'colour': unknown setting; the settings are sysop-name, bbs-name, turns, "
-       "minutes, fast-logon-bypass, after-game-program, highest-number"},
+       "minutes, fast-logon-bypass, after-game-program, highest-number, lockout-list, lockout"},
       {{"--set", "turns"}, 2, "kelpocfg: --set 'turns': needs NAME=VALUE"},
+      {{"--set", "lockout-list=A,B,C,D,E,F"},
+       2,
+       "kelpocfg: lockout-list: 'A,B,C,D,E,F' names 6 security levels; the list holds 5"},
+      {{"--set", "lockout-list=A,,B"}, 2, "kelpocfg: lockout-list: '' names no security level"},
       {{"--set", "turns=abc"}, 2, "kelpocfg: turns: 'abc' is not a number"},
       {{"--set", "turns=40000"}, 2, "kelpocfg: turns: '40000' is out of range (Overflow)"},
       {{"--set", "bbs-name=Tide, Pool"},
@@ -397,7 +408,8 @@ TEST_F(SetCommandTest, ShowWithSetShowsTheResult) {
   EXPECT_EQ(both.status, 0);
   EXPECT_EQ(both.out,
             "sysop-name=Tamsel\nbbs-name=Quorvane\nturns=8\nminutes=30\nreserved=0\n"
-            "fast-logon-bypass=Y\nafter-game-program=NONE\nhighest-number=100\nlockout=GUEST\n");
+            "fast-logon-bypass=Y\nafter-game-program=NONE\nhighest-number=100\nlockout-list=GUEST\n");
+  EXPECT_EQ(run({"--get=lockout-list"}).out, "GUEST\n");
 }
 
 }  // namespace

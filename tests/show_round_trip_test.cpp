@@ -183,8 +183,7 @@ TEST(ShowRoundTripTest, ValuesAreShownAsTypedAtTheirEditor) {
             "fast-logon-bypass=$'yes'\n"
             "after-game-program=$'none'\n"
             "highest-number=1000\n"
-            "lockout=newuser\n"
-            "lockout=$'\\tTWIT'\n");
+            "lockout-list=newuser,$'\\tTWIT'\n");
   // --get prints the value alone, plainly.
   EXPECT_EQ(runCommandLine(game.path(), {"--get=sysop-name"}).out, "Toller, Brin\n");
   EXPECT_EQ(runCommandLine(game.path(), {"--get", "turns"}).out, "0\n");

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace kelpo {
 namespace {
@@ -42,6 +44,31 @@ TEST(ValueFormsTest, ControlsAreEscapedInTheSetsOwnForms) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(quotedName(c.name, c.set), c.quoted) << c.set.name() << " " << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace kelpo
+
+namespace kelpo {
+namespace {
+
+TEST(ValueFormsTest, ListItemsSplitAtCommasOutsideTheirQuotes) {
+  const std::pair<std::string, std::vector<std::string>> cases[] = {
+      {"", {}},
+      {"TWIT", {"TWIT"}},
+      {"A,B", {"A", "B"}},
+      {"A,,B,", {"A", "", "B", ""}},
+      {"\"A,B\",C", {"\"A,B\"", "C"}},
+      {"  \"A,B\"  ,C", {"  \"A,B\"  ", "C"}},
+      {"A\"B,C\"", {"A\"B", "C\""}},  // a quote inside a plain item opens nothing
+      {"$'a,\\',b',C", {"$'a,\\',b'", "C"}},
+      {"\"open,", {"\"open,"}},
+      {"$'open,", {"$'open,"}},
+  };
+  for (const auto& [list, items] : cases) {
+    const std::vector<std::string_view> got = listItems(list);
+    EXPECT_EQ(std::vector<std::string>(got.begin(), got.end()), items) << list;
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include "console/character_set.h"
 #include "rules/setting_rules.h"
+#include "storage/lockout_list.h"
 
 namespace kelpo {
 
@@ -14,5 +15,9 @@ std::string shownValue(const Settings& settings, Setting setting, const Characte
 
 // Judged by the lock-out editor's name prompt.
 std::string shownLevel(const std::string& name, const CharacterSet& set);
+
+// The list's names in slot order, each as shownLevel gives it, between commas: a name
+// that holds a comma is in double quotes or $'...' form, so listItems splits it back.
+std::string shownList(const LockoutList& list, const CharacterSet& set);
 
 }  // namespace kelpo
