@@ -35,23 +35,36 @@ AttributeChange monochromeChange(std::optional<std::uint8_t> from, std::uint8_t 
   return change;
 }
 
+// The ANSI colour number of the attribute's foreground: with sixteen colours or more the
+// bright half is the numbers from 8 up.
+int ansiForeground(std::uint8_t attribute, bool eightColours) {
+  const int colour = kPcToAnsi[foregroundOf(attribute) & ~kBrightBit];
+  return colour + (isBright(attribute) && !eightColours ? 8 : 0);
+}
+
+// Whether the change starts with everything off: when nothing is known yet, or when blink
+// or the bold of eight colours has to go, which only a reset turns off.
+bool needsReset(std::optional<std::uint8_t> from, std::uint8_t to, bool eightColours) {
+  if (!from) return true;
+  const bool boldGoes = eightColours && isBright(*from) && !isBright(to);
+  return (blinks(*from) && !blinks(to)) || boldGoes;
+}
+
 // With eight colours the bright half is bold; turning bold or blink off takes a reset,
 // after which everything is set again.
 AttributeChange colourChange(std::optional<std::uint8_t> from, std::uint8_t to, int colours) {
   const bool eightColours = colours < 16;
-  const int foreground = foregroundOf(to);
   const bool bold = eightColours && isBright(to);
   const bool oldBlink = from && blinks(*from);
   const bool oldBold = from && eightColours && isBright(*from);
 
   AttributeChange change;
   change.known = from.has_value();
-  change.reset = !from || (oldBlink && !blinks(to)) || (oldBold && !bold);
+  change.reset = needsReset(from, to, eightColours);
   change.bold = bold && (change.reset || !oldBold);
   change.blink = blinks(to) && (change.reset || !oldBlink);
-  if (change.reset || foregroundOf(*from) != foreground) {
-    change.foreground =
-        kPcToAnsi[foreground & ~kBrightBit] + (isBright(to) && !eightColours ? 8 : 0);
+  if (change.reset || foregroundOf(*from) != foregroundOf(to)) {
+    change.foreground = ansiForeground(to, eightColours);
   }
   if (change.reset || backgroundOf(*from) != backgroundOf(to)) {
     change.background = kPcToAnsi[backgroundOf(to)];
