@@ -90,7 +90,8 @@ std::optional<std::string> enteredDirectories(const CommandLine& line) {
 void tellLinkSplits(const kelpo::GameDirectory& directory) {
   for (const kelpo::GameDirectory::LinkSplit& split : directory.linkSplits()) {
     kelpo::tellOnStandardError(
-        split.name, "had " + std::to_string(split.links) + " links; now a file of its own");
+        directory.messageName(split.name),
+        "had " + std::to_string(split.links) + " links; now a file of its own");
   }
 }
 

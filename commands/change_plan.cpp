@@ -75,7 +75,8 @@ FilePlan planSettings(const std::optional<std::string>& file, const Settings& lo
   for (const SettingName& entry : settingNames()) {
     const std::string old = shownValue(loaded, entry.setting, set);
     const std::string now = shownValue(changed, entry.setting, set);
-    if (old != now) plan.lines.push_back(std::string(entry.name) + ": " + old + " -> " + now + "\n");
+    if (old != now)
+      plan.lines.push_back(std::string(entry.name) + ": " + old + " -> " + now + "\n");
   }
   if (auto line = formLine(kSettingsFileName, file, settingsFileBytes(loaded))) {
     plan.lines.push_back(std::move(*line));

@@ -106,7 +106,7 @@ void Run::tell(std::string_view subject, std::string_view text) {
   output_.err += '\n';
 }
 
-void Run::tellFailure(const RuntimeFailure& failure) { tell(failure.file(), failure.text()); }
+void Run::tellFailure(const RuntimeFailure& failure) { tell(failure.file(), failure.toldText()); }
 
 void Run::show(const Settings& settings, const LockoutList& list) {
   for (const SettingName& entry : settingNames()) {
@@ -197,8 +197,8 @@ std::optional<Run::ReadChange> Run::readSet(const std::string& argument, bool st
                      ", as its screen stores it; '--strict' takes a value only as given");
       return std::nullopt;
     }
-    notices_.push_back({std::string(name), asGiven + " is stored as " + storedAs +
-                                               ", as its screen stores it"});
+    notices_.push_back(
+        {std::string(name), asGiven + " is stored as " + storedAs + ", as its screen stores it"});
   }
   return read;
 }
@@ -336,8 +336,9 @@ int Run::change(const CommandRequest& request) {
     }
   }
   const auto anyChange = [&](bool set) {
-    return std::any_of(changes.begin(), changes.end(),
-                       [set](const ReadChange& c) { return (c.kind == Change::Kind::kSet) == set; });
+    return std::any_of(changes.begin(), changes.end(), [set](const ReadChange& c) {
+      return (c.kind == Change::Kind::kSet) == set;
+    });
   };
   const bool setsSettings = anyChange(true);
   const bool setsList = anyChange(false);
@@ -359,7 +360,7 @@ int Run::change(const CommandRequest& request) {
 
     FilePlan settingsPlan;
     if (setsSettings) {
-      failuresNameFile(kSettingsFileName, [&] {
+      failuresNameFile(directory_.messageName(kSettingsFileName), [&] {
         // The empty file the hold made is told as the file the dry run finds: none.
         if (!createdEmptyThisRun(directory_, kSettingsFileName)) {
           settingsFile = readGameFile(directory_, kSettingsFileName, kComparedBytes);
@@ -369,7 +370,7 @@ int Run::change(const CommandRequest& request) {
     }
     FilePlan listPlan;
     if (setsList) {
-      failuresNameFile(kLockoutFileName, [&] {
+      failuresNameFile(directory_.messageName(kLockoutFileName), [&] {
         listFile = readGameFile(directory_, kLockoutFileName, kComparedBytes);
       });
       listPlan = planLockoutList(listFile, listBefore, list, set_);
@@ -395,8 +396,8 @@ int Run::change(const CommandRequest& request) {
 
 }  // namespace
 
-int runCommands(const CommandRequest& request, GameDirectory& directory,
-                const CharacterSet& set, CommandOutput& output) {
+int runCommands(const CommandRequest& request, GameDirectory& directory, const CharacterSet& set,
+                CommandOutput& output) {
   if (request.check) return checkGameFiles(directory, set, output);
   // The list's names given to --set: lockout-list=LIST makes the list LIST, the line
   // --show prints for it; lockout=LEVEL adds a name. So every line --show prints but

@@ -18,6 +18,7 @@
 #include "rules/setting_rules.h"
 #include "storage/dos_names.h"
 #include "storage/field_reader.h"
+#include "storage/game_directory.h"
 #include "storage/game_file_contents.h"
 
 namespace kelpo {
@@ -303,10 +304,10 @@ int checkGameFiles(const GameDirectory& directory, const CharacterSet& set, Comm
   try {
     std::optional<std::string> settings;
     std::optional<std::string> list;
-    failuresNameFile(kSettingsFileName, [&] {
+    failuresNameFile(directory.messageName(kSettingsFileName), [&] {
       settings = readGameFile(directory, kSettingsFileName, kLargestChecked);
     });
-    failuresNameFile(kLockoutFileName,
+    failuresNameFile(directory.messageName(kLockoutFileName),
                      [&] { list = readGameFile(directory, kLockoutFileName, kLargestChecked); });
     if (!settings) {
       output.out += std::string(kSettingsFileName) + ": missing: the game reads the defaults\n";
@@ -325,7 +326,7 @@ int checkGameFiles(const GameDirectory& directory, const CharacterSet& set, Comm
       reported = check.tell() || reported;
     }
   } catch (const RuntimeFailure& failure) {
-    output.err += "kelpocfg: " + failure.file() + ": " + std::string(failure.text()) + "\n";
+    output.err += "kelpocfg: " + failure.file() + ": " + failure.toldText() + "\n";
     return kExitFailure;
   }
   return reported ? kExitCheckReported : kExitSuccess;

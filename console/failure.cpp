@@ -71,4 +71,10 @@ RuntimeFailure::RuntimeFailure(int number, std::source_location where)
 
 const char* RuntimeFailure::what() const noexcept { return failureText(number_).data(); }
 
+std::string RuntimeFailure::toldText() const {
+  std::string told(text());
+  if (!systemReason_.empty() && systemReason_ != told) told += " (" + systemReason_ + ")";
+  return told;
+}
+
 }  // namespace kelpo

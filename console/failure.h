@@ -63,10 +63,18 @@ class RuntimeFailure : public std::exception {
   const std::string& file() const { return file_; }
   void setFile(std::string_view file) { file_ = file; }
 
+  // What the system said of a failed file call ("Permission denied"), where one did.
+  const std::string& systemReason() const { return systemReason_; }
+  void setSystemReason(std::string_view reason) { systemReason_ = reason; }
+  // The text, then the system's reason in parentheses: what a message beside the screen
+  // says, where the screen's report has only the text.
+  std::string toldText() const;
+
  private:
   int number_;
   CodeLocation location_;
   std::string file_;
+  std::string systemReason_;
 };
 
 // Runs body; a run-time failure out of it that names no file yet is given this one.

@@ -42,7 +42,7 @@ void tell(const AsideReport& aside, std::string_view file, std::string_view text
 }
 
 void tellOutputFailure(const AsideReport& aside, const std::optional<RuntimeFailure>& output) {
-  if (output) tell(aside, output->file(), output->text());
+  if (output) tell(aside, output->file(), output->toldText());
 }
 
 int endWithFailure(Screen& screen, ConsoleDevice& device, const RuntimeFailure& failure,
@@ -50,7 +50,7 @@ int endWithFailure(Screen& screen, ConsoleDevice& device, const RuntimeFailure& 
   reportFailure(screen, failure);
   pauseIfInteractive(screen, device);
   const auto output = showLast(screen, device);
-  tell(aside, failure.file(), failure.text());
+  tell(aside, failure.file(), failure.toldText());
   tellOutputFailure(aside, output);
   return kExitFailure;
 }

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstring>
 #include <utility>
 
 #include "console/failure.h"
@@ -49,7 +50,9 @@ int failureForErrno(int error) {
 }
 
 void throwFileFailure(int error, std::source_location where) {
-  throw RuntimeFailure(failureForErrno(error), where);
+  RuntimeFailure failure(failureForErrno(error), where);
+  failure.setSystemReason(std::strerror(error));
+  throw failure;
 }
 
 }  // namespace kelpo

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "console/value_forms.h"
+
 namespace kelpo {
 
 GameDirectory::GameDirectory(std::filesystem::path path)
@@ -11,6 +13,10 @@ GameDirectory::GameDirectory(std::filesystem::path path, FileSystem& files)
     : path_(std::move(path)), files_(&files), locks_(files) {}
 
 std::string GameDirectory::pathOf(const std::string& name) const { return (path_ / name).string(); }
+
+std::string GameDirectory::messageName(std::string_view name) const {
+  return quotedName(shownPathOf(std::string(name)));
+}
 
 std::string GameDirectory::shownPathOf(const std::string& name) const {
   if (shownAs_.empty()) return name;

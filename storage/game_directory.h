@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "storage/file_locks.h"
@@ -34,6 +35,8 @@ class GameDirectory {
   void nameAs(std::string shown) { shownAs_ = std::move(shown); }
   // A file of the directory as messages name it: "node3/KELPO.CFG", or "KELPO.CFG".
   std::string shownPathOf(const std::string& name) const;
+  // The same, quoted as every name a message echoes: 'node3/KELPO.CFG'.
+  std::string messageName(std::string_view name) const;
 
   // The files this run created (a load creates a missing game file empty), by the path
   // they were created at.

@@ -47,7 +47,7 @@ void saveLockoutListTo(const LockoutList& list, GameDirectory& directory) {
 
 std::optional<LockoutList> readLockoutListIfPresent(const GameDirectory& directory) {
   std::optional<LockoutList> list;
-  failuresNameFile(kLockoutFileName, [&] {
+  failuresNameFile(directory.messageName(kLockoutFileName), [&] {
     if (const auto present = presentGameFile(directory, kLockoutFileName)) {
       list = readLockoutFile(directory, present->name);
     }
@@ -65,11 +65,13 @@ std::string lockoutFileBytes(const LockoutList& list) {
 }
 
 void loadLockoutList(LockoutList& list, GameDirectory& directory) {
-  failuresNameFile(kLockoutFileName, [&] { loadLockoutListFrom(list, directory); });
+  failuresNameFile(directory.messageName(kLockoutFileName),
+                   [&] { loadLockoutListFrom(list, directory); });
 }
 
 void saveLockoutList(const LockoutList& list, GameDirectory& directory) {
-  failuresNameFile(kLockoutFileName, [&] { saveLockoutListTo(list, directory); });
+  failuresNameFile(directory.messageName(kLockoutFileName),
+                   [&] { saveLockoutListTo(list, directory); });
 }
 
 }  // namespace kelpo

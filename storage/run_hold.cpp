@@ -49,8 +49,8 @@ void holdFile(GameDirectory& directory, std::string_view upperCaseName, Missing 
       opened.emplace(openGameFile(files, path, O_RDWR | O_CREAT, 0666, place));
     } catch (const RuntimeFailure& failure) {
       // A file this run may not write: its save is refused as a write to it would be.
-      if (looked.exists && (failure.number() == kPathFileAccessError ||
-                            failure.number() == kPermissionDenied)) {
+      if (looked.exists &&
+          (failure.number() == kPathFileAccessError || failure.number() == kPermissionDenied)) {
         return;
       }
       throw;
@@ -69,7 +69,8 @@ void holdFile(GameDirectory& directory, std::string_view upperCaseName, Missing 
       throwFileFailure(error);
     }
     // Another run's save may have put a new file in its place before the lock was taken.
-    const FilePlace now = locateGameFile(files, directory.pathOf(dosName(directory, upperCaseName)));
+    const FilePlace now =
+        locateGameFile(files, directory.pathOf(dosName(directory, upperCaseName)));
     if (now.exists && sameFile(now.status, place.status)) {
       directory.locks().keep(handle.release(), place.status);
       return;
@@ -84,9 +85,9 @@ FileHeld::FileHeld(const std::string& file, bool byReadLock)
     : std::runtime_error(heldText(file, byReadLock)), file_(file), byReadLock_(byReadLock) {}
 
 void holdGameFiles(GameDirectory& directory, const LockWait& wait) {
-  failuresNameFile(kSettingsFileName,
+  failuresNameFile(directory.messageName(kSettingsFileName),
                    [&] { holdFile(directory, kSettingsFileName, Missing::kCreate, wait); });
-  failuresNameFile(kLockoutFileName,
+  failuresNameFile(directory.messageName(kLockoutFileName),
                    [&] { holdFile(directory, kLockoutFileName, Missing::kStoodFor, wait); });
   removeStaleTemporaries(directory);
 }
@@ -97,8 +98,8 @@ namespace {
 std::optional<FilePlace> createdEmpty(const GameDirectory& directory,
                                       std::string_view upperCaseName) {
   try {
-    FilePlace place = locateGameFile(directory.files(),
-                                     directory.pathOf(dosName(directory, upperCaseName)));
+    FilePlace place =
+        locateGameFile(directory.files(), directory.pathOf(dosName(directory, upperCaseName)));
     if (place.exists && place.status.st_size == 0 &&
         directory.createdThisRun(place.path.string())) {
       return place;

@@ -55,7 +55,7 @@ void saveSettingsTo(const Settings& settings, GameDirectory& directory) {
 
 std::optional<Settings> readSettingsIfPresent(const GameDirectory& directory) {
   std::optional<Settings> settings;
-  failuresNameFile(kSettingsFileName, [&] {
+  failuresNameFile(directory.messageName(kSettingsFileName), [&] {
     if (const auto present = presentGameFile(directory, kSettingsFileName)) {
       settings = readSettingsFile(directory, present->name, present->length);
     }
@@ -77,11 +77,13 @@ std::string settingsFileBytes(const Settings& settings) {
 }
 
 void loadSettings(Settings& settings, GameDirectory& directory) {
-  failuresNameFile(kSettingsFileName, [&] { loadSettingsFrom(settings, directory); });
+  failuresNameFile(directory.messageName(kSettingsFileName),
+                   [&] { loadSettingsFrom(settings, directory); });
 }
 
 void saveSettings(const Settings& settings, GameDirectory& directory) {
-  failuresNameFile(kSettingsFileName, [&] { saveSettingsTo(settings, directory); });
+  failuresNameFile(directory.messageName(kSettingsFileName),
+                   [&] { saveSettingsTo(settings, directory); });
 }
 
 }  // namespace kelpo

@@ -216,6 +216,39 @@ TEST(BuiltProgramTest, ClosedStandardDescriptorsAreTakenAsEmpty) {
   EXPECT_EQ(entriesOf(other), std::vector<std::string>{"KELPO.CFG"});
 }
 
+// A message names a game file by the path the run reached it through, -C as given; a
+// mistake on the command line is a mistake whatever the files hold.
+TEST(BuiltProgramTest, MessagesNameAGameFileByThePathGiven) {
+  const TempDirectory top;
+  fs::create_directory(top.path() / "node3");
+  top.write("node3/KELPO.CFG", "Tamsel\nQuorvane\n3\n30\n0\nY\nNONE\n100\n");
+  const std::string lineEnds = ": Input past end of file\n";
+  struct Case {
+    std::vector<std::string> words;
+    int status;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"-C", "node3", "--set", "turns=5"}, 1, "kelpocfg: 'node3/KELPO.CFG'" + lineEnds},
+      {{"-C", "./node3/", "--get=turns"}, 1, "kelpocfg: './node3/KELPO.CFG'" + lineEnds},
+      {{"-C", "node3", "--check"}, 1, ""},
+      {{"-C", "node3"}, 1, "kelpocfg: 'node3/KELPO.CFG'" + lineEnds},
+      {{"-C", "node3", "--set", "turn=5"}, 2, ""},
+      {{"-C", "node3", "--set", "reserved=5"}, 2, ""},
+      {{"-C", "node3", "--set", "turns"}, 2, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.words.back());
+    const Ended ended = runIn(top.path(), Streams().with(c.words));
+    EXPECT_EQ(ended.status, c.status) << ended.err;
+    if (c.status == 2) {
+      EXPECT_EQ(ended.err.find("KELPO.CFG"), std::string::npos) << ended.err;
+    } else if (!c.err.empty()) {
+      EXPECT_EQ(ended.err, c.err);
+    }
+  }
+}
+
 TEST(BuiltProgramTest, FailuresAreAlsoToldOnStandardError) {
   struct Case {
     const char* name;
@@ -229,7 +262,7 @@ TEST(BuiltProgramTest, FailuresAreAlsoToldOnStandardError) {
        "Tamsel\r\n",
        {},
        1,
-       "kelpocfg: KELPO.CFG: Input past end of file\n"},
+       "kelpocfg: 'KELPO.CFG': Input past end of file\n"},
       {"answers that end early", "", Streams().typing("3\n"), 1,
        "kelpocfg: Input past end of file\n"},
       {"a break", "", Streams().typing("3\n\x03"), 130, "kelpocfg: *Break*\n"},
@@ -244,7 +277,7 @@ TEST(BuiltProgramTest, FailuresAreAlsoToldOnStandardError) {
        }(),
        1, "kelpocfg: standard output: Device fault\n"},
       {"both", "Tamsel\r\n", Streams().writingTo("/dev/full"), 1,
-       "kelpocfg: KELPO.CFG: Input past end of file\nkelpocfg: standard output: Disk full\n"},
+       "kelpocfg: 'KELPO.CFG': Input past end of file\nkelpocfg: standard output: Disk full\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

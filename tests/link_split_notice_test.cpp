@@ -33,7 +33,7 @@ TEST(LinkSplitNoticeTest, ASplitLinkIsToldOnStandardErrorAfterTheTerminalIsPutBa
   ASSERT_TRUE(run.quitFromTheMenu());
   EXPECT_EQ(run.waitForExit(), 0);
   const std::string output = run.output();
-  const std::string notice = "kelpocfg: KELPO.CFG: had 2 links; now a file of its own\r\n";
+  const std::string notice = "kelpocfg: 'KELPO.CFG': had 2 links; now a file of its own\r\n";
   const std::size_t at = output.find(notice);
   ASSERT_NE(at, std::string::npos) << output;
   EXPECT_EQ(at + notice.size(), output.size()) << "something came after the notice";

@@ -213,7 +213,7 @@ TEST_F(SetCommandTest, AFileTheLoadRefusesOrAnotherEditorEndsTheRunWithNothingWr
   const auto before = game_.snapshot();
   const CommandRun overflow = run({"--set", "turns=5"});
   EXPECT_EQ(overflow.status, 1);
-  EXPECT_EQ(overflow.err, "kelpocfg: KELPO.CFG: Overflow\n");
+  EXPECT_EQ(overflow.err, "kelpocfg: 'KELPO.CFG': Overflow\n");
   EXPECT_EQ(game_.snapshot(), before);
 
   game_.write("KELPO.CFG", kSaved);
@@ -397,7 +397,7 @@ TEST(SetCommandFaultTest, VerboseHasToldTheFirstSaveWhenTheSecondFails) {
   EXPECT_EQ(runCommands(request, directory, CharacterSet::utf8(), output), 1);
   ASSERT_TRUE(files.fired());
   EXPECT_EQ(output.out, "turns: 5 -> 6\n");
-  EXPECT_NE(output.err.find("SECURITY.NOT"), std::string::npos) << output.err;
+  EXPECT_EQ(output.err, "kelpocfg: 'SECURITY.NOT': Path/File access error (Permission denied)\n");
   EXPECT_EQ(game.read("KELPO.CFG"),
             "Brin Toller\r\nThe Tide Pool\r\n6\r\n60\r\n65535\r\nN\r\nNONE\r\n250\r\n");
   EXPECT_FALSE(game.exists("SECURITY.NOT"));
