@@ -88,6 +88,7 @@ class Screen {
 
   ScreenGeometry geometry() const { return geometry_; }
   const Cell& cell(int row, int column) const;  // 1-based
+  const std::vector<Cell>& cells() const { return cells_; }  // row by row
   std::string rowText(int row) const;           // the row's bytes, one a column
   CursorPosition cursor() const { return cursor_; }
   bool wrapPending() const { return wrapPending_; }

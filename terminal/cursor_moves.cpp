@@ -21,17 +21,39 @@ constexpr int kMostRewrittenCells = 8;
 Move PaintPlanner::move(int row, int column, const Frame* frame) const {
   const std::optional<CursorPosition>& cursor = view_.cursor;
   if (cursor == CursorPosition{row, column}) return {};
-  Move best{Move::Kind::kAddress,
-            caps_.moveTo(view_.terminalRow(row), view_.terminalColumn(column))};
+  Move best{Move::Kind::kAddress, {}, 0, addressSize(row, column)};
   if (!cursor) return best;
   const int down = row - cursor->row;
   if (down < 0 || down > kMostLineFeeds || (down > 0 && view_.terminalRow(row) >= view_.rows))
     return best;
-  std::optional<Move> short_ = along(row, cursor->column, column, frame);
-  if (!short_) return best;
-  short_->bytes.insert(0, static_cast<std::size_t>(down), '\n');
-  if (short_->bytes.size() < best.bytes.size()) return *short_;
+  std::optional<Move> nearby = along(row, cursor->column, column, frame);
+  if (!nearby) return best;
+  nearby->bytes.insert(0, static_cast<std::size_t>(down), '\n');
+  nearby->size = nearby->bytes.size();
+  if (nearby->size < best.size) return *nearby;
   return best;
+}
+
+std::string PaintPlanner::address(int row, int column) const {
+  return caps_.moveTo(view_.terminalRow(row), view_.terminalColumn(column));
+}
+
+// Candidates are weighed far more often than sent: tiparm runs once per cell and size.
+std::size_t PaintPlanner::addressSize(int row, int column) const {
+  const int terminalRow = view_.terminalRow(row);
+  const int terminalColumn = view_.terminalColumn(column);
+  const int height = view_.visibleRows + 1;
+  const int width = view_.visibleColumns + 1;
+  if (terminalRow < 1 || terminalRow > height || terminalColumn < 1 || terminalColumn > width)
+    return address(row, column).size();
+  if (addressSizesFor_ != std::pair{height, width}) {
+    addressSizes_.assign(static_cast<std::size_t>(height * width), 0);
+    addressSizesFor_ = {height, width};
+  }
+  std::uint16_t& size =
+      addressSizes_[static_cast<std::size_t>((terminalRow - 1) * width + terminalColumn - 1)];
+  if (size == 0) size = static_cast<std::uint16_t>(address(row, column).size());
+  return size;
 }
 
 // From one column of a row to another without cup: CR, a few backspaces, the cells

@@ -18,7 +18,7 @@ std::size_t PaintPlanner::erasedBytes(const Frame& frame, const Erase& plan, int
   const std::uint8_t attribute = writtenAttribute(frame.at(row, column));
   const std::size_t colour =
       view_.attribute == attribute ? 0 : caps_.attributes(attributeChange(attribute)).size();
-  return move(row, column, &frame).bytes.size() + colour + plan.bytes.size();
+  return move(row, column, &frame).size + colour + plan.bytes.size();
 }
 
 // Blanks of this background from the column to the row's end.
@@ -27,8 +27,11 @@ bool PaintPlanner::isBlankRun(int row, int from, int background) const {
 }
 
 int PaintPlanner::changedCells(const Frame& frame, int row, int from) const {
+  const int first = std::max(from, view_.left);
+  const bool known = view_.rowState(row) == RowState::kKnown;
+  if (known && sameCells(view_.shown, frame, row, first, view_.lastColumn())) return 0;
   int changed = 0;
-  for (int c = std::max(from, view_.left); c <= view_.lastColumn(); ++c) {
+  for (int c = first; c <= view_.lastColumn(); ++c) {
     if (isUnwritable(row, c)) continue;
     if (view_.rowState(row) != RowState::kKnown ||
         !looksSame(view_.shown.at(row, c), frame.at(row, c)))
@@ -100,6 +103,25 @@ Cell PaintPlanner::clearBlank(const Frame& frame) const {
   const auto background =
       static_cast<std::uint8_t>(std::max_element(blanks.begin(), blanks.end()) - blanks.begin());
   return {' ', writtenAttribute({' ', attributeOf(foregroundOf(kStartAttribute), background)})};
+}
+
+int PaintPlanner::cellsToWrite(const Frame& frame, int enough) const {
+  int cells = 0;
+  for (int row = view_.top; row <= view_.lastRow() && cells < enough; ++row) {
+    for (int column = view_.left; column <= view_.lastColumn(); ++column)
+      cells += !isBlank(frame.at(row, column)) && !isUnwritable(row, column);
+  }
+  return cells;
+}
+
+void PaintPlanner::cellsToWriteBelow(const Frame& frame, std::vector<int>& counts) const {
+  counts.assign(static_cast<std::size_t>(view_.geometry.rows) + 1, 0);
+  for (int row = view_.lastRow(); row >= view_.top; --row) {
+    int cells = 0;
+    for (int column = view_.left; column <= view_.lastColumn(); ++column)
+      cells += !isBlank(frame.at(row, column)) && !isUnwritable(row, column);
+    counts[static_cast<std::size_t>(row - 1)] = counts[static_cast<std::size_t>(row)] + cells;
+  }
 }
 
 }  // namespace kelpo

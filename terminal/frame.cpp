@@ -1,25 +1,24 @@
 #include "terminal/internal/frame.h"
 
+#include <cstring>
 #include <stdexcept>
+#include <type_traits>
 
 namespace kelpo {
 
 void Frame::copyFrom(const Screen& screen) {
   if (screen.geometry() != geometry) throw std::invalid_argument("a screen of another size");
-  for (int row = 1; row <= geometry.rows; ++row) {
-    for (int column = 1; column <= geometry.columns; ++column)
-      at(row, column) = screen.cell(row, column);
-  }
+  std::memcpy(cells.data(), screen.cells().data(), cells.size() * sizeof(Cell));
   cursor = screen.cursor();
 }
 
-bool isBlank(const Cell& cell) {
-  return cell.byte == ' ' || cell.byte == 0x00 || cell.byte == 0xFF;
-}
+// Cells are compared as bytes: equal bytes are equal cells.
+static_assert(std::has_unique_object_representations_v<Cell>);
 
-bool looksSame(const Cell& a, const Cell& b) {
-  return a == b ||
-         (isBlank(a) && isBlank(b) && backgroundOf(a.attribute) == backgroundOf(b.attribute));
+bool sameCells(const Frame& a, const Frame& b, int row, int from, int to) {
+  if (from > to) return true;
+  return std::memcmp(&a.at(row, from), &b.at(row, from),
+                     static_cast<std::size_t>(to - from + 1) * sizeof(Cell)) == 0;
 }
 
 bool isStartRow(const Frame& frame, int row) {

@@ -93,7 +93,8 @@ void Renderer::clearView(const Frame& frame) {
   view_.cursor = CursorPosition{view_.top, view_.left};
   furthest_ = view_.cursor;  // nothing painted is left to go back over
   for (int row = view_.top; row <= view_.lastRow(); ++row) {
-    std::fill_n(&view_.shown.at(row, 1), view_.geometry.columns, blank);
+    for (int column = 1; column <= view_.geometry.columns; ++column)
+      view_.shown.at(row, column) = shownAs(blank, frame.at(row, column));
     view_.rowState(row) = RowState::kKnown;
   }
 }
@@ -170,7 +171,7 @@ bool Renderer::handOver(const Frame& frame, bool cleared) {
   if (!cleared || !isClearedInUsualColours(frame)) return false;
   resetAttributes();
   // From the first row on the terminal to its end: a clear, or a move and ed.
-  if (plan_.move(view_.top, view_.left, nullptr).bytes.size() + caps_.clearToScreenEnd.size() <
+  if (plan_.move(view_.top, view_.left, nullptr).size + caps_.clearToScreenEnd.size() <
       caps_.clearScreen.size()) {
     moveTo(view_.top, view_.left);
     body_ += caps_.clearToScreenEnd;
@@ -197,14 +198,22 @@ bool Renderer::claimRows(const Frame& frame) {
 
 void Renderer::paintRows(const Frame& frame) { paintRowsFrom(frame, view_.top, true); }
 
-// The rows from one on; eraseBelow: an erase may take the rest of the screen.
-void Renderer::paintRowsFrom(const Frame& frame, int first, bool eraseBelow) {
+// The rows from one on; eraseBelow: an erase may take the rest of the screen. False when
+// it stopped before a row since the bytes so far, with the floor of what the rows from
+// there must still send (none given: nothing), reached the limit.
+bool Renderer::paintRowsFrom(const Frame& frame, int first, bool eraseBelow, std::size_t limit,
+                             const std::vector<int>* floors) {
   for (int row = first; row <= view_.lastRow(); ++row) {
+    const std::size_t floor =
+        floors != nullptr ? static_cast<std::size_t>((*floors)[static_cast<std::size_t>(row - 1)])
+                          : 0;
+    if (body_.size() + floor >= limit) return false;
     if (view_.rowState(row) == RowState::kForeign) continue;
     const bool fresh = view_.rowState(row) == RowState::kUnknown;
     paintRow(frame, row, eraseBelow);
     if (fresh) clearBeyondScreen(row);
   }
+  return true;
 }
 
 // A terminal taller than the screen: once, the rows below it are blanked.
@@ -262,11 +271,15 @@ void Renderer::paintRow(const Frame& frame, int row, bool eraseBelow) {
 
 // Writes the row's changed cells from a column on. With stopAtTail it stops at the
 // first changed cell of the row's blank tail that an erase could do, and gives its
-// column; 0 when the row is done.
-int Renderer::writeCells(const Frame& frame, int row, int from, bool stopAtTail) {
+// column; 0 when the row is done, or when the bytes went past the limit (the row is then
+// left part written).
+int Renderer::writeCells(const Frame& frame, int row, int from, bool stopAtTail,
+                         std::size_t limit) {
   const bool known = view_.rowState(row) == RowState::kKnown;
+  const int first = std::max(from, view_.left);
+  if (known && sameCells(view_.shown, frame, row, first, view_.lastColumn())) return 0;
   bool complete = true;
-  for (int column = std::max(from, view_.left); column <= view_.lastColumn(); ++column) {
+  for (int column = first; column <= view_.lastColumn(); ++column) {
     const Cell& want = frame.at(row, column);
     if (known && looksSame(view_.shown.at(row, column), want)) continue;
     if (plan_.isUnwritable(row, column)) {
@@ -276,6 +289,7 @@ int Renderer::writeCells(const Frame& frame, int row, int from, bool stopAtTail)
     if (stopAtTail && column >= view_.tail(row).start && plan_.mayErase(frame, row, column))
       return column;
     putCell(frame, row, column, want);
+    if (body_.size() > limit) return 0;
   }
   view_.rowState(row) = complete ? RowState::kKnown : RowState::kUnknown;
   return 0;
@@ -288,7 +302,7 @@ void Renderer::erase(const Frame& frame, const Erase& plan, int row, int column)
   body_ += plan.bytes;
   for (int r = row; r <= plan.lastRow; ++r) {
     for (int c = r == row ? column : 1; c <= view_.geometry.columns; ++c)
-      view_.shown.at(r, c) = {' ', attribute};
+      view_.shown.at(r, c) = shownAs({' ', attribute}, frame.at(r, c));
     view_.rowState(r) = RowState::kKnown;
   }
 }
@@ -335,9 +349,13 @@ void Renderer::moveTo(int row, int column, const Frame* frame) {
   if (move.kind == Move::Kind::kStay) return;
   for (int c = move.rewrittenFrom; move.rewrittenFrom > 0 && c < column; ++c) {
     Cell& shown = view_.shown.at(row, c);
-    shown = {frame != nullptr ? frame->at(row, c).byte : shown.byte, *view_.attribute};
+    if (frame != nullptr) {
+      shown = shownAs({frame->at(row, c).byte, *view_.attribute}, frame->at(row, c));
+    } else {
+      shown.attribute = *view_.attribute;
+    }
   }
-  body_ += move.bytes;
+  body_ += move.kind == Move::Kind::kAddress ? plan_.address(row, column) : move.bytes;
   view_.cursor = CursorPosition{row, column};
   reach(*view_.cursor);
 }
@@ -369,7 +387,7 @@ void Renderer::putCell(const Frame& frame, int row, int column, const Cell& cell
   moveTo(row, column, &frame);
   setAttribute(plan_.writtenAttribute(cell));
   glyphs_.appendGlyph(body_, cell.byte);
-  view_.shown.at(row, column) = {cell.byte, *view_.attribute};
+  view_.shown.at(row, column) = shownAs({cell.byte, *view_.attribute}, cell);
   view_.cursor = CursorPosition{row, column + 1};
   reach(*view_.cursor);
   // A wrap may be pending: cup next time.

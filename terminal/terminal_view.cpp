@@ -20,15 +20,19 @@ void TerminalView::setSize(int terminalRows, int terminalColumns) {
 }
 
 void TerminalView::findBlankTails(const Frame& frame) {
-  for (int row = 1; row <= geometry.rows; ++row) {
-    int start = geometry.columns + 1;
-    const int background = backgroundOf(frame.at(row, geometry.columns).attribute);
-    while (start > 1 && isBlank(frame.at(row, start - 1)) &&
-           backgroundOf(frame.at(row, start - 1).attribute) == background) {
-      --start;
-    }
-    tails[static_cast<std::size_t>(row - 1)] = {start, background};
+  tailsOf = &frame;
+  std::ranges::fill(tails, BlankTail{});
+}
+
+BlankTail TerminalView::blankTailOf(int row) const {
+  const Frame& frame = *tailsOf;
+  int start = geometry.columns + 1;
+  const int background = backgroundOf(frame.at(row, geometry.columns).attribute);
+  while (start > 1 && isBlank(frame.at(row, start - 1)) &&
+         backgroundOf(frame.at(row, start - 1).attribute) == background) {
+    --start;
   }
+  return {start, background};
 }
 
 }  // namespace kelpo

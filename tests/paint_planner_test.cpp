@@ -62,8 +62,12 @@ TEST(PaintPlannerTest, MovesTakeTheShortestWay) {
   KnownTerminal terminal;
   for (const Case& c : cases) {
     terminal.view.cursor = c.from;
-    const Move move = terminal.planner().move(c.to.row, c.to.column, &terminal.frame);
-    EXPECT_EQ(move.bytes, c.bytes) << c.what;
+    const PaintPlanner planner = terminal.planner();
+    const Move move = planner.move(c.to.row, c.to.column, &terminal.frame);
+    const std::string sent =
+        move.kind == Move::Kind::kAddress ? planner.address(c.to.row, c.to.column) : move.bytes;
+    EXPECT_EQ(sent, c.bytes) << c.what;
+    EXPECT_EQ(move.size, c.bytes.size()) << c.what;
     EXPECT_EQ(move.kind, c.kind) << c.what;
   }
 }
@@ -84,7 +88,7 @@ TEST(PaintPlannerTest, CellsAreRewrittenOnlyWhenTheyWouldShowTheSame) {
   EXPECT_EQ(terminal.planner().move(5, 8, &terminal.frame).kind, Move::Kind::kAddress);
   // No position known: only cup will do.
   terminal.view.cursor.reset();
-  EXPECT_EQ(terminal.planner().move(5, 11, &terminal.frame).bytes, "\x1b[5;11H");
+  EXPECT_EQ(terminal.planner().move(5, 11, &terminal.frame).kind, Move::Kind::kAddress);
 }
 
 TEST(PaintPlannerTest, AttributeChangesSendOnlyWhatTheCellShows) {

@@ -30,10 +30,24 @@ struct Frame {
 };
 
 // NUL, the blank and 0xFF all look blank on a PC.
-bool isBlank(const Cell& cell);
+constexpr bool isBlank(const Cell& cell) {
+  return cell.byte == ' ' || cell.byte == 0x00 || cell.byte == 0xFF;
+}
 // Two cells look the same: equal, or blanks on the same background (the foreground and
 // blink of a blank show nowhere).
-bool looksSame(const Cell& a, const Cell& b);
+constexpr bool looksSame(const Cell& a, const Cell& b) {
+  return a == b ||
+         (isBlank(a) && isBlank(b) && backgroundOf(a.attribute) == backgroundOf(b.attribute));
+}
+// What the terminal shows once `shown` is written or erased where the frame wants `want`,
+// in the frame's own form when the two are the same glyph and look the same: a blank's
+// foreground shows nowhere, and rows left alone then compare as bytes.
+constexpr Cell shownAs(const Cell& shown, const Cell& want) {
+  return shown.byte == want.byte && looksSame(shown, want) ? want : shown;
+}
+// The cells of a row from one column to another (inclusive) are equal in both frames: the
+// quick answer for the rows a frame leaves alone.
+bool sameCells(const Frame& a, const Frame& b, int row, int from, int to);
 // A row still as the screen starts: blank, grey on black.
 bool isStartRow(const Frame& frame, int row);
 // A row showing anything but blanks on black.

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "console/character_set.h"
 #include "terminal/internal/frame.h"
@@ -20,8 +22,9 @@ namespace kelpo {
 struct Move {
   enum class Kind { kStay, kShort, kAddress };  // kShort: CR, LF, BS and rewritten cells
   Kind kind = Kind::kStay;
-  std::string bytes;
+  std::string bytes;      // a short move's; cup's are made only when sent (address())
   int rewrittenFrom = 0;  // the cells from this column to the target are written again
+  std::size_t size = 0;   // the bytes the move sends
 };
 
 // An erase from a cell to the end of its row, or of the screen when lastRow is below it.
@@ -39,6 +42,8 @@ class PaintPlanner {
   // The shortest way to the cell: cup, or line feeds down and then along the row. The
   // frame, when given, says what the cells between will show (they may be written again).
   Move move(int row, int column, const Frame* frame) const;
+  // cup to the cell.
+  std::string address(int row, int column) const;
 
   // The change from the terminal's attribute to this one.
   AttributeChange attributeChange(std::uint8_t attribute) const;
@@ -64,8 +69,15 @@ class PaintPlanner {
   bool mayClear() const;
   // The blank a clear leaves: in the background most blanks of the frame have.
   Cell clearBlank(const Frame& frame) const;
+  // The cells in view that are not blank and can be written, counted until there are
+  // enough: after a clear each costs at least a byte.
+  int cellsToWrite(const Frame& frame, int enough) const;
+  // For each row of the screen, the cells in view from it down that are not blank and can
+  // be written: after a clear each costs at least a byte. Rows out of view count none.
+  void cellsToWriteBelow(const Frame& frame, std::vector<int>& counts) const;
 
  private:
+  std::size_t addressSize(int row, int column) const;
   std::optional<Move> along(int row, int from, int to, const Frame* frame) const;
   std::optional<std::string> rewrite(int row, int from, int to, const Frame* frame) const;
   std::optional<int> changedBelow(const Frame& frame, int row, int background) const;
@@ -74,6 +86,10 @@ class PaintPlanner {
   const TerminalCapabilities& caps_;
   const CharacterSet& glyphs_;
   const TerminalView& view_;
+  // The size of cup to each cell of the terminal in view (and one row and column beyond),
+  // row by row, made once for the size in view; 0 where not yet made.
+  mutable std::vector<std::uint16_t> addressSizes_;
+  mutable std::pair<int, int> addressSizesFor_;
 };
 
 }  // namespace kelpo

@@ -15,6 +15,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "console/character_set.h"
 #include "console/console_device.h"
@@ -72,6 +73,23 @@ class Renderer {
     bool wentBack;
     std::string body;
   };
+  // The same without the cells and rows: enough to go back where a plan changes only
+  // cells it also puts back, or that the next plan paints afresh.
+  struct Mark {
+    std::optional<std::uint8_t> attribute;
+    bool ownColours;
+    std::optional<CursorPosition> cursor;
+    std::optional<CursorPosition> furthest;
+    bool wentBack;
+    std::size_t bodySize;
+  };
+  // One row of what the terminal shows, kept to be put back.
+  struct RowKept {
+    int row;
+    RowState state;
+    std::vector<Cell> cells;
+  };
+  static constexpr std::size_t kNoLimit = static_cast<std::size_t>(-1);
 
   // The steps of render(), in order.
   void paint(const Frame& frame, CursorStyle cursor, RowMoves moves);
@@ -83,6 +101,10 @@ class Renderer {
   void paintCheapest(const Frame& frame, CursorStyle cursor);
   PaintState paintState() const;
   void restore(PaintState state);
+  Mark mark() const;
+  void backTo(const Mark& mark);
+  RowKept keepRow(int row) const;
+  void putBack(const RowKept& kept);
   std::size_t costSoFar(const Frame& frame, CursorStyle cursor) const;
   void clearView(const Frame& frame);
   void paintRows(const Frame& frame);
@@ -91,9 +113,11 @@ class Renderer {
   std::string hideWhileFlickering(bool jumpsAbout);
   std::string leaveMove(const Frame& frame) const;
 
-  void paintRowsFrom(const Frame& frame, int first, bool eraseBelow);
+  bool paintRowsFrom(const Frame& frame, int first, bool eraseBelow, std::size_t limit = kNoLimit,
+                     const std::vector<int>* floors = nullptr);
   void paintRow(const Frame& frame, int row, bool eraseBelow);
-  int writeCells(const Frame& frame, int row, int from, bool stopAtTail);
+  int writeCells(const Frame& frame, int row, int from, bool stopAtTail,
+                 std::size_t limit = kNoLimit);
   void paintTail(const Frame& frame, int row, int column, bool eraseBelow);
   void paintRowEnd(const Frame& frame, int row, int column);
   void erase(const Frame& frame, const Erase& plan, int row, int column);
@@ -121,6 +145,7 @@ class Renderer {
   std::optional<CursorPosition> furthest_;
   bool wentBack_ = false;
   std::string body_;
+  std::vector<int> toWriteBelow_;  // the clear plan's floor, row by row
 };
 
 }  // namespace kelpo

@@ -29,7 +29,7 @@ struct TerminalView {
   TerminalView(ScreenGeometry screen, int terminalRows, int terminalColumns);
   // The terminal's size; the view back at the screen's top left.
   void setSize(int terminalRows, int terminalColumns);
-  // The blank tails of the frame about to be painted.
+  // The frame about to be painted: its rows' blank tails are found as they are asked for.
   void findBlankTails(const Frame& frame);
 
   // The rows of the screen the terminal shows: all that fit, from top down.
@@ -45,7 +45,12 @@ struct TerminalView {
   }
   RowState& rowState(int row) { return rowStates[static_cast<std::size_t>(row - 1)]; }
   RowState rowState(int row) const { return rowStates[static_cast<std::size_t>(row - 1)]; }
-  const BlankTail& tail(int row) const { return tails[static_cast<std::size_t>(row - 1)]; }
+  BlankTail blankTailOf(int row) const;
+  const BlankTail& tail(int row) const {
+    BlankTail& found = tails[static_cast<std::size_t>(row - 1)];
+    if (found.start == 0) found = blankTailOf(row);
+    return found;
+  }
 
   ScreenGeometry geometry;
   int rows = 24;
@@ -57,7 +62,9 @@ struct TerminalView {
 
   Frame shown;
   std::vector<RowState> rowStates;
-  std::vector<BlankTail> tails;
+  // The painted frame's, each found once (a start of 0: not yet), and that frame.
+  mutable std::vector<BlankTail> tails;
+  const Frame* tailsOf = nullptr;
   std::optional<std::uint8_t> attribute;
   bool ownColours = false;  // sgr0 was the last attribute change: the terminal's own colours
   std::optional<CursorPosition> cursor;  // nothing also while a wrap may be pending
