@@ -33,23 +33,32 @@ using kelpo::CommandLine;
 
 constexpr std::string_view kStandardOutput = "standard output";
 
-int printed(std::string_view text) {
-  const int error = kelpo::writeAllToDescriptor(STDOUT_FILENO, text);
+// A command's output to standard output, and the errno of its failure, or 0. An output
+// closed when the program started takes nothing: what /dev/null stands in for it would
+// swallow is a failure to print, as a write to the closed descriptor would have been.
+int writtenOut(std::string_view text, bool outputClosed) {
+  if (text.empty()) return 0;
+  if (outputClosed) return EBADF;
+  return kelpo::writeAllToDescriptor(STDOUT_FILENO, text);
+}
+
+int printed(std::string_view text, bool outputClosed) {
+  const int error = writtenOut(text, outputClosed);
   if (error == 0) return kelpo::kExitSuccess;
   kelpo::tellOnStandardError(kStandardOutput, std::strerror(error));
   return kelpo::kExitFailure;
 }
 
 // The runs that end with the command line: help, version and a mistake.
-std::optional<int> answered(const CommandLine& line) {
+std::optional<int> answered(const CommandLine& line, bool outputClosed) {
   switch (line.action) {
     case CommandLine::Action::kRun:
     case CommandLine::Action::kCommands:
       return std::nullopt;
     case CommandLine::Action::kHelp:
-      return printed(kelpo::usageText());
+      return printed(kelpo::usageText(), outputClosed);
     case CommandLine::Action::kVersion:
-      return printed(kelpo::versionText());
+      return printed(kelpo::versionText(), outputClosed);
     case CommandLine::Action::kMistake:
       kelpo::tellOnStandardError({}, line.mistake);
       std::ignore = kelpo::writeAllToDescriptor(STDERR_FILENO, kelpo::kTryHelp);
@@ -60,11 +69,12 @@ std::optional<int> answered(const CommandLine& line) {
 
 // The commands print what they have to say once they are done; the menu's terminal is
 // never opened. Under the C locale, cron's, their text is UTF-8.
-int runCommandsHere(const kelpo::CommandRequest& request, kelpo::GameDirectory& directory) {
+int runCommandsHere(const kelpo::CommandRequest& request, kelpo::GameDirectory& directory,
+                    bool outputClosed) {
   kelpo::CommandOutput output;
   const int status = kelpo::runCommands(
       request, directory, kelpo::CharacterSet::ofLocale(kelpo::PlainLocale::kUtf8), output);
-  const int error = kelpo::writeAllToDescriptor(STDOUT_FILENO, output.out);
+  const int error = writtenOut(output.out, outputClosed);
   std::ignore = kelpo::writeAllToDescriptor(STDERR_FILENO, output.err);
   if (error == 0) return status;
   kelpo::tellOnStandardError(kStandardOutput, std::strerror(error));
@@ -136,7 +146,8 @@ int main(int argc, char* argv[]) {
   // A write past the file-size limit then fails with EFBIG, which a save rolls back as
   // it does a full disk, instead of the signal ending the run in the middle of a write.
   ::signal(SIGXFSZ, SIG_IGN);
-  if (!kelpo::openClosedStandardStreams()) return kelpo::kExitFailure;
+  const std::optional<kelpo::ClosedStreams> closed = kelpo::openClosedStandardStreams();
+  if (!closed) return kelpo::kExitFailure;
   const kelpo::StandardModes standard = kelpo::readStandardModes();
   const bool outputIsTerminal = standard.output.modes.has_value();
   if (!kelpo::keepMemoryReserve()) return endOutOfMemory(outputIsTerminal);
@@ -144,14 +155,14 @@ int main(int argc, char* argv[]) {
   std::optional<kelpo::GameDirectory> game;
   try {
     const CommandLine line = kelpo::parseCommandLine(argc, argv);
-    if (const auto status = answered(line)) return *status;
+    if (const auto status = answered(line, closed->output)) return *status;
     const std::optional<std::string> entered = enteredDirectories(line);
     if (!entered) return kelpo::kExitFailure;
 
     kelpo::GameDirectory& directory = game.emplace(".");
     directory.nameAs(*entered);
     if (line.action == CommandLine::Action::kCommands) {
-      const int status = runCommandsHere(line.commands, directory);
+      const int status = runCommandsHere(line.commands, directory, closed->output);
       tellLinkSplits(directory);
       return status;
     }

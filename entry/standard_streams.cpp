@@ -12,22 +12,23 @@
 
 namespace kelpo {
 
-bool openClosedStandardStreams() {
+std::optional<ClosedStreams> openClosedStandardStreams() {
   // One look at all three: a closed descriptor answers POLLNVAL.
   pollfd streams[] = {{STDIN_FILENO, 0, 0}, {STDOUT_FILENO, 0, 0}, {STDERR_FILENO, 0, 0}};
   const bool looked = ::poll(streams, 3, 0) >= 0;
+  bool wasClosed[3] = {};
   for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-    const bool closed = looked ? (streams[fd].revents & POLLNVAL) != 0
-                               : fcntl(fd, F_GETFD) == -1 && errno == EBADF;
-    if (!closed) continue;
+    wasClosed[fd] = looked ? (streams[fd].revents & POLLNVAL) != 0
+                           : fcntl(fd, F_GETFD) == -1 && errno == EBADF;
+    if (!wasClosed[fd]) continue;
     // open() takes the lowest free number: this one, as the lower ones are open.
     const int opened = open("/dev/null", O_RDWR);
     if (opened != fd) {
       if (opened >= 0) close(opened);
-      return false;
+      return std::nullopt;
     }
   }
-  return true;
+  return ClosedStreams{wasClosed[STDIN_FILENO], wasClosed[STDOUT_FILENO], wasClosed[STDERR_FILENO]};
 }
 
 void tellOnStandardError(std::string_view file, std::string_view text) {

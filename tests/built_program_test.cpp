@@ -216,6 +216,38 @@ TEST(BuiltProgramTest, ClosedStandardDescriptorsAreTakenAsEmpty) {
   EXPECT_EQ(entriesOf(other), std::vector<std::string>{"KELPO.CFG"});
 }
 
+// A command with something to print fails when standard output was closed at the start,
+// rather than printing into the /dev/null that stands in for it; one with nothing to
+// print does not care.
+TEST(BuiltProgramTest, ACommandWithSomethingToPrintFailsOnAClosedOutput) {
+  const std::string closedOutput = "kelpocfg: standard output: Bad file descriptor\n";
+  struct Case {
+    std::vector<std::string> words;
+    int status;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"--show"}, 1, closedOutput},
+      {{"--get=turns"}, 1, closedOutput},
+      {{"--help"}, 1, closedOutput},
+      {{"--verbose", "--set", "turns=5"}, 1, closedOutput},
+      {{"--verbose", "--set", "turns=5"}, 0, ""},  // now already so
+      {{"--set", "turns=6"}, 0, ""},
+      {{"--dry-run", "--set", "turns=6"}, 0, ""},
+  };
+  const TempDirectory game;
+  game.write("KELPO.CFG", "Tamsel\r\nQuorvane\r\n3\r\n30\r\n0\r\nY\r\nNONE\r\n100\r\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.words.back());
+    Streams streams = Streams().with(c.words);
+    streams.outputClosed = true;
+    const Ended ended = runIn(game.path(), streams);
+    EXPECT_EQ(ended.status, c.status);
+    EXPECT_EQ(ended.err, c.err);
+  }
+  EXPECT_EQ(game.read("KELPO.CFG").substr(0, 22), "Tamsel\r\nQuorvane\r\n6\r\n3");
+}
+
 // A message names a game file by the path the run reached it through, -C as given; a
 // mistake on the command line is a mistake whatever the files hold.
 TEST(BuiltProgramTest, MessagesNameAGameFileByThePathGiven) {
