@@ -30,7 +30,8 @@ std::string readLine(Console& console, std::string_view prompt, PromptStyle styl
     if (keys.breakRequested()) {
       result = editor.feed({Key::kBreak});
     } else {
-      device.show(screen, editor.cursorStyle());
+      // Keys that have come already are taken first: a paste of any size is shown once.
+      if (!keys.keyWaiting()) device.show(screen, editor.cursorStyle());
       result = editor.feed(keys.readKey());
     }
     if (result == EditResult::kEditing) continue;

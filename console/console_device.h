@@ -40,6 +40,9 @@ enum class Key {
 struct KeyEvent {
   Key key = Key::kOther;
   std::uint8_t byte = 0;
+  // Typed by a bracketed paste: the terminal's nth paste of the run, counted from 1.
+  // 0: typed as a key.
+  std::uint32_t paste = 0;
   bool operator==(const KeyEvent&) const = default;
 };
 
@@ -63,6 +66,10 @@ class KeySource {
   virtual bool breakRequested() = 0;
 
   virtual void discardTypeAhead() = 0;
+
+  // Without waiting: readKey has a key to give at once (the rest of a paste, say), so a
+  // frame shown now would be replaced before anyone sees it.
+  virtual bool keyWaiting() { return false; }
 
   // Waits for one key without echo (the end-of-failure pause); type-ahead is discarded
   // first.

@@ -34,6 +34,7 @@ LineEditor::LineEditor(Screen& screen)
       capacity_(capacityFrom(start_, screen.geometry())) {}
 
 EditResult LineEditor::feed(KeyEvent key) {
+  paste_ = key.paste;
   switch (key.key) {
     case Key::kEnter:
       return EditResult::kAccepted;
@@ -43,7 +44,7 @@ EditResult LineEditor::feed(KeyEvent key) {
     case Key::kFunction:
       return EditResult::kEditing;  // no action, not even a beep
     case Key::kCharacter:
-      typeCharacter(static_cast<char>(key.byte));
+      if (!typeCharacter(static_cast<char>(key.byte))) return EditResult::kEditing;
       break;
     default: {
       const Edit edit = editOf(key);
@@ -165,24 +166,29 @@ void LineEditor::moveToEnd() {
 
 // Overwrites the character under the cursor, or inserts one (insert mode, or at the
 // end of the text); a character that would make the line too long is refused.
-void LineEditor::typeCharacter(char c) {
+bool LineEditor::typeCharacter(char c) {
   if (insert_ || cursor_ == text_.size()) {
     if (text_.size() >= capacity_) {
       beep();
-      return;
+      return false;
     }
     text_.insert(cursor_, 1, c);
   } else {
     text_[cursor_] = c;
   }
   ++cursor_;
+  return true;
 }
 
 // A blank typed like a character; false when it was refused.
-bool LineEditor::typeBlank() {
-  const std::size_t before = cursor_;
-  typeCharacter(' ');
-  return cursor_ != before;
+bool LineEditor::typeBlank() { return typeCharacter(' '); }
+
+// A paste's refusals sound one bell for the whole paste: a bell for each character a
+// long paste brings past the line's end would be no warning but noise.
+void LineEditor::beep() {
+  if (paste_ != 0 && paste_ == bellPaste_) return;
+  bellPaste_ = paste_;
+  screen_.ringBell();
 }
 
 // Every key that moves the cursor over the text also ends insert mode.

@@ -47,6 +47,8 @@ class LineEditor {
   std::size_t cursor_ = 0;
   std::size_t drawn_ = 0;  // characters on screen from the last redraw
   bool insert_ = false;
+  std::uint32_t paste_ = 0;      // the paste the key being taken came in (0: typed)
+  std::uint32_t bellPaste_ = 0;  // the paste whose refusal has sounded the bell
 
   // An editing key's action on the text and the cursor; the caller redraws.
   using Edit = void (LineEditor::*)();
@@ -64,10 +66,10 @@ class LineEditor {
   void moveWordLeft();
   void moveWordRight();
 
-  void typeCharacter(char c);
+  bool typeCharacter(char c);  // false: refused
   bool typeBlank();
   void moveTo(std::size_t index);
-  void beep() { screen_.ringBell(); }
+  void beep();
   void redraw();
   CursorPosition positionOf(std::size_t index) const;
 };

@@ -391,6 +391,7 @@ std::optional<DecodedInput> KeyDecoder::takeReply(const Reply& reply) {
       return CursorColourReply{reply.colour};
     case Reply::Kind::kPasteStart:
       pasting_ = true;
+      ++pastes_;
       return std::nullopt;
     case Reply::Kind::kPasteEnd:
       pasting_ = false;
@@ -503,7 +504,7 @@ KeyDecoder::Step KeyDecoder::decodeColourReport(std::string_view bytes, bool tim
 
 // Inside a paste every byte is text. The characters are typed as keys would be; control
 // characters, line ends among them, are dropped, so that a paste never presses Enter,
-// Esc or Ctrl-C. Only the end marker ends it.
+// Esc or Ctrl-C. Only the end marker ends it. Each key tells the paste it came in.
 KeyDecoder::Step KeyDecoder::decodePasted(bool timedOut) const {
   const std::string_view bytes(buffer_);
   const auto lead = static_cast<std::uint8_t>(bytes[0]);
@@ -519,7 +520,9 @@ KeyDecoder::Step KeyDecoder::decodePasted(bool timedOut) const {
   if (characters_.isUtf8() && lead == kUtf8C1Lead && bytes.size() >= 2 &&
       static_cast<std::uint8_t>(bytes[1]) >= 0x80 && static_cast<std::uint8_t>(bytes[1]) <= 0x9F)
     return Step::replyOf(2);
-  return decodeFront(timedOut);
+  Step step = decodeFront(timedOut);
+  step.key.paste = pastes_;
+  return step;
 }
 
 KeyDecoder::Step KeyDecoder::decodeTypedCharacter(bool timedOut) const {

@@ -156,6 +156,7 @@ class KeyDecoder {
   bool styleReportExpected_ = false;
   bool colourReportExpected_ = false;
   bool pasting_ = false;
+  std::uint32_t pastes_ = 0;  // the pastes begun so far: the number of the one going on
 };
 
 }  // namespace kelpo

@@ -85,6 +85,7 @@ void TtyKeyboard::take(const KeyEvent& key) {
         break;
     }
   }
+  if (key == KeyEvent{Key::kBreak}) ++breaksAhead_;
   typeAhead_.push_back(key);
 }
 
@@ -109,12 +110,18 @@ void TtyKeyboard::take(const CursorColourReply& reply) {
   answers_.cursorColour = reply.colour;
 }
 
+void TtyKeyboard::clearTypeAhead() {
+  typeAhead_.clear();
+  breaksAhead_ = 0;
+}
+
 KeyEvent TtyKeyboard::readKey() {
   for (;;) {
     if (session_.takeInterrupt()) return {Key::kBreak};
     if (!typeAhead_.empty()) {
       const KeyEvent key = typeAhead_.front();
       typeAhead_.pop_front();
+      if (key == KeyEvent{Key::kBreak}) --breaksAhead_;
       return key;
     }
     int timeout = -1;
@@ -128,18 +135,19 @@ KeyEvent TtyKeyboard::readKey() {
 bool TtyKeyboard::breakRequested() {
   catchUp();
   if (session_.takeInterrupt()) {
-    typeAhead_.clear();
+    clearTypeAhead();
     return true;
   }
+  if (breaksAhead_ == 0) return false;
   const auto found = std::find(typeAhead_.begin(), typeAhead_.end(), KeyEvent{Key::kBreak});
-  if (found == typeAhead_.end()) return false;
   typeAhead_.erase(typeAhead_.begin(), found + 1);
+  --breaksAhead_;
   return true;
 }
 
 void TtyKeyboard::discardTypeAhead() {
   catchUp();
-  typeAhead_.clear();
+  clearTypeAhead();
   decoder_.clear();
 }
 
@@ -157,8 +165,7 @@ void TtyKeyboard::waitWhileHeld() {
   while (held_) {
     pump(-1);
     // Ctrl-C or SIGINT lets output go again: the break has to be seen.
-    if (session_.interruptPending() || std::find(typeAhead_.begin(), typeAhead_.end(),
-                                                 KeyEvent{Key::kBreak}) != typeAhead_.end()) {
+    if (session_.interruptPending() || breaksAhead_ > 0) {
       held_ = false;
     }
   }

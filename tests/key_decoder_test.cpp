@@ -53,6 +53,11 @@ std::vector<KeyEvent> decodeAll(KeyDecoder& decoder, std::string_view bytes,
 }
 
 KeyEvent k(Key key, std::uint8_t byte = 0) { return {key, byte}; }
+// A key that came in the nth paste.
+KeyEvent inPaste(std::uint32_t paste, KeyEvent key) {
+  key.paste = paste;
+  return key;
+}
 
 // The terminfo keys of an emulator's usual TERM; none where the entry is not installed.
 std::vector<KeyBinding> capabilitiesOr(std::string_view terminal) {
@@ -281,7 +286,9 @@ TEST(KeyDecoderTest, UnknownSequencesAreConsumedWholeNeverAsText) {
     KeyDecoder decoder({}, CharacterSet::utf8(), kTimeout);
     const auto keys = decodeAll(decoder, bytes + "z");
     ASSERT_FALSE(keys.empty());
-    EXPECT_EQ(keys.back(), k(Key::kCharacter, 'z')) << testing::PrintToString(bytes);
+    const std::uint32_t paste = bytes == "\x1b[200~" ? 1 : 0;  // there z is pasted text
+    EXPECT_EQ(keys.back(), inPaste(paste, k(Key::kCharacter, 'z')))
+        << testing::PrintToString(bytes);
     for (std::size_t i = 0; i + 1 < keys.size(); ++i) {
       EXPECT_EQ(keys[i], k(Key::kOther)) << testing::PrintToString(bytes);
     }
@@ -414,13 +421,14 @@ TEST(KeyDecoderTest, CursorColourAnswerIsKeptApartFromTypeAhead) {
 // sequence, Ctrl-C, a line end, Tab, Del and a C1 control. Its characters are typed (the
 // euro refused as when typed), its control characters dropped.
 TEST(KeyDecoderTest, APasteTypesItsCharactersAndDropsItsControls) {
-  const auto text = [](std::string_view chars) {
+  const auto text = [](std::string_view chars, std::uint32_t paste = 1) {
     std::vector<KeyEvent> keys;
-    for (const char c : chars) keys.push_back(k(Key::kCharacter, static_cast<std::uint8_t>(c)));
+    for (const char c : chars)
+      keys.push_back(inPaste(paste, k(Key::kCharacter, static_cast<std::uint8_t>(c))));
     return keys;
   };
-  const auto with = [](std::vector<KeyEvent> keys, std::initializer_list<KeyEvent> more) {
-    keys.insert(keys.end(), more);
+  const auto with = [](std::vector<KeyEvent> keys, const std::vector<KeyEvent>& more) {
+    keys.insert(keys.end(), more.begin(), more.end());
     return keys;
   };
   struct Case {
@@ -433,15 +441,13 @@ TEST(KeyDecoderTest, APasteTypesItsCharactersAndDropsItsControls) {
        "\x1b[200~ab\x1b"
        "cd\x1b[31mef\x03gh\r\rij\tkl\x7fqr\xc2\x9bx \xc3\xbc\xe2\x82\xac\x1b[201~\r",
        with(text("abcd[31mefghijklqrx "),
-            {k(Key::kCharacter, 0x81), k(Key::kOther), k(Key::kEnter)})},
+            {inPaste(1, k(Key::kCharacter, 0x81)), inPaste(1, k(Key::kOther)), k(Key::kEnter)})},
       {"controls as pictures (VTE)", "\x1b[200~a\xe2\x90\x9b[31mb\x1b[201~",
-       with(text("a"),
-            {k(Key::kOther), k(Key::kCharacter, '['), k(Key::kCharacter, '3'),
-             k(Key::kCharacter, '1'), k(Key::kCharacter, 'm'), k(Key::kCharacter, 'b')})},
+       with(with(text("a"), {inPaste(1, k(Key::kOther))}), text("[31mb"))},
       {"an end marker let through (st, mlterm): what follows is keys",
        "\x1b[200~ab\x1b[201~\r\x1b[200~c\r\x1b[201~",
-       with(text("ab"), {k(Key::kEnter), k(Key::kCharacter, 'c')})},
-      {"an end marker outside a paste", "\x1b[201~a", text("a")},
+       with(with(text("ab"), {k(Key::kEnter)}), text("c", 2))},
+      {"an end marker outside a paste", "\x1b[201~a", text("a", 0)},
       {"a paste ending in Esc", "\x1b[200~ab\x1b\x1b[201~\x1b[D",
        with(text("ab"), {k(Key::kLeft)})},
   };
@@ -456,11 +462,11 @@ TEST(KeyDecoderTest, APasteTypesItsCharactersAndDropsItsControls) {
 TEST(KeyDecoderTest, APasteSplitAcrossReadsStaysText) {
   KeyDecoder decoder({}, CharacterSet::utf8(), kTimeout);
   decoder.feed("\x1b[200~a\r\x1b[2", 0ms);
-  EXPECT_EQ(decoder.next(0ms), DecodedInput(k(Key::kCharacter, 'a')));
+  EXPECT_EQ(decoder.next(0ms), DecodedInput(inPaste(1, k(Key::kCharacter, 'a'))));
   EXPECT_EQ(decoder.next(10ms), kNothingYet);  // may be the end marker
   decoder.feed("00~b", 20ms);                  // it is not: the ESC dropped, the rest typed
   for (const char c : std::string_view("[200~b"))
-    EXPECT_EQ(decoder.next(20ms), DecodedInput(k(Key::kCharacter, c)));
+    EXPECT_EQ(decoder.next(20ms), DecodedInput(inPaste(1, k(Key::kCharacter, c))));
   decoder.feed("\x1b[201", 100ms);
   EXPECT_EQ(decoder.next(110ms), kNothingYet);
   decoder.feed("~\r", 120ms);
@@ -470,7 +476,7 @@ TEST(KeyDecoderTest, APasteSplitAcrossReadsStaysText) {
   // An end marker lost on the way: after a second without a byte, keys are keys again.
   KeyDecoder lost({}, CharacterSet::utf8(), kTimeout);
   lost.feed("\x1b[200~a\r", 0ms);
-  EXPECT_EQ(lost.next(0ms), DecodedInput(k(Key::kCharacter, 'a')));
+  EXPECT_EQ(lost.next(0ms), DecodedInput(inPaste(1, k(Key::kCharacter, 'a'))));
   EXPECT_EQ(lost.next(0ms), kNothingYet);
   lost.feed("\r", 500ms);
   EXPECT_EQ(lost.next(500ms), kNothingYet);

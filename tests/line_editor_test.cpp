@@ -133,6 +133,29 @@ TEST(LineEditorTest, KeysEditTheText) {
   }
 }
 
+// Whatever a paste brings past the line's end, and what it holds that code page 437
+// lacks, sounds one bell for the whole paste; a second paste has its own, and keys typed
+// one by one keep a bell each.
+TEST(LineEditorTest, APasteRefusedRingsOneBellForTheWholePaste) {
+  const auto pasted = [](std::uint32_t paste, std::string_view script) {
+    std::vector<KeyEvent> events = keys(script);
+    for (KeyEvent& key : events) key.paste = paste;
+    return events;
+  };
+  Screen screen;
+  LineEditor editor(screen);
+  for (const KeyEvent& key : pasted(1, "<Other>" + std::string(300, 'a') + "<Other>b")) {
+    editor.feed(key);
+  }
+  EXPECT_EQ(editor.text(), std::string(255, 'a'));
+  EXPECT_EQ(screen.takeBells(), 1);
+  feedAll(editor, "xy");
+  EXPECT_EQ(screen.takeBells(), 2);
+  for (const KeyEvent& key : pasted(2, "cd")) editor.feed(key);
+  EXPECT_EQ(screen.takeBells(), 1);
+  EXPECT_EQ(editor.text(), std::string(255, 'a'));
+}
+
 TEST(LineEditorTest, EnterTakesTheLineWhereverTheCursorIs) {
   Screen screen;
   LineEditor editor(screen);

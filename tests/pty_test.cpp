@@ -505,6 +505,28 @@ TEST(PseudoTerminalTest, APasteIsTypedAsTextAndNeverPressesAKey) {
   EXPECT_EQ(run.waitForExit(), 0);
 }
 
+// A paste far longer than the line: the line takes what it can and one bell sounds for
+// the rest, so the terminal gets little more than the echo.
+TEST(PseudoTerminalTest, APastePastTheLineEndSoundsOneBell) {
+  PtySession run(demo("pattern"));
+  ASSERT_TRUE(run.waitForText(19, "Name? "));
+  run.settle();
+  const std::size_t before = run.output().size();
+  run.paste(std::string(200'000, 'x'));
+  ASSERT_TRUE(run.waitForText(22, std::string(21, 'x')));  // 255 after "Name? "
+  run.settle();
+  EXPECT_EQ(run.screen().bells(), 1);
+  EXPECT_LT(run.output().size() - before, 2'000u);
+  run.send("yz");  // typed keys keep a bell each
+  run.settle();
+  EXPECT_EQ(run.screen().bells(), 3);
+  run.send("\r");
+  ASSERT_TRUE(run.waitForText(19, "Got " + std::string(76, 'x')));  // the screen scrolled
+  EXPECT_EQ(run.screen().rowText(22), std::string(19, 'x') + std::string(61, ' '));  // 255 in all
+  run.send("quit\r");
+  EXPECT_EQ(run.waitForExit(), 0);
+}
+
 // The cursor-shape request sent last in the output: DECSCUSR, or the Linux console's own.
 std::string lastCursorShapeRequest(const std::string& output) {
   static const std::regex request("\x1b\\[[0-9]* q|\x1b\\[\\?[0-9]+c");

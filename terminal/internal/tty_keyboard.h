@@ -42,6 +42,7 @@ class TtyKeyboard final : public KeySource {
   KeyEvent readKey() override;
   bool breakRequested() override;
   void discardTypeAhead() override;
+  bool keyWaiting() override { return !typeAhead_.empty(); }
   void awaitAnyKey() override;
   // Output is held (Ctrl-S) until resumed; returns at once when it is not.
   void waitWhileHeld();
@@ -60,6 +61,7 @@ class TtyKeyboard final : public KeySource {
   // input came since the last look (a Ctrl+Break check costs no call while no key comes).
   void catchUp();
   void takeKeys();
+  void clearTypeAhead();
   // Each result of the decoder where it belongs: keys to the type-ahead (less those the
   // keyboard acts on itself), replies to the answers.
   void take(const KeyEvent& key);
@@ -74,6 +76,9 @@ class TtyKeyboard final : public KeySource {
   KeyDecoder decoder_;
   KeyboardHooks hooks_;
   std::deque<KeyEvent> typeAhead_;
+  // The breaks in the type-ahead: a look for one costs nothing while there is none, however
+  // long the type-ahead (a paste of any size) grows.
+  std::size_t breaksAhead_ = 0;
   bool held_ = false;
   CursorAnswers answers_;
   bool styleOwed_ = false;
