@@ -398,7 +398,7 @@ int Run::change(const CommandRequest& request) {
 
 int runCommands(const CommandRequest& request, GameDirectory& directory, const CharacterSet& set,
                 CommandOutput& output) {
-  if (request.check) return checkGameFiles(directory, set, output);
+  if (request.check) return checkGameFiles(directory, set, request.verbose, output);
   // The list's names given to --set: lockout-list=LIST makes the list LIST, the line
   // --show prints for it; lockout=LEVEL adds a name. So every line --show prints but
   // the reserved number's can be fed back as it is.

@@ -1,6 +1,7 @@
 #include "storage/game_file_contents.h"
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 #include "storage/dos_names.h"
@@ -31,6 +32,11 @@ std::optional<std::string> readGameFile(const GameDirectory& directory,
     bytes.append(block, count);
   }
   return bytes;
+}
+
+FieldReader::Source gameFileBlocks(const GameDirectory& directory, const PresentGameFile& present) {
+  auto file = std::make_shared<InputFile>(directory, present.name);
+  return [file](char* buffer, std::size_t size) { return file->read(buffer, size); };
 }
 
 bool gameFileHolds(const GameDirectory& directory, std::string_view upperCaseName,

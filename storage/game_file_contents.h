@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "storage/field_reader.h"
+
 namespace kelpo {
 
 class GameDirectory;
@@ -28,6 +30,11 @@ std::optional<PresentGameFile> presentGameFile(const GameDirectory& directory,
 // Throws RuntimeFailure for a file that is there but cannot be read.
 std::optional<std::string> readGameFile(const GameDirectory& directory,
                                         std::string_view upperCaseName, std::size_t limit);
+
+// The bytes of the file found as present (by its name on disk) from the start, a block
+// at a time, for a reader that looks at a file of any length without holding it. Throws
+// RuntimeFailure when the file cannot be opened, and from a call when it cannot be read.
+FieldReader::Source gameFileBlocks(const GameDirectory& directory, const PresentGameFile& present);
 
 // The file is there and holds exactly these bytes, so a save of them would change nothing.
 bool gameFileHolds(const GameDirectory& directory, std::string_view upperCaseName,

@@ -69,12 +69,18 @@ std::vector<Trap> traps() {
       {"LF line ends",
        lfOnly,
        "",
-       {"KELPO.CFG: line 1: ends in LF alone", "KELPO.CFG: line 2: ends in LF alone",
-        "KELPO.CFG: line 3: ends in LF alone", "KELPO.CFG: line 4: ends in LF alone",
-        "KELPO.CFG: line 5: ends in LF alone", "KELPO.CFG: line 6: ends in LF alone",
-        "KELPO.CFG: line 7: ends in LF alone", "KELPO.CFG: line 8: ends in LF alone",
+       {"KELPO.CFG: lines 1 to 8: end in LF alone, not CR LF",
         "KELPO.CFG: line 8: the file ends here, and the load fails with \"Input past end of "
         "file\" reading bbs-name"}},
+      {"one line ended by LF alone among CR LF lines",
+       crlf(goodWith(6, "NO\nNE")),
+       "",
+       {"KELPO.CFG: line 7: ends in LF alone, not CR LF",
+        "KELPO.CFG: line 9: the game reads highest-number=250, meant for line 8"}},
+      {"LF bytes after the eighth line are only ignored",
+       crlf(kGood) + std::string(5000, '\n'),
+       "",
+       {"KELPO.CFG: line 9: ignored, with every line after it"}},
       {"seven lines",
        crlf({"Brin", "Pool", "5", "60", "0", "N", "NONE"}),
        "",
@@ -133,7 +139,19 @@ std::vector<Trap> traps() {
       {"NUL",
        crlf(goodWith(0, std::string("Br\0in", 5))),
        "",
-       {"KELPO.CFG: line 1: holds a NUL byte"}},
+       {"KELPO.CFG: line 1: holds a NUL byte, which the game drops from a text"}},
+      {"NULs over several lines of one text",
+       crlf(goodWith(6, std::string("\0\n\0\nNONE", 8))),
+       "",
+       {"KELPO.CFG: lines 7 to 8: end in LF alone",
+        "KELPO.CFG: lines 7 to 8: hold NUL bytes, which the game drops from a text",
+        "KELPO.CFG: line 10: the game reads highest-number=250, meant for line 8"}},
+      // Inside double quotes the game keeps the NUL, so it is told as part of the value.
+      {"NUL in double quotes",
+       crlf(goodWith(0, std::string("\"\0X\"", 4))),
+       "",
+       {"KELPO.CFG: line 1: the game reads sysop-name=$'\\x00X', which no editor gives: a "
+        "control"}},
       {"Overflow",
        crlf(goodWith(3, "40000")),
        "",
@@ -202,12 +220,19 @@ TEST(FileCheckTest, AnyBytesGetReportsOrNone) {
   }
 }
 
-TEST(FileCheckTest, AMissingFileIsToldAndNotCreated) {
-  TempDirectory game;
-  const CommandRun check = runCommandLine(game.path(), {"--check"});
-  EXPECT_EQ(check.status, 1);
-  EXPECT_EQ(check.out, "KELPO.CFG: missing: the game reads the defaults\n");
-  EXPECT_TRUE(std::filesystem::is_empty(game.path()));
+// What a first run leaves is the defaults to the game, and nothing to report.
+TEST(FileCheckTest, AMissingOrEmptyFileIsNoFindingAndIsNotCreated) {
+  TempDirectory missing;
+  const CommandRun check = runCommandLine(missing.path(), {"--check"});
+  EXPECT_EQ(check.status, 0);
+  EXPECT_EQ(check.out, "");
+  EXPECT_TRUE(std::filesystem::is_empty(missing.path()));
+
+  TempDirectory empty;
+  empty.write("KELPO.CFG", "");
+  const auto before = empty.snapshot();
+  EXPECT_EQ(runCommandLine(empty.path(), {"--check"}).status, 0);
+  EXPECT_EQ(empty.snapshot(), before);
 }
 
 }  // namespace

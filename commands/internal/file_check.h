@@ -7,7 +7,9 @@
 
 namespace kelpo {
 
-// kExitSuccess when nothing was reported, kExitCheckReported otherwise.
-int checkGameFiles(const GameDirectory& directory, const CharacterSet& set, CommandOutput& output);
+// kExitSuccess when nothing was reported, kExitCheckReported otherwise. A missing or empty
+// KELPO.CFG, which the game reads as the defaults, is no report; verbose says so.
+int checkGameFiles(const GameDirectory& directory, const CharacterSet& set, bool verbose,
+                   CommandOutput& output);
 
 }  // namespace kelpo
