@@ -226,12 +226,18 @@ TEST(FileCheckTest, AMissingOrEmptyFileIsNoFindingAndIsNotCreated) {
   const CommandRun check = runCommandLine(missing.path(), {"--check"});
   EXPECT_EQ(check.status, 0);
   EXPECT_EQ(check.out, "");
+  const CommandRun told = runCommandLine(missing.path(), {"--check", "-v"});
+  EXPECT_EQ(told.status, 0);
+  EXPECT_EQ(told.out, "KELPO.CFG: missing: the game reads the defaults\n");
   EXPECT_TRUE(std::filesystem::is_empty(missing.path()));
 
   TempDirectory empty;
   empty.write("KELPO.CFG", "");
   const auto before = empty.snapshot();
-  EXPECT_EQ(runCommandLine(empty.path(), {"--check"}).status, 0);
+  EXPECT_EQ(runCommandLine(empty.path(), {"--check"}).out, "");
+  const CommandRun emptyTold = runCommandLine(empty.path(), {"--check", "--verbose"});
+  EXPECT_EQ(emptyTold.status, 0);
+  EXPECT_EQ(emptyTold.out, "KELPO.CFG: empty: the game reads the defaults\n");
   EXPECT_EQ(empty.snapshot(), before);
 }
 
