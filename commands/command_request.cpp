@@ -14,6 +14,9 @@ std::string combinationMistake(const CommandRequest& request) {
   if (request.strict && request.changes.empty()) {
     return "option '--strict' needs '--set'";
   }
+  if (request.wait.waits && request.changes.empty()) {
+    return "option '--wait' needs '--set', '--lockout-add' or '--lockout-remove'";
+  }
   if (request.verbose && request.changes.empty() && !request.check) {
     return "option '--verbose' needs '--set', '--lockout-add', '--lockout-remove' or '--check'";
   }

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "storage/file_locks.h"
+
 namespace kelpo {
 
 struct Change {
@@ -27,10 +29,11 @@ struct CommandRequest {
   bool verbose = false;  // after the saves, print what --dry-run would have
   bool strict = false;   // refuse a value the editor's rule would store otherwise
   bool check = false;
+  LockWait wait;  // --wait: how long the changes wait for a lock another run holds
 
   // Any of the options was given, so the run is the commands' and not the menu's.
   bool wanted() const {
-    return show || get || !changes.empty() || dryRun || verbose || strict || check;
+    return show || get || !changes.empty() || dryRun || verbose || strict || check || wait.waits;
   }
 };
 

@@ -326,7 +326,7 @@ int Run::change(const CommandRequest& request) {
   // writes nothing and needs no hold.
   if (!request.dryRun) {
     try {
-      holdGameFiles(directory_, LockWait{});
+      holdGameFiles(directory_, request.wait);
     } catch (const FileHeld& held) {
       tell({}, held.what());
       return kExitLockHeld;

@@ -1,10 +1,33 @@
 #include "entry/option_table.h"
 
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+
+#include "console/value_forms.h"
+
 namespace kelpo {
 namespace {
 
 std::string addChange(OptionsTaken& taken, Change::Kind kind, const char* value) {
   taken.line.commands.changes.push_back({kind, value});
+  return {};
+}
+
+// --wait, or --wait=SECONDS: a whole or decimal number of seconds, at most a year.
+std::string takeWait(OptionsTaken& taken, const char* value) {
+  LockWait& wait = taken.line.commands.wait;
+  wait.waits = true;
+  if (value == nullptr) return {};
+  const std::string_view text(value);
+  constexpr double kLongest = 366.0 * 24 * 60 * 60;
+  char* end = nullptr;
+  const double seconds = std::strtod(value, &end);
+  if (text.empty() || text.find_first_not_of("0123456789.") != std::string_view::npos ||
+      end != value + text.size() || !std::isfinite(seconds) || seconds > kLongest) {
+    return "option '--wait' takes a number of seconds, not " + quotedName(text);
+  }
+  wait.limit = std::chrono::milliseconds(std::llround(seconds * 1000));
   return {};
 }
 
@@ -90,6 +113,12 @@ constexpr OptionRow kRows[] = {
      .take = [](OptionsTaken& taken, const char* value) {
        return addChange(taken, Change::Kind::kLockoutRemove, value);
      }},
+    {.name = "wait",
+     .value = OptionValue::kOptional,
+     .shownValue = "[=SECONDS]",
+     .help = "with changes: wait for a lock another run holds,\n"
+             "at most SECONDS; status 75 if it is still held",
+     .take = takeWait},
     {.name = "dry-run",
      .help = "with changes: print them and write nothing",
      .excludes = "--check",
