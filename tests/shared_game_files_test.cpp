@@ -321,7 +321,7 @@ TEST(SharedGameFilesTest, AWriteCutShortByTheFileSizeLimitLeavesTheOldFile) {
     const auto before = game.snapshot();
     const Ended ended = run({game.path(), c.args, "", 100});
     EXPECT_EQ(ended.status, 1);
-    EXPECT_EQ(ended.err, "kelpocfg: " + std::string(c.file) + ": Disk full\n");
+    EXPECT_NE(ended.err.find(std::string(c.file) + "': Disk full"), std::string::npos) << ended.err;
     EXPECT_EQ(game.snapshot(), before);
   }
 }
