@@ -71,42 +71,72 @@ T ask(Console& console, std::string_view prompt, PromptStyle style,
 Console::Console(ConsoleDevice& device, ScreenGeometry geometry, CursorPosition start)
     : device_(device), screen_(geometry, start) {}
 
+// Until the start is told, the screen starts on its last row, as a shell's cursor most
+// often is; nothing of it is shown before the start is settled.
+Console::Console(ConsoleDevice& device, ScreenGeometry geometry, StartCursor start)
+    : device_(device), screen_(geometry, {geometry.rows, 1}), start_(std::move(start)) {}
+
+Screen& Console::screen() {
+  if (start_) {
+    Screen settled(screen_.geometry(), std::exchange(start_, {})());
+    for (const auto& operation : sinceStart_) {
+      try {
+        operation(settled);
+      } catch (const RuntimeFailure&) {
+        // It failed the first time too, at the same point: the run was told then.
+      }
+    }
+    sinceStart_.clear();
+    screen_ = std::move(settled);
+  }
+  return screen_;
+}
+
 void Console::checkBreak() {
   if (device_.keys().breakRequested()) throw Break();
 }
 
+// After a clear nothing depends on where the cursor started.
 void Console::clearScreen() {
   checkBreak();
+  start_ = {};
+  sinceStart_.clear();
   screen_.clearScreen();
 }
 
 void Console::setColour(int foreground, int background) {
   checkBreak();
+  remember([=](Screen& screen) { screen.setColour(foreground, background); });
   screen_.setColour(foreground, background);
 }
 
 void Console::locate(int row, int column) {
   checkBreak();
+  remember([=](Screen& screen) { screen.locate(row, column); });
   screen_.locate(row, column);
 }
 
 void Console::printText(std::string_view text) {
   checkBreak();
+  if (start_) remember([text = std::string(text)](Screen& screen) { screen.printText(text); });
   screen_.printText(text);
 }
 
 void Console::printLine(std::string_view text) {
   checkBreak();
+  if (start_) remember([text = std::string(text)](Screen& screen) { screen.printLine(text); });
   screen_.printLine(text);
 }
 
 void Console::printNumber(std::int32_t number) {
   checkBreak();
+  remember([=](Screen& screen) { screen.printNumber(number); });
   screen_.printNumber(number);
 }
 
 void Console::newLine() {
   checkBreak();
+  remember([](Screen& screen) { screen.newLine(); });
   screen_.newLine();
 }
 

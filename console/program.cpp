@@ -67,23 +67,24 @@ int endWithBreak(Screen& screen, ConsoleDevice& device, const AsideReport& aside
 }
 
 // The body and the way out it took, as an exit status.
+// The screen is asked for only once the body is over: before its first clear the
+// console may not yet know where the cursor started.
 int runBody(Console& console, const std::function<void()>& body, const AsideReport& aside) {
-  Screen& screen = console.screen();
   ConsoleDevice& device = console.device();
   try {
     try {
       body();
       // Output held back until now can fail like any other and is reported as such.
-      device.showLast(screen);
+      device.showLast(console.screen());
       return kExitSuccess;
     } catch (const std::bad_alloc&) {
       // The room for the report, the last frame and the aside is the memory the
       // program's new-handler gave back as the allocation failed (keepMemoryReserve).
-      return endWithFailure(screen, device, RuntimeFailure(kOutOfMemory), aside);
+      return endWithFailure(console.screen(), device, RuntimeFailure(kOutOfMemory), aside);
     } catch (const RuntimeFailure& failure) {
-      return endWithFailure(screen, device, failure, aside);
+      return endWithFailure(console.screen(), device, failure, aside);
     } catch (const Break&) {
-      return endWithBreak(screen, device, aside);
+      return endWithBreak(console.screen(), device, aside);
     }
   } catch (const EndedBySignal& ended) {
     // Nobody is left to read a report or press a key.

@@ -15,8 +15,6 @@
 namespace kelpo {
 namespace {
 
-constexpr Milliseconds kCursorReportTimeout{300};
-
 DescriptorModes modesOf(int fd) {
   DescriptorModes answer;
   termios modes{};
@@ -49,8 +47,9 @@ ChosenDevice chooseDevice(const StandardModes& standard, const StartEnvironment&
     // Even from a keyboard the answers are read as lines: the terminal stays cooked, so
     // the sysop sees what is typed (the screens go elsewhere) and Ctrl-C is a SIGINT.
     return {std::make_unique<RedirectedDevice>(STDIN_FILENO, STDOUT_FILENO, environment.characters),
-            kUsualGeometry,
-            {1, 1}};
+            kUsualGeometry, [] {
+              return CursorPosition{1, 1};
+            }};
   }
   // The screen is written to standard output (the keys' descriptor may be the terminal
   // opened for reading only, as `kelpocfg </dev/tty` gives).
@@ -76,10 +75,9 @@ ChosenDevice chooseDevice(const StandardModes& standard, const StartEnvironment&
   options.sessionModes = inputIsTerminal ? &*standard.input.modes : &*standard.output.modes;
   auto terminal = std::make_unique<TtyDevice>(std::move(*caps), options);
   const ScreenGeometry geometry = terminal->geometry();
-  const auto cursor = terminal->askCursorPosition(kCursorReportTimeout);
-  // No report: the shell's cursor is most likely at the bottom.
-  const CursorPosition start = cursor.value_or(CursorPosition{geometry.rows, 1});
-  return {std::move(terminal), geometry, start};
+  terminal->askAboutTerminal(environment.answerWait);
+  TtyDevice& asked = *terminal;
+  return {std::move(terminal), geometry, [&asked] { return asked.startCursor(); }};
 }
 
 }  // namespace kelpo

@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "console/console.h"
 #include "console/screen.h"
 #include "console/console_device.h"
 #include "terminal/start_environment.h"
@@ -26,11 +27,12 @@ class TerminalRefused : public std::runtime_error {
 };
 
 // The screen's text mode and where its cursor starts: the terminal's cursor, which the
-// screen takes to its nearest cell.
+// screen takes to its nearest cell. The terminal is asked where its cursor is without
+// waiting for the answer: start waits for it, within the answer wait, when called.
 struct ChosenDevice {
   std::unique_ptr<ConsoleDevice> device;
   ScreenGeometry geometry = kUsualGeometry;
-  CursorPosition start;
+  StartCursor start = [] { return CursorPosition{}; };
 };
 
 // What standard input and output are, asked once at the start: a terminal's modes, or

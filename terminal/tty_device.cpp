@@ -45,7 +45,8 @@ TtyDevice::TtyDevice(TerminalCapabilities capabilities, TtyDeviceOptions options
   if (options.keysFromTerminal) {
     auto keyboard = std::make_unique<TtyKeyboard>(
         session_, options.inFd, KeyDecoder(caps_.keys, options.characters, options.escapeTimeout),
-        KeyboardHooks{[this] { suspend(); }, [this] { togglePrinter(); }});
+        KeyboardHooks{[this] { suspend(); }, [this] { togglePrinter(); },
+                      [this] { showAnswers(); }});
     keyboard_ = keyboard.get();
     keys_ = std::move(keyboard);
   } else {
@@ -68,6 +69,7 @@ void TtyDevice::sendEnter() {
 TtyDevice::~TtyDevice() {
   if (wayOutSent_) return;
   try {
+    awaitAnswers();
     session_.write(renderer_.leave(frame_));
   } catch (const EndedBySignal&) {
     // Nobody to show it to.
@@ -76,30 +78,61 @@ TtyDevice::~TtyDevice() {
   }
 }
 
-std::optional<CursorPosition> TtyDevice::askCursorPosition(Milliseconds timeout) {
-  if (keyboard_ == nullptr) return std::nullopt;  // its answer would be left for the shell
+void TtyDevice::askAboutTerminal(Milliseconds limit) {
+  if (keyboard_ == nullptr) return;  // its answers would be left for the shell
   const std::string before = std::exchange(entered_, true) ? "" : renderer_.enter();
-  const CursorAnswers answers = keyboard_->askAboutCursor(
-      before, {caps_.askCursorPosition, caps_.asksCursorStyle, caps_.asksCursorColour}, timeout);
+  keyboard_->ask(before, {caps_.askCursorPosition, caps_.asksCursorStyle, caps_.asksCursorColour},
+                 limit);
+}
+
+CursorPosition TtyDevice::startCursor() {
+  const std::optional<CursorPosition> told = keyboard_ != nullptr ? keyboard_->awaitCursorPosition()
+                                                                  : std::nullopt;
+  // No report: the shell's cursor is most likely at the bottom.
+  return told.value_or(CursorPosition{geometry_.rows, 1});
+}
+
+std::string TtyDevice::takeAnswers() {
+  if (keyboard_ == nullptr || keyboard_->answersTaken() == answersTaken_) return {};
+  answersTaken_ = keyboard_->answersTaken();
+  const CursorAnswers& answers = keyboard_->answers();
+  const std::string colourBefore = caps_.cursorColourOn;
   if (answers.cursorStyle) caps_.keepUsersCursorStyle(*answers.cursorStyle);
   if (answers.cursorColour) caps_.keepUsersCursorColour(*answers.cursorColour);
   session_.setLeaveBytes(renderer_.leaveBlind());
   session_.setEnterBytes(renderer_.enter());
   // The colour could only be set once the terminal told the one to put back.
-  if (!caps_.cursorColourOn.empty()) session_.write(caps_.cursorColourOn);
-  return answers.cursor;
+  return caps_.cursorColourOn != colourBefore ? caps_.cursorColourOn : std::string();
+}
+
+// The cursor colour, and the cursor's shape where the style answer made shapes known:
+// the prompt waiting for a key shows them without one.
+void TtyDevice::showAnswers() {
+  if (wayOutSent_ || !frameShown_) return;
+  std::string out = takeAnswers();
+  out += renderer_.render(frame_, cursor_);
+  if (!out.empty()) session_.write(out);
+}
+
+void TtyDevice::awaitAnswers() {
+  if (keyboard_ == nullptr) return;
+  keyboard_->awaitAnswers();
+  // Set only to be put back at once: the way out leaves it as the terminal told it.
+  std::ignore = takeAnswers();
 }
 
 void TtyDevice::show(Screen& screen, CursorStyle cursor) {
   const int bells = takeFrame(screen);
   cursor_ = cursor;
-  std::string out = renderer_.render(frame_, cursor_, screen.takeRowMoves());
+  std::string out = takeAnswers();
+  out += renderer_.render(frame_, cursor_, screen.takeRowMoves());
   out += renderer_.bells(bells);
   if (!out.empty()) session_.write(out);
 }
 
 void TtyDevice::showLast(Screen& screen) {
   const int bells = takeFrame(screen);
+  awaitAnswers();
   std::string out = renderer_.renderLast(frame_, screen.takeRowMoves());
   out += renderer_.bells(bells);
   out += renderer_.leave(frame_);
@@ -143,6 +176,7 @@ void TtyDevice::suspend() {
     session_.write(renderer_.bells(1));
     return;
   }
+  awaitAnswers();
   session_.write(renderer_.leave(frame_));
   session_.suspend();
   // Continued; the resume handler has put raw mode back and asked for a repaint.

@@ -94,19 +94,15 @@ void TtyKeyboard::take(const CursorPositionReply& reply) {
 }
 
 // Terminals answer in order: what has not come before this answer is not coming.
-void TtyKeyboard::take(const DeviceAttributesReply&) {
-  attributesSeen_ = true;
-  styleOwed_ = false;
-  colourOwed_ = false;
-}
+void TtyKeyboard::take(const DeviceAttributesReply&) { attributesOwed_ = false; }
 
 void TtyKeyboard::take(const CursorStyleReply& reply) {
-  styleOwed_ = false;
+  ++answersTaken_;
   answers_.cursorStyle = reply.style;
 }
 
 void TtyKeyboard::take(const CursorColourReply& reply) {
-  colourOwed_ = false;
+  ++answersTaken_;
   answers_.cursorColour = reply.colour;
 }
 
@@ -127,6 +123,11 @@ KeyEvent TtyKeyboard::readKey() {
     int timeout = -1;
     if (const auto deadline = decoder_.deadline()) {
       timeout = static_cast<int>(std::max<Milliseconds::rep>(0, (*deadline - steadyNow()).count()));
+    }
+    // Before the wait: answers taken in since the last key are shown now, not with it.
+    if (answersTold_ != answersTaken_) {
+      answersTold_ = answersTaken_;
+      if (hooks_.answered) hooks_.answered();
     }
     pump(timeout);
   }
@@ -171,11 +172,10 @@ void TtyKeyboard::waitWhileHeld() {
   }
 }
 
-CursorAnswers TtyKeyboard::askAboutCursor(std::string_view before, const CursorQuestions& asked,
-                                          Milliseconds timeout) {
+void TtyKeyboard::ask(std::string_view before, const CursorQuestions& asked, Milliseconds limit) {
   if (asked.position.empty()) {
     if (!before.empty()) session_.write(before);
-    return answers_;
+    return;
   }
   std::string questions(before);
   questions += asked.position;
@@ -186,16 +186,30 @@ CursorAnswers TtyKeyboard::askAboutCursor(std::string_view before, const CursorQ
   questions += kDeviceAttributesQuestion;
   decoder_.asked(
       {.cursorPosition = true, .cursorStyle = asked.style, .cursorColour = asked.colour});
-  styleOwed_ = asked.style;
-  colourOwed_ = asked.colour;
+  attributesOwed_ = true;
+  answersLimit_ = steadyNow() + limit;
   session_.write(questions);
-  const Milliseconds until = steadyNow() + timeout;
-  for (Milliseconds now = steadyNow(); now < until; now = steadyNow()) {
-    pump(static_cast<int>((until - now).count()));
-    if (std::exchange(attributesSeen_, false)) break;
-    if (answers_.cursor && !styleOwed_ && !colourOwed_) break;
+}
+
+std::optional<CursorPosition> TtyKeyboard::awaitCursorPosition() {
+  awaitUntil([this] { return answers_.cursor.has_value(); });
+  return answers_.cursor;
+}
+
+void TtyKeyboard::awaitAnswers() {
+  awaitUntil([] { return false; });
+}
+
+void TtyKeyboard::awaitUntil(const std::function<bool()>& done) {
+  if (std::exchange(awaiting_, true)) return;
+  struct Done {
+    bool& awaiting;
+    ~Done() { awaiting = false; }
+  } over{awaiting_};
+  for (Milliseconds now = steadyNow(); attributesOwed_ && !done() && now < answersLimit_;
+       now = steadyNow()) {
+    pump(static_cast<int>((answersLimit_ - now).count()));
   }
-  return answers_;
 }
 
 }  // namespace kelpo

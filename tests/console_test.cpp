@@ -177,5 +177,46 @@ TEST_F(ConsoleTest, ABreakWhileTypingEndsTheInputAfterTheText) {
   EXPECT_EQ(screen.cursor(), (CursorPosition{3, 5}));
 }
 
+// Where the terminal's cursor started is asked for only when output before the first
+// clear is wanted: then everything done so far is done again from there, failures too.
+TEST(ConsoleStartTest, TheStartIsAskedForOnlyWhenOutputBeforeTheFirstClearIsWanted) {
+  int asked = 0;
+  const StartCursor start = [&asked] {
+    ++asked;
+    return CursorPosition{24, 70};
+  };
+  ScriptedTerminal terminal;
+  Console cleared(terminal, kUsualGeometry, start);
+  cleared.setColour(14, 1);
+  cleared.printLine("");
+  cleared.clearScreen();
+  cleared.printText("menu");
+  EXPECT_EQ(cleared.screen().rowText(1).substr(0, 4), "menu");
+  EXPECT_EQ(cleared.screen().attribute(), attributeOf(14, 1));
+  EXPECT_EQ(asked, 0);
+
+  const auto before = [](Console& console) {
+    console.setColour(14, 1);
+    console.printLine("");
+    EXPECT_THROW(console.setColour(40, 0), RuntimeFailure);
+    console.printText("a report too long for the rest of the row");
+  };
+  Console deferred(terminal, kUsualGeometry, start);
+  before(deferred);
+  Console known(terminal, kUsualGeometry, CursorPosition{24, 70});
+  before(known);
+  Screen& shown = deferred.screen();
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(shown.cursor(), known.screen().cursor());
+  EXPECT_EQ(shown.takeRowMoves().scrolls, known.screen().takeRowMoves().scrolls);
+  EXPECT_EQ(shown.takeTranscript(), known.screen().takeTranscript());
+  for (int row = 1; row <= kUsualGeometry.rows; ++row) {
+    for (int column = 1; column <= kUsualGeometry.columns; ++column)
+      ASSERT_EQ(shown.cell(row, column), known.screen().cell(row, column)) << row << "," << column;
+  }
+  EXPECT_EQ(&deferred.screen(), &shown);
+  EXPECT_EQ(asked, 1);
+}
+
 }  // namespace
 }  // namespace kelpo

@@ -900,5 +900,49 @@ TEST(PseudoTerminalTest, TheConfiguratorsMenuAsTheScriptedRunSawIt) {
   std::filesystem::remove_all(base);
 }
 
+// A terminal that answers nothing until the whole menu is on it, with the program told
+// to wait for answers far longer than this test waits for the menu: the menu must come
+// without them. The answers that come later still count: the cursor colour for the run,
+// and the user's shape and colour put back at the end.
+TEST(PseudoTerminalTest, TheMenuDoesNotWaitForTheTerminalsAnswers) {
+  const auto base =
+      std::filesystem::temp_directory_path() / ("kelpo-pty-late-" + std::to_string(getpid()));
+  std::filesystem::create_directories(base);
+  PtyOptions options;
+  options.argv = {KELPOCFG};
+  options.directory = base.string();
+  options.environment.push_back("KELPOCFG_ANSWER_WAIT=59000");
+  options.answersHeldUntil = "Which Option would you like to edit";
+  PtySession run(options);
+  run.screen().write("\x1b[6 q");  // the user's bar, told when asked
+  ASSERT_TRUE(run.waitForText(17, "Which Option would you like to edit [0-8]? "));
+  run.settle();
+  EXPECT_EQ(run.screen().cursorColour(), "rgb:aa/aa/aa");
+  ASSERT_TRUE(run.quitFromTheMenu());
+  EXPECT_EQ(run.waitForExit(), 0);
+  EXPECT_EQ(run.screen().cursorShape(), VTERM_PROP_CURSORSHAPE_BAR_LEFT);
+  EXPECT_EQ(run.screen().cursorColour(), testing_support::VtermModel::kOwnCursorColour);
+  std::filesystem::remove_all(base);
+}
+
+// Output before the first clear, here the report of a game file that cannot be read,
+// starts where the terminal's cursor was: below the shell's lines.
+TEST(PseudoTerminalTest, OutputBeforeTheFirstClearStartsAtTheTerminalsCursor) {
+  const auto base =
+      std::filesystem::temp_directory_path() / ("kelpo-pty-start-" + std::to_string(getpid()));
+  std::filesystem::create_directories(base / "KELPO.CFG");
+  PtyOptions options;
+  options.argv = {KELPOCFG};
+  options.directory = base.string();
+  PtySession run(options);
+  run.screen().write("line 1\r\nline 2\r\n");
+  ASSERT_TRUE(run.waitForText(4, "Path/File access error"));
+  EXPECT_EQ(run.screen().rowText(0).substr(0, 6), "line 1");
+  EXPECT_EQ(run.screen().rowText(1).substr(0, 6), "line 2");
+  EXPECT_TRUE(run.pressKeysUntilExit());
+  EXPECT_EQ(run.waitForExit(), 1);
+  std::filesystem::remove_all(base);
+}
+
 }  // namespace
 }  // namespace kelpo

@@ -37,9 +37,12 @@ class TtyDevice final : public ConsoleDevice {
   TtyDevice(TerminalCapabilities capabilities, TtyDeviceOptions options);
   ~TtyDevice() override;
 
-  // Where the terminal's cursor is (1-based), asked with the position report. Its cursor
-  // style is asked along with it, to be put back at the end.
-  std::optional<CursorPosition> askCursorPosition(Milliseconds timeout);
+  // Asks where the terminal's cursor is, and its cursor style and colour, to be put back
+  // at the end; waits for none of the answers. No wait for them lasts beyond `limit`.
+  void askAboutTerminal(Milliseconds limit);
+  // Where the terminal's cursor is (1-based), waited for; the row below the screen's
+  // scrolling area where the terminal does not tell it.
+  CursorPosition startCursor();
   // The text mode the terminal held at the start (textModeFor its size then): the
   // screens shown here have it, whatever size the terminal takes later.
   ScreenGeometry geometry() const { return geometry_; }
@@ -59,6 +62,13 @@ class TtyDevice final : public ConsoleDevice {
   void togglePrinter();
   void measure();
   void sendEnter();
+  // The style and colour answers come in since the last look made the way out's; gives
+  // the cursor colour to send with the next write, once it can be put back.
+  std::string takeAnswers();
+  // At a way out: the answers still owed waited for, and taken.
+  void awaitAnswers();
+  // Answers that came after the frame on the terminal take effect at once.
+  void showAnswers();
 
   TerminalCapabilities caps_;
   TtyDeviceOptions options_;
@@ -73,6 +83,7 @@ class TtyDevice final : public ConsoleDevice {
   bool entered_ = false;     // the enter bytes sent
   bool frameShown_ = false;  // a frame has been shown: a repaint has something to paint
   bool wayOutSent_ = false;  // the way out sent with the last frame
+  int answersTaken_ = 0;     // of the keyboard's answers, those takeAnswers() has seen
 };
 
 }  // namespace kelpo

@@ -1,7 +1,8 @@
 // The keyboard of a real terminal in raw mode: bytes read with poll(), decoded into keys
 // with the Esc timeout, kept as type-ahead. Ctrl-S / Ctrl-Q hold and release output,
 // Ctrl-Z suspends, Ctrl-P toggles the printer copy; those never reach the line editor.
-// Answers to the cursor position question are taken out of the type-ahead.
+// The terminal's answers to the questions asked at the start are taken out of the
+// type-ahead whenever they come; only what needs one waits for it.
 #pragma once
 
 #include <deque>
@@ -15,7 +16,7 @@
 
 namespace kelpo {
 
-// What the terminal said about itself at the start.
+// What the terminal has said about itself so far.
 struct CursorAnswers {
   std::optional<CursorPosition> cursor;
   std::optional<int> cursorStyle;           // a DECSCUSR number
@@ -33,6 +34,8 @@ struct CursorQuestions {
 struct KeyboardHooks {
   std::function<void()> suspend;        // Ctrl-Z
   std::function<void()> togglePrinter;  // Ctrl-P
+  // A style or colour answer came while a key was awaited.
+  std::function<void()> answered;
 };
 
 class TtyKeyboard final : public KeySource {
@@ -47,11 +50,21 @@ class TtyKeyboard final : public KeySource {
   // Output is held (Ctrl-S) until resumed; returns at once when it is not.
   void waitWhileHeld();
 
-  // Asks the questions after the bytes before them, all in one write; then waits up to
-  // the timeout for the answers; keys typed meanwhile stay in the type-ahead. What the
-  // terminal did not answer stays empty.
-  CursorAnswers askAboutCursor(std::string_view before, const CursorQuestions& questions,
-                               Milliseconds timeout);
+  // Sends the questions after the bytes before them, all in one write, and goes on at
+  // once: the answers are taken as they come, keys typed meanwhile stay in the
+  // type-ahead. No wait for them lasts beyond `limit` from now.
+  void ask(std::string_view before, const CursorQuestions& questions, Milliseconds limit);
+  // What has been answered so far; what the terminal did not answer stays empty.
+  const CursorAnswers& answers() const { return answers_; }
+  // Counts the style and colour answers taken: what was made of answers() is up to date
+  // while the count stays.
+  int answersTaken() const { return answersTaken_; }
+  // Waits, within the limit, for the cursor position (until it comes or the terminal
+  // has answered all it will).
+  std::optional<CursorPosition> awaitCursorPosition();
+  // Waits, within the limit, until the terminal has answered all it will, so that no
+  // answer is left for whoever reads the terminal next.
+  void awaitAnswers();
 
  private:
   // Waits up to timeoutMs (-1: until something comes) for bytes or a signal, then moves
@@ -80,10 +93,15 @@ class TtyKeyboard final : public KeySource {
   // long the type-ahead (a paste of any size) grows.
   std::size_t breaksAhead_ = 0;
   bool held_ = false;
+  // Pumps until done() or the limit; not again from a hook called while it pumps.
+  void awaitUntil(const std::function<bool()>& done);
+
   CursorAnswers answers_;
-  bool styleOwed_ = false;
-  bool colourOwed_ = false;
-  bool attributesSeen_ = false;
+  int answersTaken_ = 0;
+  int answersTold_ = 0;          // of answersTaken_, those hooks_.answered has been told of
+  bool attributesOwed_ = false;  // the last answer: once in, every other one is in or not coming
+  Milliseconds answersLimit_{0};
+  bool awaiting_ = false;
 };
 
 Milliseconds steadyNow();

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 #include "console/cp437.h"
 
@@ -54,7 +55,8 @@ using Clock = std::chrono::steady_clock;
 PtySession::PtySession(const PtyOptions& options)
     : vt_(options.rows, options.columns),
       answersStatusStrings_(options.answersStatusStrings),
-      latin1_(options.latin1) {
+      latin1_(options.latin1),
+      answersHeldUntil_(options.answersHeldUntil) {
   vt_.tellCursorColour(options.tellsCursorColour);
   winsize size{};
   size.ws_row = static_cast<unsigned short>(options.rows);
@@ -135,6 +137,12 @@ void PtySession::readOnce(int timeoutMs) {
       const auto end = replies.find("\x1b\\", start);
       replies.erase(start, end == std::string::npos ? std::string::npos : end + 2 - start);
     }
+  }
+  if (!answersHeldUntil_.empty()) {
+    heldAnswers_ += replies;
+    if (output_.find(answersHeldUntil_) == std::string::npos) return;
+    answersHeldUntil_.clear();
+    replies = std::exchange(heldAnswers_, {});
   }
   if (!replies.empty()) send(replies);
 }

@@ -27,7 +27,10 @@ struct PtyOptions {
   std::string outputFile;            // standard output there instead of the terminal
   bool answersStatusStrings = true;  // false: libvterm's DECRQSS answers are held back
   bool tellsCursorColour = true;     // false: OSC 12 ; ? goes unanswered (urxvt, mlterm)
-  std::vector<int> ignoredSignals;   // ignored from the start, as nohup leaves SIGHUP
+  // The terminal's answers held back until the program's output holds this text (a slow
+  // link, or a terminal busy elsewhere); empty: answered at once.
+  std::string answersHeldUntil;
+  std::vector<int> ignoredSignals;  // ignored from the start, as nohup leaves SIGHUP
   // The terminal opened again for reading only on these descriptors (`</dev/tty`).
   std::vector<int> readOnlyTerminal;
   // The terminal speaks ISO-8859-1, as xterm does in such a locale: each byte the
@@ -86,6 +89,8 @@ class PtySession {
   int status_ = -1;
   bool answersStatusStrings_;
   bool latin1_;
+  std::string answersHeldUntil_;
+  std::string heldAnswers_;
 };
 
 // Whether the DEC private mode is set after the output, from its state before: set (h),
