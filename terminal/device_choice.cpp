@@ -46,7 +46,8 @@ ChosenDevice chooseDevice(const StandardModes& standard, const StartEnvironment&
   if (!isTerminal(standard.output)) {
     // Even from a keyboard the answers are read as lines: the terminal stays cooked, so
     // the sysop sees what is typed (the screens go elsewhere) and Ctrl-C is a SIGINT.
-    return {std::make_unique<RedirectedDevice>(STDIN_FILENO, STDOUT_FILENO, environment.characters),
+    return {std::make_unique<RedirectedDevice>(STDIN_FILENO, STDOUT_FILENO, environment.characters,
+                                               environment.typed),
             kUsualGeometry, [] {
               return CursorPosition{1, 1};
             }};
@@ -71,6 +72,7 @@ ChosenDevice chooseDevice(const StandardModes& standard, const StartEnvironment&
   TtyDeviceOptions options;
   options.keysFromTerminal = inputIsTerminal;
   options.characters = environment.characters;
+  options.typed = environment.typed;
   options.escapeTimeout = environment.escapeTimeout;
   options.sessionModes = inputIsTerminal ? &*standard.input.modes : &*standard.output.modes;
   auto terminal = std::make_unique<TtyDevice>(std::move(*caps), options);

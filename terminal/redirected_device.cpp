@@ -11,9 +11,10 @@ int failureOfWrite(int error) { return diskIsFull(error) ? kDiskFull : kDeviceFa
 
 }  // namespace
 
-RedirectedDevice::RedirectedDevice(int inFd, int outFd, CharacterSet characters)
+RedirectedDevice::RedirectedDevice(int inFd, int outFd, CharacterSet characters,
+                                   CharacterSet typed)
     : session_(-1, outFd, false),
-      keys_(session_, inFd, characters),
+      keys_(session_, inFd, std::move(typed)),
       characters_(std::move(characters)) {}
 
 void RedirectedDevice::show(Screen& screen, CursorStyle) {

@@ -32,6 +32,8 @@ StartEnvironment readStartEnvironment() {
   StartEnvironment environment;
   // The C and POSIX locales speak ASCII only: the screen shows its ASCII pictures.
   environment.characters = CharacterSet::ofLocale(PlainLocale::kAsciiPictures);
+  environment.typed =
+      environment.characters.isAsciiPictures() ? CharacterSet::utf8() : environment.characters;
   environment.noColour = noColourWanted(std::getenv("NO_COLOR"));
   environment.escapeTimeout = escapeTimeoutOf(std::getenv("ESCDELAY"));
   environment.answerWait = answerWaitOf(std::getenv("KELPOCFG_ANSWER_WAIT"));

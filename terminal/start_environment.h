@@ -18,7 +18,11 @@ inline constexpr Milliseconds kDefaultEscapeTimeout{50};
 inline constexpr Milliseconds kDefaultAnswerWait{300};
 
 struct StartEnvironment {
-  CharacterSet characters = CharacterSet::utf8();
+  CharacterSet characters = CharacterSet::utf8();  // what the screen is shown in
+  // What typed and piped text is read in: the same set, but where the C and POSIX
+  // locales give the screen its ASCII pictures they mean UTF-8, as for the commands, so
+  // that a name typed or piped in is stored as --set would store it.
+  CharacterSet typed = CharacterSet::utf8();
   bool noColour = false;
   Milliseconds escapeTimeout = kDefaultEscapeTimeout;
   Milliseconds answerWait = kDefaultAnswerWait;

@@ -44,7 +44,7 @@ TtyDevice::TtyDevice(TerminalCapabilities capabilities, TtyDeviceOptions options
       frame_(geometry_) {
   if (options.keysFromTerminal) {
     auto keyboard = std::make_unique<TtyKeyboard>(
-        session_, options.inFd, KeyDecoder(caps_.keys, options.characters, options.escapeTimeout),
+        session_, options.inFd, KeyDecoder(caps_.keys, options.typed, options.escapeTimeout),
         KeyboardHooks{[this] { suspend(); }, [this] { togglePrinter(); },
                       [this] { showAnswers(); }});
     keyboard_ = keyboard.get();
@@ -52,7 +52,7 @@ TtyDevice::TtyDevice(TerminalCapabilities capabilities, TtyDeviceOptions options
   } else {
     // Pastes and Alt matter only to whoever reads the terminal's keys: not this run.
     caps_.pasteOn = caps_.pasteOff = caps_.metaOn = caps_.metaOff = "";
-    keys_ = std::make_unique<StreamKeys>(session_, options.inFd, options.characters);
+    keys_ = std::make_unique<StreamKeys>(session_, options.inFd, options.typed);
   }
   session_.setRepaint([this] { repaint(); });
   session_.setLeaveBytes(renderer_.leaveBlind());

@@ -36,6 +36,7 @@ struct Streams {
   bool outputReadOnly = false;
   bool errorClosed = false;
   rlim_t addressSpace = 0;  // bytes; 0: no limit
+  const char* lcAll = nullptr;  // LC_ALL, when set
 
   Streams& with(std::vector<std::string> words) {
     args = std::move(words);
@@ -98,6 +99,7 @@ Ended runIn(const fs::path& game, const Streams& streams) {
     for (const std::string& arg : streams.args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
     setenv("LANG", "C.UTF-8", 1);
+    if (streams.lcAll != nullptr) setenv("LC_ALL", streams.lcAll, 1);
     execv(KELPOCFG, argv.data());
     _exit(127);
   }
@@ -246,6 +248,26 @@ TEST(BuiltProgramTest, ACommandWithSomethingToPrintFailsOnAClosedOutput) {
     EXPECT_EQ(ended.err, c.err);
   }
   EXPECT_EQ(game.read("KELPO.CFG").substr(0, 22), "Tamsel\r\nQuorvane\r\n6\r\n3");
+}
+
+// Under the C and POSIX locales what is piped into the menu is read as UTF-8, as the
+// commands read their values, while the screens keep their ASCII pictures.
+TEST(BuiltProgramTest, ThePlainLocalesReadTypedTextAsUtf8LikeTheCommands) {
+  for (const char* locale : {"C", "POSIX"}) {
+    SCOPED_TRACE(locale);
+    const TempDirectory piped;
+    Streams menu = Streams().typing("1\nJ\xc3\xbcrgen\n0\nY\nN\n");
+    menu.lcAll = locale;
+    const Ended typed = runIn(piped.path(), menu);
+    EXPECT_EQ(typed.status, 0) << typed.err;
+    EXPECT_EQ(piped.read("KELPO.CFG").substr(0, 8), "J\x81rgen\r\n");
+    EXPECT_NE(typed.out.find("Jurgen"), std::string::npos);
+    const TempDirectory given;
+    Streams set = Streams().with({"--set", "sysop-name=J\xc3\xbcrgen"});
+    set.lcAll = locale;
+    EXPECT_EQ(runIn(given.path(), set).status, 0);
+    EXPECT_EQ(given.read("KELPO.CFG"), piped.read("KELPO.CFG"));
+  }
 }
 
 // A message names a game file by the path the run reached it through, -C as given; a

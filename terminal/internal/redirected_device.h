@@ -15,7 +15,8 @@ namespace kelpo {
 
 class RedirectedDevice final : public ConsoleDevice {
  public:
-  RedirectedDevice(int inFd, int outFd, CharacterSet characters);
+  // The screens' text goes out in `characters`, the answers come in in `typed`.
+  RedirectedDevice(int inFd, int outFd, CharacterSet characters, CharacterSet typed);
 
   void show(Screen& screen, CursorStyle cursor) override;
   KeySource& keys() override { return keys_; }
