@@ -21,6 +21,7 @@
 #include "entry/descriptor_headroom.h"
 #include "entry/memory_reserve.h"
 #include "entry/standard_streams.h"
+#include "entry/state_input.h"
 #include "screens/configurator.h"
 #include "storage/game_directory.h"
 #include "storage/run_hold.h"
@@ -79,6 +80,15 @@ int runCommandsHere(const kelpo::CommandRequest& request, kelpo::GameDirectory& 
   if (error == 0) return status;
   kelpo::tellOnStandardError(kStandardOutput, std::strerror(error));
   return kelpo::kExitFailure;
+}
+
+// --set-from's input, read before -C moves: a mistake in it is told before any game file.
+bool readSetFromInput(CommandLine& line) {
+  if (!line.commands.setFrom) return true;
+  const std::string failure = kelpo::readStateInput(*line.commands.setFrom);
+  if (failure.empty()) return true;
+  kelpo::tellOnStandardError({}, failure);
+  return false;
 }
 
 // Each -C in turn, each from the one before; the chain as joined, as messages name the
@@ -154,8 +164,9 @@ int main(int argc, char* argv[]) {
   // The current directory, whichever the -C options make it.
   std::optional<kelpo::GameDirectory> game;
   try {
-    const CommandLine line = kelpo::parseCommandLine(argc, argv);
+    CommandLine line = kelpo::parseCommandLine(argc, argv);
     if (const auto status = answered(line, closed->output)) return *status;
+    if (!readSetFromInput(line)) return kelpo::kExitUsage;
     const std::optional<std::string> entered = enteredDirectories(line);
     if (!entered) return kelpo::kExitFailure;
 

@@ -8,6 +8,7 @@
 #include "commands/internal/refusal_texts.h"
 #include "commands/setting_names.h"
 #include "commands/internal/shown_values.h"
+#include "commands/state_lines.h"
 #include "console/value_forms.h"
 #include "console/failure.h"
 #include "rules/lockout_rules.h"
@@ -22,6 +23,10 @@
 
 namespace kelpo {
 namespace {
+
+bool changesSettings(Change::Kind kind) {
+  return kind == Change::Kind::kSet || kind == Change::Kind::kRestore;
+}
 
 // --show and --get=lockout-list print the lock-out list.
 bool readsList(const CommandRequest& request) {
@@ -62,11 +67,13 @@ class Run {
     GivenValue given;
     std::string argument;  // as given, for a refusal that only the files can show
     std::vector<std::string> names = {};  // the whole list's, for kLockoutList
+    std::string origin = {};              // the --set-from line it came from
   };
   std::optional<ReadChange> readSet(const std::string& argument, bool strict);
   std::optional<std::string> readLevel(std::string_view text, std::string_view subject);
   std::optional<ReadChange> readLockout(const Change& change);
   std::optional<ReadChange> readLockoutList(const Change& change);
+  std::optional<ReadChange> readRestore(const Change& change);
   std::optional<ReadChange> readChange(const Change& change, bool strict);
   bool apply(const ReadChange& change, Settings& settings, LockoutList& list);
   void print(const FilePlan& plan);
@@ -81,6 +88,7 @@ class Run {
   const CharacterSet& set_;
   CommandOutput& output_;
   std::vector<Notice> notices_;
+  std::string origin_;  // the --set-from line the messages are about, if any
 };
 
 // More than any save writes, so that a file of the first this many bytes and no more is
@@ -98,6 +106,10 @@ int Run::perform(const CommandRequest& request) {
 
 void Run::tell(std::string_view subject, std::string_view text) {
   output_.err += "kelpocfg: ";
+  if (!origin_.empty()) {
+    output_.err += origin_;
+    output_.err += ": ";
+  }
   if (!subject.empty()) {
     output_.err += subject;
     output_.err += ": ";
@@ -261,8 +273,39 @@ std::optional<Run::ReadChange> Run::readLockoutList(const Change& change) {
   return read;
 }
 
+// A line of --set-from: the value exactly as --show writes it, without the editor's
+// fallback or rounding, within its field's range.
+std::optional<Run::ReadChange> Run::readRestore(const Change& change) {
+  const auto equals = change.argument.find('=');
+  if (equals == std::string::npos) {
+    tell({}, quoted(change.argument) + " is not NAME=VALUE");
+    return std::nullopt;
+  }
+  const std::string_view name = std::string_view(change.argument).substr(0, equals);
+  const std::string_view text = std::string_view(change.argument).substr(equals + 1);
+  const auto setting = settingNamed(name);
+  if (!setting) {
+    tell(quoted(name), unknownSetting(true));
+    return std::nullopt;
+  }
+  ReadChange read{change.kind, *setting, readGivenValue(text, set_), change.argument};
+  if (read.given.fault != GivenValue::Fault::kNone) {
+    tell(name, quoted(text) + " " + whyNotRead(read.given.fault, set_));
+    return std::nullopt;
+  }
+  Settings stored;
+  if (const auto refusal =
+          takeRestoredValue(stored, *setting, read.given.bytes, read.given.exact)) {
+    tell(name, quoted(text) + " " + whyRefused(*refusal, read.given.bytes));
+    return std::nullopt;
+  }
+  return read;
+}
+
 std::optional<Run::ReadChange> Run::readChange(const Change& change, bool strict) {
   switch (change.kind) {
+    case Change::Kind::kRestore:
+      return readRestore(change);
     case Change::Kind::kSet:
       return readSet(change.argument, strict);
     case Change::Kind::kLockoutAdd:
@@ -286,6 +329,10 @@ bool Run::apply(const ReadChange& change, Settings& settings, LockoutList& list)
       return true;
     case Change::Kind::kLockoutRemove:
       std::ignore = removeLevel(list, change.given.bytes);
+      return true;
+    case Change::Kind::kRestore:
+      std::ignore =
+          takeRestoredValue(settings, change.setting, change.given.bytes, change.given.exact);
       return true;
     case Change::Kind::kLockoutList:
       list = LockoutList{};
@@ -314,12 +361,15 @@ int Run::change(const CommandRequest& request) {
   std::vector<ReadChange> changes;
   bool refused = false;
   for (const Change& change : request.changes) {
+    origin_ = change.origin;
     if (auto read = readChange(change, request.strict)) {
+      read->origin = change.origin;
       changes.push_back(std::move(*read));
     } else {
       refused = true;
     }
   }
+  origin_.clear();
   if (refused) return kExitRefused;
 
   // As the menu does: the files this run may write held before any is read. A dry run
@@ -336,9 +386,8 @@ int Run::change(const CommandRequest& request) {
     }
   }
   const auto anyChange = [&](bool set) {
-    return std::any_of(changes.begin(), changes.end(), [set](const ReadChange& c) {
-      return (c.kind == Change::Kind::kSet) == set;
-    });
+    return std::any_of(changes.begin(), changes.end(),
+                       [set](const ReadChange& c) { return changesSettings(c.kind) == set; });
   };
   const bool setsSettings = anyChange(true);
   const bool setsList = anyChange(false);
@@ -355,7 +404,11 @@ int Run::change(const CommandRequest& request) {
     }
     Settings settings = before;
     LockoutList list = listBefore;
-    for (const ReadChange& change : changes) refused = !apply(change, settings, list) || refused;
+    for (const ReadChange& change : changes) {
+      origin_ = change.origin;
+      refused = !apply(change, settings, list) || refused;
+    }
+    origin_.clear();
     if (refused) return kExitRefused;
 
     FilePlan settingsPlan;
@@ -412,6 +465,20 @@ int runCommands(const CommandRequest& request, GameDirectory& directory, const C
     } else if (change.argument.starts_with(lockoutLine)) {
       change = {Change::Kind::kLockoutAdd, change.argument.substr(lockoutLine.size())};
     }
+  }
+  if (request.setFrom) {
+    // An input without a setting (a --show upstream that failed, an empty file) is a
+    // mistake, so that it changes nothing.
+    std::vector<Change> lines = stateChanges(*request.setFrom);
+    if (lines.empty()) {
+      output.err += "kelpocfg: " + stateInputName(*request.setFrom) +
+                    ": holds no NAME=VALUE line to set\n";
+      return kExitUsage;
+    }
+    const auto at = taken.changes.begin() +
+                    static_cast<std::ptrdiff_t>(std::min(request.setFrom->at, taken.changes.size()));
+    taken.changes.insert(at, std::make_move_iterator(lines.begin()),
+                         std::make_move_iterator(lines.end()));
   }
   Run run(directory, set, output);
   const int status = run.perform(taken);

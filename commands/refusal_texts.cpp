@@ -31,6 +31,10 @@ std::string whyRefused(Refusal refusal, std::string_view line) {
       return "cannot be set: no screen edits this number";
     case Refusal::kFileCannotHold:
       return "cannot be written so that the game reads it back";
+    case Refusal::kNotDecimal:
+      return "is not a whole number in decimal, as '--show' writes one";
+    case Refusal::kBeyondField:
+      return "is outside its field's range, -32768 to 32767";
   }
   return "is refused";
 }

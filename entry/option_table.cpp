@@ -93,6 +93,20 @@ constexpr OptionRow kRows[] = {
      .take = [](OptionsTaken& taken, const char* value) {
        return addChange(taken, Change::Kind::kSet, value);
      }},
+    {.name = "set-from",
+     .value = OptionValue::kRequired,
+     .shownValue = "=FILE",
+     .needs = "a file ('-' for standard input)",
+     .help = "set every NAME=VALUE line of FILE (- for standard\n"
+             "input) exactly as --show writes it, all or none",
+     .completion = ValueCompletion::kFile,
+     .excludes = "--check",
+     .take = [](OptionsTaken& taken, const char* value) {
+       CommandRequest& request = taken.line.commands;
+       if (request.setFrom) return std::string("option '--set-from' may be given once");
+       request.setFrom = StateInput{value, {}, request.changes.size()};
+       return std::string();
+     }},
     {.name = "lockout-add",
      .value = OptionValue::kRequired,
      .shownValue = "=LEVEL",
@@ -145,7 +159,7 @@ constexpr OptionRow kRows[] = {
     {.name = "check",
      .help = "report where the game reads the files otherwise\n"
              "than they look; status 1 when anything is reported",
-     .excludes = "--show --get --set --dry-run --strict --lockout-add --lockout-remove",
+     .excludes = "--show --get --set --set-from --dry-run --strict --lockout-add --lockout-remove",
      .take = [](OptionsTaken& taken, const char*) {
        taken.line.commands.check = true;
        return std::string();

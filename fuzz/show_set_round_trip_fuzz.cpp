@@ -1,6 +1,6 @@
 // Any values the game files can hold, in any of the character sets a locale may give:
 // each line --show prints for them, given back to --set in a directory of its own,
-// stores the same bytes. A text the form cannot carry, or a line --set refuses, is a
+// stores the same bytes, and so does the whole --show given to --set-from. A text the form cannot carry, or a line --set refuses, is a
 // finding. The lock-out names come back as the editor saves a list: upper-cased.
 #include <cstdint>
 #include <optional>
@@ -116,5 +116,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::set<std::string> names = scratch.names();
   require((names.contains("SECURITY.NOT") ? scratch.read("SECURITY.NOT") : "") == listBytes,
           "--set stored other names than --show showed", [&] { return set.name() + "\n" + shown.out; });
+
+  // The whole --show as one --set-from input stores the same bytes again.
+  scratch.clear();
+  CommandRequest restore;
+  restore.setFrom = StateInput{"-", shown.out, 0};
+  CommandOutput restoreOutput;
+  require(runCommands(restore, directory, set, restoreOutput) == kExitSuccess,
+          "--set-from refused what --show printed",
+          [&] { return set.name() + "\n" + shown.out + restoreOutput.err; });
+  require(scratch.read("KELPO.CFG") == settingsFileBytes(settings),
+          "--set-from stored other bytes than --show showed",
+          [&] { return set.name() + "\n" + shown.out; });
   return 0;
 }

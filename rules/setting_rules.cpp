@@ -1,5 +1,6 @@
 #include "rules/setting_rules.h"
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 
@@ -215,6 +216,59 @@ std::optional<Refusal> takeExactText(Settings& settings, Setting setting, std::s
   if (!fileCanHold(bytes)) return Refusal::kFileCannotHold;
   textOf(settings, setting) = std::string(bytes);
   return std::nullopt;
+}
+
+namespace {
+
+// "-12" as --show writes a number: an optional minus and decimal digits, nothing else.
+std::optional<Refusal> takeWrittenNumber(std::string_view written, std::int32_t lowest,
+                                         std::int32_t highest, std::int32_t& number) {
+  const bool negative = written.starts_with('-');
+  const std::string_view digits = written.substr(negative ? 1 : 0);
+  if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos) {
+    return Refusal::kNotDecimal;
+  }
+  std::int64_t value = 0;
+  for (const char digit : digits) {
+    value = value * 10 + (digit - '0');
+    if (value > std::int64_t{highest} - lowest) return Refusal::kBeyondField;
+  }
+  if (negative) value = -value;
+  if (value < lowest || value > highest) return Refusal::kBeyondField;
+  number = static_cast<std::int32_t>(value);
+  return std::nullopt;
+}
+
+std::optional<Refusal> takeWrittenField(std::int16_t& field, std::string_view written) {
+  std::int32_t number = 0;
+  if (const auto refused = takeWrittenNumber(written, INT16_MIN, INT16_MAX, number)) return refused;
+  field = static_cast<std::int16_t>(number);
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<Refusal> takeRestoredValue(Settings& settings, Setting setting,
+                                         std::string_view written, bool exact) {
+  switch (setting) {
+    case Setting::kSysopName:
+    case Setting::kBbsName:
+    case Setting::kFastLogonBypass:
+    case Setting::kAfterGameProgram:
+      break;
+    case Setting::kTurnsPerUser:
+      return takeWrittenField(settings.turnsPerUser, written);
+    case Setting::kMinutesAwarded:
+      return takeWrittenField(settings.minutesAwarded, written);
+    case Setting::kHighestNumber:
+      return takeWrittenField(settings.highestNumber, written);
+    case Setting::kReservedNumber:
+      return Refusal::kNotEditable;
+  }
+  if (exact) return takeExactText(settings, setting, written);
+  const Conversion<std::string> text = convertText(written);
+  if (!text.accepted()) return refusalFor(text.redo, true);
+  return takeExactText(settings, setting, text.value);
 }
 
 bool fileCanHold(std::string_view text) {

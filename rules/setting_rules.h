@@ -54,6 +54,8 @@ enum class Refusal {
   kTypeMismatch,    // "Type mismatch", then "Redo from start"
   kNotEditable,     // the reserved number: no editor sets it
   kFileCannotHold,  // exact bytes that KELPO.CFG cannot give back as they are
+  kNotDecimal,      // a number restored from --show's form: not written as it writes one
+  kBeyondField,     // a number restored from --show's form: outside its field's range
 };
 
 // The line (code page 437 bytes) as if typed at the setting's editor and ended with
@@ -65,6 +67,13 @@ std::optional<Refusal> takeTypedAnswer(Settings& settings, Setting setting, std:
 // number setting takes them as a typed answer). Refused when the file could not give
 // them back.
 std::optional<Refusal> takeExactText(Settings& settings, Setting setting, std::string_view bytes);
+
+// A value restored from the form --show writes it in, without the editor's fallback:
+// a number as written in decimal, within its field's range; a text as the console reads
+// the line (plainly, or in double quotes), or, `exact`, the bytes as they are. Refused
+// when the file could not give the value back; the reserved number is not restored.
+std::optional<Refusal> takeRestoredValue(Settings& settings, Setting setting,
+                                         std::string_view written, bool exact);
 
 // Some line typed at the text setting's editor gives exactly this value: the value
 // itself, or the value in double quotes.

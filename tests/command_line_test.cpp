@@ -79,12 +79,13 @@ TEST(CommandLineTest, EachMistakeIsOneLineThatNamesIt) {
       {{"--check", "--set", "turns=5"}, "option '--check' goes alone"},
       {{"--show", "--get=turns"}, "options '--show' and '--get' cannot go together"},
       {{"--get=turns", "--get=minutes"}, "option '--get' may be given once"},
-      {{"--dry-run"}, "option '--dry-run' needs '--set', '--lockout-add' or '--lockout-remove'"},
+      {{"--dry-run"}, "option '--dry-run' needs '--set', '--set-from', '--lockout-add' or '--lockout-remove'"},
       {{"--strict", "--show"}, "option '--strict' needs '--set'"},
       {{"-v", "--get=turns"},
-       "option '--verbose' needs '--set', '--lockout-add', '--lockout-remove' or '--check'"},
+       "option '--verbose' needs '--set', '--set-from', '--lockout-add', '--lockout-remove' "
+       "or '--check'"},
       {{"--dry-run", "--show"},
-       "option '--dry-run' needs '--set', '--lockout-add' or '--lockout-remove'"},
+       "option '--dry-run' needs '--set', '--set-from', '--lockout-add' or '--lockout-remove'"},
   };
   for (const auto& [words, mistake] : cases) {
     SCOPED_TRACE(::testing::PrintToString(words));

@@ -57,6 +57,7 @@ expect "kelpocfg --set turns=" ""
 expect "kelpocfg -C no" "node1 node2"
 expect "kelpocfg --directory=no" "node1 node2"
 expect "kelpocfg --lockout-add=" ""
+expect "kelpocfg --set-from=no" "node1 node2 notes"
 
 if command -v zsh >/dev/null; then
   zsh -n "$completions/_kelpocfg" || failures=$((failures + 1))

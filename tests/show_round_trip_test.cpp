@@ -3,6 +3,7 @@
 // quoted texts, code page 437 glyphs and values only the $'...' form can give.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <random>
 #include <sstream>
 #include <string>
@@ -187,6 +188,75 @@ TEST(ShowRoundTripTest, ValuesAreShownAsTypedAtTheirEditor) {
   // --get prints the value alone, plainly.
   EXPECT_EQ(runCommandLine(game.path(), {"--get=sysop-name"}).out, "Toller, Brin\n");
   EXPECT_EQ(runCommandLine(game.path(), {"--get", "turns"}).out, "0\n");
+}
+
+// Without the reserved line, which --set-from leaves alone.
+std::string withoutReserved(const std::string& shown) {
+  std::string kept;
+  std::istringstream lines(shown);
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.starts_with("reserved=")) kept += line + "\n";
+  }
+  return kept;
+}
+
+// --set-from restores what --show printed exactly, numbers no editor gives included,
+// and --show then prints the same lines.
+TEST(ShowRoundTripTest, ShowFedToSetFromGivesTheSameShow) {
+  RandomValues random(20);
+  TempDirectory inputs;
+  for (int round = 0; round < 200; ++round) {
+    Settings settings = randomSettings(random);
+    settings.turnsPerUser = static_cast<std::int16_t>(random.below(65536) - 32768);
+    settings.minutesAwarded = static_cast<std::int16_t>(random.below(3) - 1);
+    const LockoutList list = randomList(random);
+    TempDirectory original;
+    original.write("KELPO.CFG", settingsFileBytes(settings));
+    if (filledLength(list) > 0) original.write("SECURITY.NOT", lockoutFileBytes(list));
+
+    const CommandRun shown = runCommandLine(original.path(), {"--show"});
+    ASSERT_EQ(shown.status, 0) << shown.err;
+    inputs.write("state", "# node 1\n\n" + shown.out);
+    TempDirectory copy;
+    const std::string from = "--set-from=" + (inputs.path() / "state").string();
+    const CommandRun restored = runCommandLine(copy.path(), {from});
+    ASSERT_EQ(restored.status, 0) << shown.out << restored.err;
+    EXPECT_EQ(withoutReserved(runCommandLine(copy.path(), {"--show"}).out),
+              withoutReserved(shown.out));
+    settings.reservedNumber = 0;
+    ASSERT_EQ(copy.read("KELPO.CFG"), settingsFileBytes(settings)) << shown.out;
+  }
+}
+
+// One line it cannot take refuses the whole input, naming the line, and writes nothing.
+TEST(ShowRoundTripTest, SetFromTakesAllLinesOrNone) {
+  TempDirectory game;
+  game.write("KELPO.CFG", settingsFileBytes(Settings{}));
+  game.write("SECURITY.NOT", "TWIT\r\n");
+  TempDirectory inputs;
+  const std::string from = "--set-from=" + (inputs.path() / "state").string();
+  const struct {
+    std::string input;
+    std::string err;
+  } cases[] = {
+      {"turns=5\nturns=5.0\n", "line 2: turns: '5.0' is not a whole number in decimal"},
+      {"turns=5\n\nminutes=40000\n", "line 3: minutes: '40000' is outside its field's range"},
+      {"turns=5\ncolour=red\n", "line 2: 'colour': unknown setting"},
+      {"lockout-list=A,B,C,D,E,F\n", "line 1: lockout-list: 'A,B,C,D,E,F' names 6"},
+      {"turns 5\n", "line 1: 'turns 5' is not NAME=VALUE"},
+      {"# nothing here\nreserved=7\n", "holds no NAME=VALUE line to set"},
+      {"", "holds no NAME=VALUE line to set"},
+  };
+  const auto before = game.snapshot();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    inputs.write("state", c.input);
+    const CommandRun refused = runCommandLine(game.path(), {"-v", from});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_NE(refused.err.find(c.err), std::string::npos) << refused.err;
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(game.snapshot(), before);
+  }
 }
 
 // A text typed at the screen that itself looks like the $'...' form is typed as it is,

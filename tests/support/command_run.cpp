@@ -2,6 +2,7 @@
 
 #include "commands/commands.h"
 #include "entry/command_line.h"
+#include "entry/state_input.h"
 #include "storage/game_directory.h"
 
 namespace kelpo::testing_support {
@@ -12,12 +13,19 @@ CommandRun runCommandLine(const std::filesystem::path& directory, std::vector<st
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
-  const CommandLine line = parseCommandLine(static_cast<int>(words.size()), argv.data());
+  CommandLine line = parseCommandLine(static_cast<int>(words.size()), argv.data());
   CommandRun run;
   if (line.action == CommandLine::Action::kMistake) {
     run.status = kExitUsage;
     run.err = line.mistake;
     return run;
+  }
+  if (line.commands.setFrom) {
+    if (std::string failure = readStateInput(*line.commands.setFrom); !failure.empty()) {
+      run.status = kExitUsage;
+      run.err = "kelpocfg: " + failure;
+      return run;
+    }
   }
   GameDirectory game(directory);
   CommandOutput output;
