@@ -447,26 +447,36 @@ std::optional<KeyDecoder::Step> KeyDecoder::decodeControlSequence(std::string_vi
     case Shape::kComplete:
       break;
   }
-  if (sequence.final == 'R' && !sequence.intermediates && reportsExpected_ > 0) {
-    // Whatever comes as the report is not typed: taken when it is exact, else dropped.
-    const auto report = cursorReportOf(sequence.parameters);
-    if (!report) return Step::replyOf(sequence.length, {Reply::Kind::kDroppedCursorReport});
-    return Step::replyOf(sequence.length, {Reply::Kind::kCursorReport, *report});
-  }
-  if (sequence.final == '~' && !sequence.intermediates) {
-    // A paste's start; an end marker outside a paste (a terminal that let one through
-    // inside the paste) is dropped.
-    if (sequence.parameters == kPasteStartNumber)
-      return Step::replyOf(sequence.length, {Reply::Kind::kPasteStart});
-    if (sequence.parameters == kPasteEndNumber) return Step::replyOf(sequence.length);
-  }
-  if (sequence.parameters.starts_with('?')) {
-    const auto kind = sequence.final == 'c' ? Reply::Kind::kDeviceAttributes
-                                            : Reply::Kind::kNothing;
-    return Step::replyOf(sequence.length, {kind});
+  if (const std::optional<Step> reply = decodeReplySequence(
+          sequence.parameters, sequence.intermediates, sequence.final, sequence.length)) {
+    return reply;
   }
   return Step::keyOf(sequence.length, controlSequenceKey(sequence.parameters,
                                                          sequence.intermediates, sequence.final));
+}
+
+// A whole control sequence that is a reply of the terminal's rather than a key, or
+// nothing.
+std::optional<KeyDecoder::Step> KeyDecoder::decodeReplySequence(std::string_view parameters,
+                                                                bool intermediates, char final,
+                                                                std::size_t length) const {
+  if (final == 'R' && !intermediates && reportsExpected_ > 0) {
+    // Whatever comes as the report is not typed: taken when it is exact, else dropped.
+    const auto report = cursorReportOf(parameters);
+    if (!report) return Step::replyOf(length, {Reply::Kind::kDroppedCursorReport});
+    return Step::replyOf(length, {Reply::Kind::kCursorReport, *report});
+  }
+  if (final == '~' && !intermediates) {
+    // A paste's start; an end marker outside a paste (a terminal that let one through
+    // inside the paste) is dropped.
+    if (parameters == kPasteStartNumber) return Step::replyOf(length, {Reply::Kind::kPasteStart});
+    if (parameters == kPasteEndNumber) return Step::replyOf(length);
+  }
+  if (parameters.starts_with('?')) {
+    const auto kind = final == 'c' ? Reply::Kind::kDeviceAttributes : Reply::Kind::kNothing;
+    return Step::replyOf(length, {kind});
+  }
+  return std::nullopt;
 }
 
 // The answer to the cursor style question: DCS 1 $ r Ps SP q ST. Only looked for while

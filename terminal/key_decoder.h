@@ -138,6 +138,8 @@ class KeyDecoder {
   std::optional<Step> decodeSequence(std::size_t from, bool timedOut) const;
   std::optional<Step> decodeBinding(std::string_view bytes, bool timedOut) const;
   std::optional<Step> decodeControlSequence(std::string_view bytes, bool timedOut) const;
+  std::optional<Step> decodeReplySequence(std::string_view parameters, bool intermediates,
+                                          char final, std::size_t length) const;
   Step decodeStatusReport(std::string_view bytes, bool timedOut) const;
   Step decodeColourReport(std::string_view bytes, bool timedOut) const;
   Step decodePasted(bool timedOut) const;
