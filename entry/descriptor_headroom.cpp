@@ -1,21 +1,36 @@
 #include "entry/descriptor_headroom.h"
 
-#include <fcntl.h>
-#include <unistd.h>
+#include <poll.h>
+#include <sys/resource.h>
 
-#include <vector>
+#include <algorithm>
+#include <array>
 
 namespace kelpo {
+namespace {
 
+// Looked at this many numbers at a time; one look is all a usual start needs.
+constexpr int kNumbersPerLook = 1024;
+
+}  // namespace
+
+// The numbers below the limit that no descriptor holds are the ones an open can take:
+// poll() marks them POLLNVAL, inherited descriptors counted as taken wherever they are.
 int freeDescriptors(int upTo) {
-  std::vector<int> taken;
-  while (static_cast<int>(taken.size()) < upTo) {
-    const int fd = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
-    if (fd < 0) break;
-    taken.push_back(fd);
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return 0;
+  const rlim_t numbers = limit.rlim_cur;
+  std::array<pollfd, kNumbersPerLook> look{};
+  int free = 0;
+  for (rlim_t first = 0; first < numbers && free < upTo; first += kNumbersPerLook) {
+    const auto count = static_cast<nfds_t>(std::min<rlim_t>(kNumbersPerLook, numbers - first));
+    for (nfds_t i = 0; i < count; ++i) look[i] = {static_cast<int>(first + i), 0, 0};
+    if (::poll(look.data(), count, 0) < 0) break;
+    free += static_cast<int>(std::count_if(look.begin(), look.begin() + count, [](const pollfd& p) {
+      return (p.revents & POLLNVAL) != 0;
+    }));
   }
-  for (const int fd : taken) ::close(fd);
-  return static_cast<int>(taken.size());
+  return std::min(free, upTo);
 }
 
 }  // namespace kelpo

@@ -8,7 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "support/storage_fixtures.h"
 
@@ -17,8 +19,15 @@ namespace {
 
 using testing_support::TempDirectory;
 
+// Descriptors inherited open count as taken, wherever they are below the limit.
 TEST(DescriptorHeadroomTest, TooFewDescriptorsAreRefusedAtTheStartWithNothingTouched) {
-  for (const rlim_t limit : {rlim_t{4}, rlim_t{6}}) {
+  struct Case {
+    rlim_t limit;
+    std::vector<int> unused;  // the numbers above 2 no descriptor holds; empty: all
+  };
+  const Case cases[] = {{4, {}}, {6, {}}, {40, {8, 10, 38}}};
+  for (const auto& [limit, unused] : cases) {
+    const int free = unused.empty() ? static_cast<int>(limit) - 3 : static_cast<int>(unused.size());
     SCOPED_TRACE("ulimit -n " + std::to_string(limit));
     TempDirectory game;
     game.write("KELPO.CFG", "Old\r\nBBS\r\n3\r\n30\r\n0\r\nY\r\nNONE\r\n100\r\n");
@@ -34,6 +43,11 @@ TEST(DescriptorHeadroomTest, TooFewDescriptorsAreRefusedAtTheStartWithNothingTou
         ::_exit(99);
       }
       for (int fd = 3; fd < 1024; ++fd) ::close(fd);
+      for (int fd = 3; fd < static_cast<int>(limit) && !unused.empty(); ++fd) {
+        if (std::find(unused.begin(), unused.end(), fd) == unused.end() &&
+            ::dup2(STDIN_FILENO, fd) != fd)
+          ::_exit(99);
+      }
       const rlimit few{limit, limit};
       if (::setrlimit(RLIMIT_NOFILE, &few) != 0) ::_exit(99);
       ::execl(KELPOCFG, KELPOCFG, static_cast<char*>(nullptr));
@@ -51,6 +65,7 @@ TEST(DescriptorHeadroomTest, TooFewDescriptorsAreRefusedAtTheStartWithNothingTou
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1);
     EXPECT_NE(said.find("kelpocfg: too few file descriptors"), std::string::npos) << said;
+    EXPECT_NE(said.find(", " + std::to_string(free) + " can be opened"), std::string::npos) << said;
     EXPECT_EQ(said.find("Which Option"), std::string::npos) << "the menu was shown";
     EXPECT_EQ(game.snapshot(), before);
   }
