@@ -9,6 +9,10 @@ namespace {
 constexpr std::uint8_t kDelete = 0x7F;
 constexpr std::size_t kLongestQuotedInMessage = 64;
 
+// A code page byte whose glyph no typing gives, since its key is a key of the line
+// editor: C0. 0x7F is the house, a glyph the screen takes like any other.
+bool isTypedAsKey(std::uint8_t byte) { return byte < 0x20; }
+
 // A character a terminal could act on: C0, DEL and C1.
 bool actsOnTerminal(char32_t c) { return c < 0x20 || (c >= kDelete && c < 0xA0); }
 
@@ -213,7 +217,7 @@ std::string shellQuoted(std::string_view bytes, const CharacterSet& set) {
       out += c;
       continue;
     }
-    const auto glyph = isAsciiControl(byte) ? std::nullopt : set.glyph(byte);
+    const auto glyph = isTypedAsKey(byte) ? std::nullopt : set.glyph(byte);
     if (glyph) {
       out += *glyph;
     } else {
@@ -227,7 +231,7 @@ std::string shellQuoted(std::string_view bytes, const CharacterSet& set) {
 std::string typedForm(std::string_view bytes, const CharacterSet& set,
                       const TypedGivesValue& gives) {
   bool printable = true;
-  for (const char c : bytes) printable = printable && !isAsciiControl(static_cast<std::uint8_t>(c));
+  for (const char c : bytes) printable = printable && !isTypedAsKey(static_cast<std::uint8_t>(c));
   const auto glyphs = printable ? glyphText(bytes, set) : std::nullopt;
   // A text that begins like $'...' would be read back in that form.
   if (glyphs && !bytes.starts_with("$'")) {

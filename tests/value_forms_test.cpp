@@ -74,3 +74,33 @@ TEST(ValueFormsTest, ListItemsSplitAtCommasOutsideTheirQuotes) {
 
 }  // namespace
 }  // namespace kelpo
+
+namespace kelpo {
+namespace {
+
+// Code page 437's 0x7F is the house, typed and shown like any glyph where the set has
+// it; the C0 bytes are keys, so no typing gives their glyphs.
+TEST(ValueFormsTest, TheHouseIsShownPlainlyWhereTheSetHasIt) {
+  const CharacterSet utf8 = CharacterSet::utf8();
+  const CharacterSet latin1 = *CharacterSet::named("ISO-8859-1");
+  const auto anyLine = [](std::string_view) { return true; };
+  const struct {
+    const CharacterSet& set;
+    std::string bytes;
+    std::string shown;
+  } cases[] = {
+      {utf8, "a\x7f", "a\xe2\x8c\x82"},
+      {latin1, "a\x7f", "$'a\\x7f'"},
+      {utf8, "a\x01", "$'a\\x01'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.set.name() + " " + c.shown);
+    EXPECT_EQ(typedForm(c.bytes, c.set, anyLine), c.shown);
+    const GivenValue read = readGivenValue(c.shown, c.set);
+    EXPECT_EQ(read.fault, GivenValue::Fault::kNone);
+    EXPECT_EQ(read.bytes, c.bytes);
+  }
+}
+
+}  // namespace
+}  // namespace kelpo
