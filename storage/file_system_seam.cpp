@@ -2,7 +2,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -141,6 +143,10 @@ int PosixFileSystem::fsetxattr(int fd, const std::string& name, std::string_view
 int PosixFileSystem::fremovexattr(int fd, const std::string& name) {
   return ::fremovexattr(fd, name.c_str());
 }
+
+int PosixFileSystem::getFileFlags(int fd, int& flags) { return ::ioctl(fd, FS_IOC_GETFLAGS, &flags); }
+
+int PosixFileSystem::setFileFlags(int fd, int flags) { return ::ioctl(fd, FS_IOC_SETFLAGS, &flags); }
 
 FileSystem& posixFileSystem() {
   static PosixFileSystem files;

@@ -46,6 +46,10 @@ class FileSystem {
                             std::string& value) = 0;
   virtual int fsetxattr(int fd, const std::string& name, std::string_view value) = 0;
   virtual int fremovexattr(int fd, const std::string& name) = 0;
+  // The inode flags chattr sets and lsattr shows (FS_IOC_GETFLAGS, FS_IOC_SETFLAGS).
+  // 0, or -1.
+  virtual int getFileFlags(int fd, int& flags) = 0;
+  virtual int setFileFlags(int fd, int flags) = 0;
 };
 
 class PosixFileSystem : public FileSystem {
@@ -72,6 +76,8 @@ class PosixFileSystem : public FileSystem {
   ssize_t lgetxattr(const std::string& path, const std::string& name, std::string& value) override;
   int fsetxattr(int fd, const std::string& name, std::string_view value) override;
   int fremovexattr(int fd, const std::string& name) override;
+  int getFileFlags(int fd, int& flags) override;
+  int setFileFlags(int fd, int flags) override;
 };
 
 // The file system of a real run.

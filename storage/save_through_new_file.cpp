@@ -9,6 +9,7 @@
 #include "console/failure.h"
 #include "storage/internal/errno_failures.h"
 #include "storage/internal/file_attributes.h"
+#include "storage/internal/file_flags.h"
 #include "storage/internal/file_handle.h"
 #include "storage/file_system_seam.h"
 #include "storage/internal/game_file_lookup.h"
@@ -107,6 +108,11 @@ bool saveThroughNewFile(FileSystem& files, const FilePlace& target, int oldFd,
     if (error != 0 && !cannotLockHere(error)) return giveUp(error, Step::kCreate);
   }
   if (!target.exists) giveToDirectoryOwner(files, fd, target.path);
+  if (target.exists) {
+    if (const int error = carryFileFlags(files, oldFd, fd); error != 0) {
+      return giveUp(error, Step::kCarry);
+    }
+  }
   // The file is the running user's and 0600 until every byte is on disk: nobody else can
   // open it, so nobody holds a descriptor to write through after the rename.
   if (const int error = writeAllToFile(files, fd, bytes); error != 0)

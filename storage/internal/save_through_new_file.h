@@ -1,8 +1,8 @@
 // Saving a game file through a new file: a temporary file beside the old one, the
-// running user's and 0600, gets the new bytes and is flushed to disk; only then does it
-// get the old file's owner, group, extended attributes (ACLs among them) and mode,
-// set-id and sticky bits included, and is renamed over the old file. Until the rename
-// the old file is untouched.
+// running user's and 0600, gets the old file's chattr flags while still empty, then the
+// new bytes, and is flushed to disk; only then does it get the old file's owner, group,
+// extended attributes (ACLs among them) and mode, set-id and sticky bits included, and
+// is renamed over the old file. Until the rename the old file is untouched.
 #pragma once
 
 #include <string_view>

@@ -169,6 +169,8 @@ enum class FileCall {
   kSetXattr,
   kRemoveXattr,
   kFileLock,
+  kGetFlags,
+  kSetFlags,
 };
 
 inline const char* fileCallName(FileCall call) {
@@ -176,7 +178,7 @@ inline const char* fileCallName(FileCall call) {
                                     "fchmod", "close",     "lstat",    "readlink", "rename",
                                     "unlink", "list",      "fchown",   "lseek",    "ftruncate",
                                     "flock",  "listxattr", "getxattr", "setxattr", "removexattr",
-                                    "fcntl lock"};
+                                    "fcntl lock", "getflags", "setflags"};
   return kNames[static_cast<int>(call)];
 }
 
@@ -266,6 +268,12 @@ class FaultyFileSystem : public PosixFileSystem {
   }
   int fremovexattr(int fd, const std::string& name) override {
     return fault(FileCall::kRemoveXattr) ? -1 : PosixFileSystem::fremovexattr(fd, name);
+  }
+  int getFileFlags(int fd, int& flags) override {
+    return fault(FileCall::kGetFlags) ? -1 : PosixFileSystem::getFileFlags(fd, flags);
+  }
+  int setFileFlags(int fd, int flags) override {
+    return fault(FileCall::kSetFlags) ? -1 : PosixFileSystem::setFileFlags(fd, flags);
   }
 
  private:
