@@ -1,12 +1,15 @@
-// Measures the real terminal's output and the program's memory, side by side in one run:
+// Measures the real terminal's output, the program's memory and its speed beside a C
+// program with ncurses that draws the same screens, in one run:
 //   - bytes per screen of a whole session, against a bound for each (session_table.h),
 //     with the menu beside ncurses' bytes for it;
 //   - bytes for a full draw of a new installation's main menu after a clear, beside
 //     what ncurses sends for the same screen and that screen's minimum;
 //   - bytes per character while a line is typed;
 //   - peak resident memory of a whole scripted run beside a program that prints "hi";
-//   - the time from the start to the full main menu in a pseudo-terminal, and the
-//     system calls made till then, beside ncurses drawing the same menu there.
+//   - side by side with the C reference in a pseudo-terminal that answers as xterm does
+//     (side_by_side.h): the time to the full menu as the answers come at once, late or
+//     never, the processor time per typed key and per full repaint, and the system calls
+//     and bytes to the menu, each with its goal.
 // Not a test: it prints figures and their goals.
 #include <unistd.h>
 
@@ -15,17 +18,19 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "console/console.h"
+#include "console/cp437.h"
 #include "pty_run.h"
-#include "start_to_menu.h"
+#include "side_by_side.h"
 #ifdef KELPO_SESSION_TABLE
 #include "session_table.h"
 #endif
-#include "terminal/internal/renderer.h"
-#include "terminal/internal/terminal_capabilities.h"
 #include "screens/configurator.h"
 #include "storage/game_directory.h"
+#include "terminal/internal/renderer.h"
+#include "terminal/internal/terminal_capabilities.h"
 
 namespace {
 
@@ -34,26 +39,44 @@ namespace fs = std::filesystem;
 
 struct Captured {};
 
-// Shows nothing; at the first key asked for it keeps the screen and stops the run.
+// A screen as the program showed it: its cells and cursor, and the cursor's style.
+struct Shown {
+  Frame frame;
+  CursorStyle style = CursorStyle::kHidden;
+};
+
+// Shows nothing. The first key asked for keeps the menu and opens the sysop's name; the
+// second keeps that editor and stops the run.
 class CaptureTerminal final : public ConsoleDevice, public KeySource {
  public:
-  void show(Screen& screen, CursorStyle) override { screen_ = &screen; }
+  void show(Screen& screen, CursorStyle style) override {
+    screen_ = &screen;
+    style_ = style;
+  }
   KeySource& keys() override { return *this; }
   KeyEvent readKey() override {
-    frame.copyFrom(*screen_);
-    throw Captured{};
+    Shown& shown = menuTaken_ ? editor : menu;
+    shown.frame.copyFrom(*screen_);
+    shown.style = style_;
+    if (std::exchange(menuTaken_, true)) throw Captured{};
+    return {Key::kCharacter, '1'};
   }
   bool breakRequested() override { return false; }
   void discardTypeAhead() override {}
   bool interactive() const override { return false; }
   void awaitAnyKey() override {}
-  Frame frame;
+
+  Shown menu;
+  Shown editor;
 
  private:
   Screen* screen_ = nullptr;
+  CursorStyle style_ = CursorStyle::kHidden;
+  bool menuTaken_ = false;
 };
 
-Frame menuOfNewInstallation(const fs::path& directory) {
+// The main menu of a new installation, and its editor of the sysop's name.
+CaptureTerminal screensOfNewInstallation(const fs::path& directory) {
   CaptureTerminal terminal;
   Console console(terminal, {1, 1});
   try {
@@ -61,17 +84,23 @@ Frame menuOfNewInstallation(const fs::path& directory) {
     runConfigurator(console, game);
   } catch (const Captured&) {
   }
-  return terminal.frame;
+  return terminal;
 }
 
-// The frame as the reference reads it: (byte, attribute) for each cell.
-void writeCells(const fs::path& path, const Frame& frame) {
+// The screen as the reference reads it (bench/ncurses_menu.c): a line with its size and
+// cursor, then for each cell its glyph's code point and its attribute.
+fs::path writeCells(const fs::path& path, const Shown& shown) {
+  const Frame& frame = shown.frame;
   FILE* out = std::fopen(path.c_str(), "wb");
+  std::fprintf(out, "%d %d %d %d %d\n", frame.geometry.rows, frame.geometry.columns,
+               frame.cursor.row, frame.cursor.column, shown.style != CursorStyle::kHidden);
   for (const Cell& cell : frame.cells) {
-    std::fputc(cell.byte, out);
+    const auto glyph = static_cast<std::uint32_t>(glyphOf(cell.byte));
+    for (int shift = 0; shift < 32; shift += 8) std::fputc((glyph >> shift) & 0xFF, out);
     std::fputc(cell.attribute, out);
   }
   std::fclose(out);
+  return path;
 }
 
 int ncursesBytes(const std::string& reference, const fs::path& cells) {
@@ -131,12 +160,14 @@ double bytesPerTypedCharacter(const TerminalCapabilities& caps) {
   return static_cast<double>(bytes) / static_cast<double>(typed.size());
 }
 
-// Runs the program in a pseudo-terminal, answering the position question and typing
-// the keys; returns its peak resident memory in KiB.
-long peakMemoryKiB(const std::string& program, const fs::path& directory, const std::string& keys) {
+// Runs the program in a pseudo-terminal to its end, typing the keys once it has shown
+// `shown` (nothing: at once); returns its peak resident memory in KiB.
+long peakMemoryKiB(const std::string& program, const fs::path& directory, std::string_view shown,
+                   std::string_view keys) {
   bench::PtyRun run({program}, directory);
-  run.readUntil("", keys);
-  return run.hangUp().ru_maxrss;
+  if (!shown.empty()) run.readUntil(shown);
+  if (!keys.empty()) run.type(keys);
+  return run.finish().ru_maxrss;
 }
 
 // The session's screens: bytes sent against the bound for each, the menu beside what
@@ -174,8 +205,56 @@ void printSessionTable(const std::string& program, const fs::path& directory, in
 #endif
 }
 
-// Interleaved, so that a busy machine weighs on both alike.
-constexpr int kStartRuns = 51;
+// What the bytes to the menu were before the start stopped waiting for its answers: the
+// goal is never to send more.
+constexpr double kBytesToMenuBefore = 865;
+
+double ratio(const bench::Pair& pair) { return pair.ours / pair.reference; }
+
+std::string delayName(const std::optional<std::chrono::milliseconds>& delay) {
+  if (!delay) return "never";
+  if (delay->count() == 0) return "at once";
+  return std::to_string(delay->count()) + " ms late";
+}
+
+void printSideBySide(const bench::SideBySide& figures) {
+  std::printf(
+      "\nbeside a C program with ncurses drawing the same menu, in an 80x25 xterm-256color pty "
+      "that answers as xterm does\n");
+  std::printf("| figure | kelpocfg | ncurses (C) | ratio | goal |\n|---|---|---|---|---|\n");
+  for (const bench::StartTimes& start : figures.start) {
+    std::printf("| exec to the full menu, answers %s | %.2f ms | %.2f ms | %.2f | at most 1.60 |\n",
+                delayName(start.delay).c_str(), start.milliseconds.ours,
+                start.milliseconds.reference, ratio(start.milliseconds));
+  }
+  std::printf(
+      "| CPU per typed key (%d keys, each waiting for its echo) | %.1f us | %.1f us | %.2f "
+      "| at most 1.00 |\n",
+      figures.keys, figures.microsecondsPerKey.ours, figures.microsecondsPerKey.reference,
+      ratio(figures.microsecondsPerKey));
+  std::printf("| CPU per full repaint (%d) | %.1f us | %.1f us | %.2f | at most 1.00 |\n",
+              figures.repaints, figures.microsecondsPerRepaint.ours,
+              figures.microsecondsPerRepaint.reference, ratio(figures.microsecondsPerRepaint));
+  if (figures.systemCalls.ours < 0) {
+    std::printf("| system calls to the menu | not counted (strace is not installed) | | | |\n");
+  } else {
+    std::printf("| system calls to the menu | %.0f | %.0f | %.2f | at most 150 calls |\n",
+                figures.systemCalls.ours, figures.systemCalls.reference,
+                ratio(figures.systemCalls));
+  }
+  std::printf("| bytes to the menu | %.0f | %.0f | %.2f | at most %.0f bytes |\n",
+              figures.bytesToMenu.ours, figures.bytesToMenu.reference, ratio(figures.bytesToMenu),
+              kBytesToMenuBefore);
+  std::printf(
+      "medians: the times of %d interleaved runs for each way of answering; the CPU figures, "
+      "of %d runs each, the run with the work less the run without it\n",
+      figures.startRuns, figures.cpuRuns);
+  std::string asked;
+  for (const std::string& question : figures.questions)
+    asked += (asked.empty() ? "" : ", ") + question;
+  std::printf("questions kelpocfg asked its terminal: %s\n",
+              asked.empty() ? "none" : asked.c_str());
+}
 
 }  // namespace
 
@@ -189,11 +268,12 @@ int main(int argc, char** argv) {
                     hi = fs::absolute(argv[3]);
   const auto caps = loadTerminalCapabilities("xterm-256color", STDERR_FILENO);
   if (!caps) return 1;
-  const fs::path directory =
-      fs::temp_directory_path() / ("kelpo-bench-" + std::to_string(getpid()));
+  const std::string id = std::to_string(getpid());
+  const fs::path directory = fs::temp_directory_path() / ("kelpo-bench-" + id);
   fs::create_directories(directory);
 
-  const Frame menu = menuOfNewInstallation(directory);
+  const CaptureTerminal screens = screensOfNewInstallation(directory);
+  const Frame& menu = screens.menu.frame;
   Renderer renderer(*caps, CharacterSet::utf8(), kUsualGeometry, 25, 80);
   renderer.forget();
   Frame cleared;
@@ -203,23 +283,28 @@ int main(int argc, char** argv) {
   const std::string draw = renderer.render(menu, CursorStyle::kHidden);
   const std::size_t ours = draw.size();
   if (std::getenv("KELPO_BENCH_DUMP") != nullptr) std::fwrite(draw.data(), 1, draw.size(), stderr);
-  const fs::path cells =
-      fs::temp_directory_path() / ("kelpo-bench-cells-" + std::to_string(getpid()));
-  writeCells(cells, menu);
-  const int theirs = ncursesBytes(reference, cells);
+  const fs::path menuCells =
+      writeCells(fs::temp_directory_path() / ("kelpo-bench-menu-" + id), screens.menu);
+  const fs::path editorCells =
+      writeCells(fs::temp_directory_path() / ("kelpo-bench-editor-" + id), screens.editor);
+  const int theirs = ncursesBytes(reference, menuCells);
   const int minimum = minimumBytes(*caps, menu);
   const double perCharacter = bytesPerTypedCharacter(*caps);
 
   fs::remove_all(directory);
   fs::create_directories(directory);
-  const long programKiB = peakMemoryKiB(program, directory, "3\r5\r0\rY\rN\r");
-  const long hiKiB = peakMemoryKiB(hi, directory, "");
+  const long programKiB = peakMemoryKiB(program, directory, "0-8", "3\r5\r0\rY\rN\r");
+  const long hiKiB = peakMemoryKiB(hi, directory, "", "");
+  const bench::SideBySide sideBySide =
+      bench::compare({{program}, {reference, menuCells.string(), editorCells.string()}, directory});
   fs::remove_all(directory);
-  fs::create_directories(directory);
-  const bench::StartComparison start = bench::compareStartToMenu(
-      {program}, {reference, "--terminal", cells.string()}, directory, kStartRuns);
-  fs::remove_all(directory);
-  fs::remove(cells);
+  if (std::getenv("KELPO_BENCH_DUMP") != nullptr) {
+    std::fprintf(stderr, "\n== the reference's screens: %s %s\n", menuCells.c_str(),
+                 editorCells.c_str());
+  } else {
+    fs::remove(menuCells);
+    fs::remove(editorCells);
+  }
 
   printSessionTable(program, directory, theirs);
   std::printf("terminal: xterm-256color, 80x25\n");
@@ -231,20 +316,5 @@ int main(int argc, char** argv) {
   std::printf(
       "peak memory of a scripted run: %ld KiB (\"hi\": %ld KiB; %.2fx)   goal: at most 1.25x\n",
       programKiB, hiKiB, static_cast<double>(programKiB) / static_cast<double>(hiKiB));
-  std::printf(
-      "start to the full menu: %.2f ms (ncurses %.2f ms; %.2fx), processor time of the run %.2f ms"
-      " (ncurses %.2f ms), medians of %d interleaved runs   goal: no more than ncurses\n",
-      start.ours.milliseconds, start.ncurses.milliseconds,
-      start.ours.milliseconds / start.ncurses.milliseconds, start.ours.cpuMilliseconds,
-      start.ncurses.cpuMilliseconds, kStartRuns);
-  if (start.ours.systemCalls < 0) {
-    std::printf("system calls to the full menu: not counted (strace is not installed)\n");
-  } else {
-    std::printf(
-        "system calls to the full menu: %d (read %d, poll %d, write %d; ncurses %d: read %d, poll "
-        "%d,"
-        " write %d)   goal: no more than ncurses\n",
-        start.ours.systemCalls, start.ours.reads, start.ours.polls, start.ours.writes,
-        start.ncurses.systemCalls, start.ncurses.reads, start.ncurses.polls, start.ncurses.writes);
-  }
+  printSideBySide(sideBySide);
 }

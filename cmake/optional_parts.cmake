@@ -37,7 +37,7 @@ endif()
 
 set(KELPO_BUILD_BENCH OFF)
 if(KELPO_BENCH)
-  pkg_check_modules(NCURSES QUIET IMPORTED_TARGET ncurses)
+  pkg_check_modules(NCURSES QUIET IMPORTED_TARGET ncursesw)
   if(NCURSES_FOUND)
     set(KELPO_BUILD_BENCH ON)
   else()
