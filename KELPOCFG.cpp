@@ -25,6 +25,7 @@
 #include "screens/configurator.h"
 #include "storage/game_directory.h"
 #include "storage/run_hold.h"
+#include "storage/trusted_directory.h"
 #include "terminal/device_choice.h"
 #include "terminal/descriptor_write.h"
 
@@ -91,15 +92,23 @@ bool readSetFromInput(CommandLine& line) {
   return false;
 }
 
-// Each -C in turn, each from the one before; the chain as joined, as messages name the
-// directory, or nothing after a failure, which names the directory as the chain has
-// joined it so far (-C /tmp -C a -C missing: /tmp/a/missing).
+// Each -C in turn, each from the one before, through trusted links only; the chain as
+// joined, as messages name the directory, or nothing after a failure, which names the
+// directory as the chain has joined it so far (-C /tmp -C a -C missing: /tmp/a/missing),
+// or another account's link on the way and where it leads.
 std::optional<std::string> enteredDirectories(const CommandLine& line) {
   std::string joined;
   for (const std::string& directory : line.directories) {
     joined = kelpo::joinedDirectory(joined, directory);
-    if (chdir(directory.c_str()) != 0) {
-      kelpo::tellOnStandardError(kelpo::quotedName(joined), std::strerror(errno));
+    const kelpo::EnteredDirectory entered = kelpo::enterTrustedDirectory(directory);
+    if (!entered.untrustedLink.empty()) {
+      kelpo::tellOnStandardError(kelpo::quotedName(entered.untrustedLink),
+                                 "a link of another account's, not followed; it leads to " +
+                                     kelpo::quotedName(entered.leadsTo));
+      return std::nullopt;
+    }
+    if (!entered.entered()) {
+      kelpo::tellOnStandardError(kelpo::quotedName(joined), std::strerror(entered.error));
       return std::nullopt;
     }
   }

@@ -1,7 +1,8 @@
 // The built program on game files that several node directories share, that other
-// runs hold, or that a limit cuts short: runs racing on one file never cut, mix or
-// silently lose an edit; a held file ends the run with 75 or is waited for; a write past
-// the file-size limit is a full disk that leaves the old file.
+// runs or accounts hold, or that a limit cuts short: runs racing on one file never cut,
+// mix or silently lose an edit; a held file ends the run with 75 or is waited for; a
+// write past the file-size limit is a full disk that leaves the old file; -C follows
+// only trusted links; an emptied shared list stays shared.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -28,6 +29,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing_support::TempDirectory;
 
+constexpr uid_t kOtherAccount = 65534;
 constexpr char kEightLines[] = "Sysop\r\nBoard\r\n3\r\n30\r\n0\r\nY\r\nNONE\r\n100\r\n";
 
 struct Launch {
@@ -331,7 +333,7 @@ TEST(SharedGameFilesTest, AWriteCutShortByTheFileSizeLimitLeavesTheOldFile) {
 // open, is in the way.
 TEST(SharedGameFilesTest, AnAccountThatCannotOpenTheFilesCannotBlockTheSysop) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to be another account";
-  constexpr uid_t kOther = 65534;
+  constexpr uid_t kOther = kOtherAccount;
   TempDirectory game;
   fs::permissions(game.path(), fs::perms(0755));
   game.write("KELPO.CFG", kEightLines);
@@ -363,6 +365,103 @@ TEST(SharedGameFilesTest, AnAccountThatCannotOpenTheFilesCannotBlockTheSysop) {
   close(ready[1]);
   EXPECT_EQ(ended.status, 0) << ended.err;
   EXPECT_TRUE(shown(game.path()).contains("turns=9"));
+}
+
+// -C trusts links as the game files do: one of the running user's or root's is followed,
+// another account's is refused, named with where it leads, and nothing is written.
+TEST(SharedGameFilesTest, ADirectoryLinkIsFollowedOnlyWhenTheUserOrRootOwnsIt) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to be another account";
+  struct Case {
+    uid_t linkOwner;
+    uid_t runAs;
+    bool followed;
+  };
+  for (const Case c : {Case{0, 0, true}, Case{kOtherAccount, 0, false},
+                       Case{kOtherAccount, kOtherAccount, true}, Case{0, kOtherAccount, true}}) {
+    SCOPED_TRACE("link of " + std::to_string(c.linkOwner) + ", run as " + std::to_string(c.runAs));
+    TempDirectory base;
+    fs::permissions(base.path(), fs::perms(0755));
+    fs::create_directory(base.path() / "target");
+    ASSERT_EQ(chown((base.path() / "target").c_str(), kOtherAccount, kOtherAccount), 0);
+    fs::create_symlink(base.path() / "target", base.path() / "game");
+    ASSERT_EQ(lchown((base.path() / "game").c_str(), c.linkOwner, c.linkOwner), 0);
+    const Ended ended = run({base.path(), {"-C", "game", "--set", "turns=9"}, "", 0, c.runAs});
+    if (c.followed) {
+      EXPECT_EQ(ended.status, 0) << ended.err;
+      EXPECT_TRUE(fs::exists(base.path() / "target/KELPO.CFG"));
+    } else {
+      EXPECT_EQ(ended.status, 1);
+      EXPECT_EQ(ended.err, "kelpocfg: '" + (base.path() / "game").string() +
+                               "': a link of another account's, not followed; it leads to '" +
+                               (base.path() / "target").string() + "'\n");
+      EXPECT_TRUE(fs::is_empty(base.path() / "target"));
+    }
+  }
+}
+
+// While another account swaps its directory's name between a directory of its own and a
+// link to root's, root's runs write into the account's directory or nowhere.
+TEST(SharedGameFilesTest, RootNeverFollowsALinkAnotherAccountSwapsIn) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to be another account";
+  TempDirectory base;
+  fs::permissions(base.path(), fs::perms(0755));
+  fs::create_directory(base.path() / "private");
+  fs::create_directory(base.path() / "home");
+  ASSERT_EQ(chown((base.path() / "home").c_str(), kOtherAccount, kOtherAccount), 0);
+  const fs::path game = base.path() / "home/game";
+  const pid_t swapper = fork();
+  if (swapper == 0) {
+    if (setgid(kOtherAccount) != 0 || setuid(kOtherAccount) != 0) _exit(126);
+    for (;;) {
+      std::error_code ignored;
+      fs::remove_all(game, ignored);
+      fs::create_directory(game, ignored);
+      fs::remove_all(game, ignored);
+      fs::create_directory_symlink(base.path() / "private", game, ignored);
+    }
+  }
+  int written = 0;
+  for (int i = 0; i < 150; ++i) {
+    const Ended ended = run({base.path(), {"-C", "home/game", "--set", "turns=9"}});
+    ASSERT_TRUE(ended.status == 0 || ended.status == 1) << ended.err;
+    written += ended.status == 0 ? 1 : 0;
+  }
+  kill(swapper, SIGKILL);
+  waitpid(swapper, nullptr, 0);
+  EXPECT_TRUE(fs::is_empty(base.path() / "private"));
+  RecordProperty("saved in the account's own directory", written);
+}
+
+// Nodes that share one lock-out list by a link go on sharing it once it is emptied: each
+// sees the empty list, and each sees the name a later run adds.
+TEST(SharedGameFilesTest, AnEmptiedSharedListStaysShared) {
+  const std::function<void(const fs::path&)> shares[] = {
+      [](const fs::path& base) {
+        std::ofstream(base / "levels") << "TWIT\r\n";
+        fs::create_symlink("../levels", base / "n1/SECURITY.NOT");
+        fs::create_symlink("../levels", base / "n2/SECURITY.NOT");
+      },
+      [](const fs::path& base) {
+        std::ofstream(base / "n1/SECURITY.NOT") << "TWIT\r\n";
+        fs::create_hard_link(base / "n1/SECURITY.NOT", base / "n2/SECURITY.NOT");
+      },
+  };
+  for (const auto& share : shares) {
+    TempDirectory base;
+    fs::create_directory(base.path() / "n1");
+    fs::create_directory(base.path() / "n2");
+    share(base.path());
+    ASSERT_EQ(run({base.path() / "n1", {"--lockout-remove=twit"}}).status, 0);
+    for (const char* node : {"n1", "n2"}) {
+      const std::set<std::string> lines = shown(base.path() / node);
+      EXPECT_FALSE(std::any_of(lines.begin(), lines.end(),
+                               [](const std::string& l) { return l.find("TWIT") != l.npos; }))
+          << node;
+    }
+    ASSERT_EQ(run({base.path() / "n2", {"--lockout-add=guest"}}).status, 0);
+    EXPECT_EQ(slurp(base.path() / "n1/SECURITY.NOT"), "GUEST\r\n");
+    EXPECT_EQ(slurp(base.path() / "n2/SECURITY.NOT"), "GUEST\r\n");
+  }
 }
 
 }  // namespace
