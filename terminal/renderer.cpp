@@ -250,8 +250,12 @@ std::string Renderer::withCursor(const Frame& frame, CursorStyle cursor) {
     cursorVisible_ = true;
     if (caps_.linuxConsole) shape_.reset();  // its cnorm sets the shape back
   }
-  if (shape_ != cursor) {
-    out += cursor == CursorStyle::kBlock ? caps_.halfBlockCursor : caps_.underlineCursor;
+  // A shape is taken as shown only once sent: shapes that become known later (from the
+  // terminal's answer to the style question) are then shown at the next frame.
+  const std::string& shape = cursor == CursorStyle::kBlock ? caps_.halfBlockCursor
+                                                           : caps_.underlineCursor;
+  if (shape_ != cursor && !shape.empty()) {
+    out += shape;
     shape_ = cursor;
     shapeChanged_ = true;
   }

@@ -449,25 +449,29 @@ TEST(PseudoTerminalTest, AnEndingSignalEndsTheHoldAndTheAnyKeyPause) {
 }
 
 // Overwrite and insert show as underline and block wherever DECSCUSR works, named in the
-// entry or not: known by the terminal's family, or by its answer to the style question.
+// entry or not: known by the terminal's family, or by its answer to the style question,
+// even one that comes after the first frame.
 // GNU screen shows one shape whatever it gets: it is sent nothing, not even the question.
 TEST(PseudoTerminalTest, CursorShapesWhereTheEntryNamesNone) {
   struct Case {
     const char* term;
     bool answers;
     bool shapes;
+    const char* answeredAfter = "";  // the answers held until the output holds this
   };
   const Case cases[] = {
       {"rxvt-unicode-256color", false, true},
       {"vt220", true, true},
       {"vt220", false, false},
       {"screen-256color", true, false},
+      {"xterm-kitty", true, true, "Name? "},  // kitty's answer comes after the first frame
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.term) + (c.answers ? ", answered" : ", not answered"));
     PtyOptions options = demo("pattern");
     options.environment = {std::string("TERM=") + c.term, "LANG=C.UTF-8"};
     options.answersStatusStrings = c.answers;
+    options.answersHeldUntil = c.answeredAfter;
     PtySession run(options);
     ASSERT_TRUE(run.waitForText(19, "Name? "));
     run.settle();
