@@ -75,7 +75,10 @@ class Run {
   std::optional<ReadChange> readLockoutList(const Change& change);
   std::optional<ReadChange> readRestore(const Change& change);
   std::optional<ReadChange> readChange(const Change& change, bool strict);
+  std::optional<std::vector<ReadChange>> readChanges(const CommandRequest& request);
   bool apply(const ReadChange& change, Settings& settings, LockoutList& list);
+  // Each in turn; false when any is refused.
+  bool applyAll(const std::vector<ReadChange>& changes, Settings& settings, LockoutList& list);
   void print(const FilePlan& plan);
   // Told once the run has done what they say.
   struct Notice {
@@ -346,6 +349,16 @@ bool Run::apply(const ReadChange& change, Settings& settings, LockoutList& list)
   return false;
 }
 
+bool Run::applyAll(const std::vector<ReadChange>& changes, Settings& settings, LockoutList& list) {
+  bool taken = true;
+  for (const ReadChange& change : changes) {
+    origin_ = change.origin;
+    taken = apply(change, settings, list) && taken;
+  }
+  origin_.clear();
+  return taken;
+}
+
 void Run::tellNotices() {
   for (const Notice& notice : notices_) tell(notice.subject, notice.text);
 }
@@ -357,7 +370,8 @@ void Run::print(const FilePlan& plan) {
 // Every change is read before any file is, so a mistake on the command line is refused
 // whatever the files hold; then, under the lock, the changes go in in the order given,
 // and each file is saved only when its bytes would differ from what it holds.
-int Run::change(const CommandRequest& request) {
+// Every change read, each refusal told; nothing when any is refused.
+std::optional<std::vector<Run::ReadChange>> Run::readChanges(const CommandRequest& request) {
   std::vector<ReadChange> changes;
   bool refused = false;
   for (const Change& change : request.changes) {
@@ -370,7 +384,14 @@ int Run::change(const CommandRequest& request) {
     }
   }
   origin_.clear();
-  if (refused) return kExitRefused;
+  if (refused) return std::nullopt;
+  return changes;
+}
+
+int Run::change(const CommandRequest& request) {
+  const std::optional<std::vector<ReadChange>> read = readChanges(request);
+  if (!read) return kExitRefused;
+  const std::vector<ReadChange>& changes = *read;
 
   // As the menu does: the files this run may write held before any is read. A dry run
   // writes nothing and needs no hold.
@@ -404,12 +425,7 @@ int Run::change(const CommandRequest& request) {
     }
     Settings settings = before;
     LockoutList list = listBefore;
-    for (const ReadChange& change : changes) {
-      origin_ = change.origin;
-      refused = !apply(change, settings, list) || refused;
-    }
-    origin_.clear();
-    if (refused) return kExitRefused;
+    if (!applyAll(changes, settings, list)) return kExitRefused;
 
     FilePlan settingsPlan;
     if (setsSettings) {
