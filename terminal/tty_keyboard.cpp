@@ -17,7 +17,8 @@ constexpr std::uint8_t kCtrlP = 0x10;
 constexpr std::uint8_t kCtrlQ = 0x11;
 constexpr std::uint8_t kCtrlS = 0x13;
 constexpr std::uint8_t kCtrlZ = 0x1A;
-constexpr int kAnyKeyPauseMs = 300;  // lets a key still held from before go by
+constexpr int kAnyKeyPauseMs = 300;        // lets a key still held from before go by
+constexpr Milliseconds kLookInterval{10};  // between looks at the terminal for a break
 constexpr std::string_view kCursorStyleQuestion = "\x1bP$q q\x1b\\";   // DECRQSS for DECSCUSR
 constexpr std::string_view kCursorColourQuestion = "\x1b]12;?\x1b\\";  // OSC 12
 constexpr std::string_view kDeviceAttributesQuestion = "\x1b[c";       // DA1
@@ -33,25 +34,27 @@ TtyKeyboard::TtyKeyboard(TtySession& session, int fd, KeyDecoder decoder, Keyboa
     : session_(session), fd_(fd), decoder_(std::move(decoder)), hooks_(std::move(hooks)) {}
 
 void TtyKeyboard::pump(int timeoutMs) {
+  bool more = false;
   if (session_.waitReadable(fd_, timeoutMs)) {
-    // What has come is read now. A signal for it comes while waiting or at the latest
-    // as the wait returns, so the read takes it all (or marks the rest waiting).
-    std::ignore = session_.takeInputArrived();
     char buffer[4096];
     const ssize_t n = ::read(fd_, buffer, sizeof buffer);
     if (n > 0) {
-      if (static_cast<std::size_t>(n) == sizeof buffer) session_.markInputWaiting();
       decoder_.feed(std::string_view(buffer, static_cast<std::size_t>(n)), steadyNow());
+      // A full read may have left more behind: the next check looks again.
+      more = static_cast<std::size_t>(n) == sizeof buffer;
     } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
       // End of file or EIO: the terminal hung up (the link dropped).
       throw EndedBySignal(SIGHUP);
     }
   }
+  lastLook_ = more ? std::nullopt : std::optional(steadyNow());
   takeKeys();
 }
 
+// Looked at once a while only: a Ctrl+Break check before every step of a screen's
+// drawing then costs no call, and one typed is still seen well before anyone notices.
 void TtyKeyboard::catchUp() {
-  if (session_.takeInputArrived()) {
+  if (!lastLook_ || steadyNow() - *lastLook_ >= kLookInterval) {
     pump(0);
     return;
   }

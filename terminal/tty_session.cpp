@@ -53,10 +53,6 @@ struct ProcessWideState {
   volatile sig_atomic_t active = 0;
   // Set with every flag above, so that a look at the flags needs no call when none is.
   volatile sig_atomic_t woken = 0;
-  // The terminal signals arriving input (O_ASYNC, SIGIO), so that the keys need a look
-  // only when inputArrived is set.
-  volatile sig_atomic_t asyncInput = 0;
-  volatile sig_atomic_t inputArrived = 1;
   // The ending signals are blocked and read from a descriptor; maskBefore is the mask
   // the process had, which children get back.
   bool endingBlocked = false;
@@ -133,17 +129,8 @@ void restoreOriginalModes() {
   sigprocmask(SIG_SETMASK, &old, nullptr);
 }
 
-// Async-signal-safe. Input signals go to this process only while it reads keys: left
-// on, they would go to whoever reads the terminal next.
-void setAsyncInput(bool on) {
-  if (!processWide.asyncInput) return;
-  const int flags = fcntl(processWide.fd, F_GETFL);
-  if (flags >= 0) fcntl(processWide.fd, F_SETFL, on ? flags | O_ASYNC : flags & ~O_ASYNC);
-}
-
 // Async-signal-safe: the prepared bytes, then the original modes.
 void restoreTerminal() {
-  setAsyncInput(false);
   const int index = processWide.leaveIndex.load();
   writeRaw(processWide.leave[index], processWide.leaveLength[index]);
   restoreOriginalModes();
@@ -152,21 +139,9 @@ void restoreTerminal() {
 void enterRawMode() {
   if (processWide.hasTermios) tcsetattr(processWide.fd, TCSADRAIN, &processWide.raw);
   writeRaw(processWide.enter, processWide.enterLength);
-  setAsyncInput(true);
-  processWide.inputArrived = 1;  // typed while stopped
 }
 
 void onFlag(int signal);
-
-// The terminal's own SIGIO (sent by the kernel, si_code above 0) says input came; one
-// sent by a process (kill, sigqueue) ends the run as any ending signal does.
-void onInput(int signal, siginfo_t* info, void*) {
-  if (info != nullptr && info->si_code > 0) {
-    processWide.inputArrived = 1;
-  } else {
-    onFlag(signal);
-  }
-}
 
 void onFlag(int signal) {
   const int saved = errno;
@@ -271,12 +246,11 @@ TtySession::TtySession(int fd, int screenFd, bool readsKeys, const termios* mode
   try {
     // First, so that the mask goes back last: an ending signal that comes while the
     // session is undone finds the terminal already put back.
-    watchEndingSignals(readsKeys && fd >= 0);
+    watchEndingSignals();
     enterRawModes(modes, readsKeys);
     openScreen();
     openWakePipe();
     catchSignals();
-    if (readsKeys && fd >= 0) watchInput(fd);
     restoreOnEveryExit();
   } catch (...) {
     undoAll();
@@ -356,22 +330,19 @@ void TtySession::undoAll() {
 
 namespace {
 
-// Every signal whose default action would end the process, less those caught. SIGIO
-// is caught where the terminal signals input with it.
-sigset_t endingSignals(bool inputSignalled) {
+// Every signal whose default action would end the process, less those caught.
+sigset_t endingSignals() {
   sigset_t set;
   sigemptyset(&set);
-  for (const int signal : kEndingSignals) {
-    if (signal != SIGIO || !inputSignalled) sigaddset(&set, signal);
-  }
+  for (const int signal : kEndingSignals) sigaddset(&set, signal);
   for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) sigaddset(&set, signal);
   return set;
 }
 
 }  // namespace
 
-void TtySession::watchEndingSignals(bool inputSignalled) {
-  sigset_t ending = endingSignals(inputSignalled);
+void TtySession::watchEndingSignals() {
+  sigset_t ending = endingSignals();
   sigset_t before;
   if (sigprocmask(SIG_BLOCK, &ending, &before) != 0) return;
   // One blocked by whoever started the run stays pending, unread, as it did before.
@@ -422,7 +393,7 @@ void TtySession::catchSignal(int signal, struct sigaction action) {
 
 // Where no signal descriptor can be had: a handler for each ending signal.
 void TtySession::catchEndingSignals() {
-  const sigset_t ending = endingSignals(false);
+  const sigset_t ending = endingSignals();
   for (int signal = 1; signal < NSIG; ++signal) {
     if (sigismember(&ending, signal) != 1) continue;
     struct sigaction old {};
@@ -454,34 +425,6 @@ void TtySession::childSignalMask(sigset_t& mask) {
     sigprocmask(SIG_SETMASK, nullptr, &mask);
   }
 }
-
-void TtySession::watchInput(int fd) {
-  catchSignal(SIGIO, onInput, SA_RESTART);
-  const int owner = fcntl(fd, F_GETOWN);
-  const int flags = fcntl(fd, F_GETFL);
-  if (flags < 0 || fcntl(fd, F_SETOWN, getpid()) != 0) return;
-  if (fcntl(fd, F_SETFL, flags | O_ASYNC) != 0) {
-    fcntl(fd, F_SETOWN, owner);
-    return;
-  }
-  processWide.asyncInput = 1;
-  processWide.inputArrived = 1;  // typed before
-  // Before the handler goes: the signal's default action ends the process.
-  undo_.push_back([fd, owner] {
-    setAsyncInput(false);
-    processWide.asyncInput = 0;
-    fcntl(fd, F_SETOWN, owner);
-  });
-}
-
-bool TtySession::takeInputArrived() {
-  if (!processWide.asyncInput) return true;
-  if (!processWide.inputArrived) return false;
-  processWide.inputArrived = 0;
-  return true;
-}
-
-void TtySession::markInputWaiting() { processWide.inputArrived = 1; }
 
 TtySession::~TtySession() { undoAll(); }
 
@@ -529,7 +472,6 @@ void TtySession::drainWake() {
 }
 
 void TtySession::suspend() {
-  setAsyncInput(false);
   if (processWide.hasTermios) tcsetattr(fd_, TCSADRAIN, &processWide.original);
   processWide.restoredForStop = 1;
   raise(SIGTSTP);  // the handler stops the process and takes the terminal back after

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <pty.h>
 #include <unistd.h>
+
+#include <chrono>
 
 #include "console/failure.h"
 #include "terminal/key_decoder.h"
@@ -33,6 +36,29 @@ TEST(TtyKeyboardTest, TheAnyKeyPauseThrowsAwayAKeyThatComesAsItBegins) {
   EXPECT_THROW(keyboard.awaitAnyKey(), EndedBySignal);
   EXPECT_TRUE(written);
   ::close(pipeFds[0]);
+}
+
+// Ctrl+Break is looked for before every step without a key being read: a Ctrl-C that
+// comes while a screen is drawn is seen by the checks alone, and only once.
+TEST(TtyKeyboardTest, TheBreakCheckSeesACtrlCWithoutAKeyBeingRead) {
+  int master = -1;
+  int terminal = -1;
+  ASSERT_EQ(openpty(&master, &terminal, nullptr, nullptr, nullptr), 0);
+  {
+    TtySession session(terminal, terminal, true);
+    TtyKeyboard keyboard(session, terminal,
+                         KeyDecoder({}, CharacterSet::asciiPictures(), Milliseconds(50)), {});
+    EXPECT_FALSE(keyboard.breakRequested());
+    ASSERT_EQ(::write(master, "a\x03", 2), 2);
+    // The line discipline passes the bytes on in its own time: checked until seen.
+    bool seen = false;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!seen && std::chrono::steady_clock::now() < until) seen = keyboard.breakRequested();
+    EXPECT_TRUE(seen);
+    EXPECT_FALSE(keyboard.breakRequested()) << "taken once";
+  }
+  ::close(master);
+  ::close(terminal);
 }
 
 }  // namespace

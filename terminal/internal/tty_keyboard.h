@@ -70,8 +70,8 @@ class TtyKeyboard final : public KeySource {
   // Waits up to timeoutMs (-1: until something comes) for bytes or a signal, then moves
   // every complete key into the type-ahead.
   void pump(int timeoutMs);
-  // Without waiting: the type-ahead brought up to date, the terminal read only when
-  // input came since the last look (a Ctrl+Break check costs no call while no key comes).
+  // Without waiting: the type-ahead brought up to date, the terminal looked at only
+  // when the last look is a while ago.
   void catchUp();
   void takeKeys();
   void clearTypeAhead();
@@ -93,6 +93,7 @@ class TtyKeyboard final : public KeySource {
   // long the type-ahead (a paste of any size) grows.
   std::size_t breaksAhead_ = 0;
   bool held_ = false;
+  std::optional<Milliseconds> lastLook_;  // nothing: look at the next check
   // Pumps until done() or the limit; not again from a hook called while it pumps.
   void awaitUntil(const std::function<bool()>& done);
 

@@ -1,9 +1,8 @@
 // The process's hold on its terminal: raw mode entered with an undo stack, the signal
 // handlers, and the emergency way back. Handlers only record what came (and wake the
 // loop through a pipe); the loop acts on it. The signals that only end the run are
-// blocked and read from a signal descriptor that every wait watches. Where keys are
-// read from the terminal, it signals arriving input, so that looking for Ctrl+Break
-// costs no call while no key comes. Fatal signals and a stop restore the terminal from
+// blocked and read from a signal descriptor that every wait watches. Fatal signals and
+// a stop restore the terminal from
 // bytes prepared in advance, with async-signal-safe calls only. Signal handlers are
 // process-wide, so there is one session per process: a second while the first lasts
 // throws std::logic_error. With no terminal (fd -1) it still watches the signals.
@@ -47,12 +46,6 @@ class TtySession {
   // A SIGINT dispatched and not yet taken.
   bool interruptPending() const { return interrupt_; }
 
-  // Whether input may have come since the last call: true when the terminal signalled
-  // it (or cannot signal it), false when nothing came. Costs no call.
-  bool takeInputArrived();
-  // Input is still waiting (a read took only part of it).
-  void markInputWaiting();
-
   // Waits up to timeoutMs (-1: until something comes) for fd to be readable or a
   // signal to come, and acts on the signals before and after (see dispatchSignals).
   // True when fd has bytes, its end or an error to read.
@@ -91,7 +84,7 @@ class TtySession {
   void undoAll();
   // The ending signals blocked and read from endingFd_, which waitReadable watches;
   // without it (no signal descriptor) they are caught.
-  void watchEndingSignals(bool inputSignalled);
+  void watchEndingSignals();
   void catchEndingSignals();
   // Sets the signal's handler for the session; the undo puts the old one back.
   void catchSignal(int signal, void (*handler)(int), int flags = 0);
@@ -99,8 +92,6 @@ class TtySession {
   void catchSignal(int signal, struct sigaction action);
   void takeEndingSignals();
   void drainWake();
-  // Has the terminal at fd signal arriving input (SIGIO), when it can.
-  void watchInput(int fd);
 
   int fd_;
   int screenFd_;
