@@ -1,6 +1,7 @@
 #include "commands/commands.h"
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 
 #include "commands/internal/change_plan.h"
@@ -76,6 +77,11 @@ class Run {
   std::optional<ReadChange> readRestore(const Change& change);
   std::optional<ReadChange> readChange(const Change& change, bool strict);
   std::optional<std::vector<ReadChange>> readChanges(const CommandRequest& request);
+  std::optional<int> hold(const LockWait& wait);
+  std::optional<std::string> fileBytes(std::string_view name);
+  void carryOut(const CommandRequest& request, const FilePlan& plan,
+                const std::function<void()>& save);
+  int changeFiles(const CommandRequest& request, const std::vector<ReadChange>& changes);
   bool apply(const ReadChange& change, Settings& settings, LockoutList& list);
   // Each in turn; false when any is refused.
   bool applyAll(const std::vector<ReadChange>& changes, Settings& settings, LockoutList& list);
@@ -388,79 +394,88 @@ std::optional<std::vector<Run::ReadChange>> Run::readChanges(const CommandReques
   return changes;
 }
 
-int Run::change(const CommandRequest& request) {
-  const std::optional<std::vector<ReadChange>> read = readChanges(request);
-  if (!read) return kExitRefused;
-  const std::vector<ReadChange>& changes = *read;
-
-  // As the menu does: the files this run may write held before any is read. A dry run
-  // writes nothing and needs no hold.
-  if (!request.dryRun) {
-    try {
-      holdGameFiles(directory_, request.wait);
-    } catch (const FileHeld& held) {
-      tell({}, held.what());
-      return kExitLockHeld;
-    } catch (const RuntimeFailure& failure) {
-      tellFailure(failure);
-      return kExitFailure;
-    }
+// As the menu does: the files this run may write held before any is read. The status
+// the run ends with when they cannot be.
+std::optional<int> Run::hold(const LockWait& wait) {
+  try {
+    holdGameFiles(directory_, wait);
+  } catch (const FileHeld& held) {
+    tell({}, held.what());
+    return kExitLockHeld;
+  } catch (const RuntimeFailure& failure) {
+    tellFailure(failure);
+    return kExitFailure;
   }
+  return std::nullopt;
+}
+
+// What the file holds now, to compare a save with; nothing when it is not there.
+std::optional<std::string> Run::fileBytes(std::string_view name) {
+  std::optional<std::string> bytes;
+  failuresNameFile(directory_.messageName(name), [&] {
+    // The empty file the hold made is told as the file the dry run finds: none.
+    if (!createdEmptyThisRun(directory_, name)) {
+      bytes = readGameFile(directory_, name, kComparedBytes);
+    }
+  });
+  return bytes;
+}
+
+// A dry run prints the file's lines; a real run saves the file when its plan says so
+// and then, with -v, prints them, so that a later failure leaves the earlier told.
+void Run::carryOut(const CommandRequest& request, const FilePlan& plan,
+                   const std::function<void()>& save) {
+  if (!request.dryRun && plan.write) save();
+  if (request.dryRun || request.verbose) print(plan);
+}
+
+// Every change is read before any file is, so a mistake on the command line is refused
+// whatever the files hold; then, under the hold, the changes go in in the order given,
+// and each file is saved only when its bytes would differ from what it holds.
+int Run::change(const CommandRequest& request) {
+  const std::optional<std::vector<ReadChange>> changes = readChanges(request);
+  if (!changes) return kExitRefused;
+  // A dry run writes nothing and needs no hold.
+  if (!request.dryRun) {
+    if (const auto failed = hold(request.wait)) return *failed;
+  }
+  try {
+    return changeFiles(request, *changes);
+  } catch (const RuntimeFailure& failure) {
+    tellFailure(failure);
+    return kExitFailure;
+  }
+}
+
+int Run::changeFiles(const CommandRequest& request, const std::vector<ReadChange>& changes) {
   const auto anyChange = [&](bool set) {
     return std::any_of(changes.begin(), changes.end(),
                        [set](const ReadChange& c) { return changesSettings(c.kind) == set; });
   };
   const bool setsSettings = anyChange(true);
   const bool setsList = anyChange(false);
-  try {
-    std::optional<std::string> settingsFile;
-    std::optional<std::string> listFile;
-    Settings before;
-    LockoutList listBefore;
-    if (setsSettings || request.show || request.get) {
-      if (const auto loaded = readSettingsIfPresent(directory_)) before = *loaded;
-    }
-    if (setsList || readsList(request)) {
-      listBefore = readLockoutListIfPresent(directory_).value_or(LockoutList{});
-    }
-    Settings settings = before;
-    LockoutList list = listBefore;
-    if (!applyAll(changes, settings, list)) return kExitRefused;
-
-    FilePlan settingsPlan;
-    if (setsSettings) {
-      failuresNameFile(directory_.messageName(kSettingsFileName), [&] {
-        // The empty file the hold made is told as the file the dry run finds: none.
-        if (!createdEmptyThisRun(directory_, kSettingsFileName)) {
-          settingsFile = readGameFile(directory_, kSettingsFileName, kComparedBytes);
-        }
-      });
-      settingsPlan = planSettings(settingsFile, before, settings, set_);
-    }
-    FilePlan listPlan;
-    if (setsList) {
-      failuresNameFile(directory_.messageName(kLockoutFileName), [&] {
-        listFile = readGameFile(directory_, kLockoutFileName, kComparedBytes);
-      });
-      listPlan = planLockoutList(listFile, listBefore, list, set_);
-      if (listPlan.write) upperCaseFilledPrefix(list);
-    }
-    if (request.dryRun) {
-      print(settingsPlan);
-      print(listPlan);
-    } else {
-      // Each file's lines once it is saved: a later failure leaves the earlier told.
-      if (settingsPlan.write) saveSettings(settings, directory_);
-      if (request.verbose) print(settingsPlan);
-      if (listPlan.write) saveLockoutList(list, directory_);
-      if (request.verbose) print(listPlan);
-    }
-    tellNotices();
-    return readOutOf(request, settings, list);
-  } catch (const RuntimeFailure& failure) {
-    tellFailure(failure);
-    return kExitFailure;
+  Settings before;
+  LockoutList listBefore;
+  if (setsSettings || request.show || request.get) {
+    before = readSettingsIfPresent(directory_).value_or(Settings{});
   }
+  if (setsList || readsList(request)) {
+    listBefore = readLockoutListIfPresent(directory_).value_or(LockoutList{});
+  }
+  Settings settings = before;
+  LockoutList list = listBefore;
+  if (!applyAll(changes, settings, list)) return kExitRefused;
+
+  const FilePlan settingsPlan =
+      setsSettings ? planSettings(fileBytes(kSettingsFileName), before, settings, set_)
+                   : FilePlan{};
+  const FilePlan listPlan =
+      setsList ? planLockoutList(fileBytes(kLockoutFileName), listBefore, list, set_) : FilePlan{};
+  if (listPlan.write) upperCaseFilledPrefix(list);
+  carryOut(request, settingsPlan, [&] { saveSettings(settings, directory_); });
+  carryOut(request, listPlan, [&] { saveLockoutList(list, directory_); });
+  tellNotices();
+  return readOutOf(request, settings, list);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "commands/internal/form_changes.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "console/failure.h"
@@ -68,6 +69,38 @@ std::string fieldChange(const Field& file, const Field& saved) {
 
 }  // namespace
 
+namespace {
+
+// What the file's line ends change: lone CRs or a missing last one, and values that
+// share a line.
+void addLineEnds(std::vector<FormChange>& changes, const std::vector<Field>& read) {
+  const auto anyEnd = [&](auto is) { return std::any_of(read.begin(), read.end(), is); };
+  if (anyEnd([](const Field& field) { return field.end == "\r" || field.end.empty(); })) {
+    changes.push_back({"CR LF line ends"});
+  }
+  if (anyEnd([](const Field& field) { return field.end == ","; })) {
+    changes.push_back({"one value to a line"});
+  }
+}
+
+// The lines the file lacks, or what it has after the last one.
+void addEnd(std::vector<FormChange>& changes, std::size_t read, std::size_t lines,
+            std::string_view rest) {
+  if (read + 1 == lines) {
+    changes.push_back({lineName(read) + " added"});
+  } else if (read < lines) {
+    changes.push_back(
+        {"lines " + std::to_string(read + 1) + " to " + std::to_string(lines) + " added"});
+  }
+  if (rest == std::string_view(&kEndOfFileByte, 1)) {
+    changes.push_back({"the Ctrl-Z at its end"});
+  } else if (!rest.empty() && lines != 0 && read == lines) {
+    changes.push_back({"what follows " + lineName(lines - 1)});
+  }
+}
+
+}  // namespace
+
 std::vector<FormChange> formChanges(std::string_view file, std::string_view saved) {
   std::size_t savedEnd = 0;
   const std::vector<Field> lines = fieldsOf(saved, static_cast<std::size_t>(-1), savedEnd);
@@ -75,31 +108,13 @@ std::vector<FormChange> formChanges(std::string_view file, std::string_view save
   const std::vector<Field> read = fieldsOf(file, lines.size(), fileEnd);
 
   std::vector<FormChange> changes;
-  bool lineEnds = false;
-  bool joined = false;
-  for (std::size_t i = 0; i < read.size(); ++i) {
-    lineEnds = lineEnds || read[i].end == "\r" || read[i].end.empty();
-    joined = joined || read[i].end == ",";
-  }
-  if (lineEnds) changes.push_back({"CR LF line ends"});
-  if (joined) changes.push_back({"one value to a line"});
+  addLineEnds(changes, read);
   for (std::size_t i = 0; i < read.size(); ++i) {
     if (read[i].body != lines[i].body) {
       changes.push_back({fieldChange(read[i], lines[i]), static_cast<int>(i + 1)});
     }
   }
-  if (read.size() + 1 == lines.size()) {
-    changes.push_back({lineName(read.size()) + " added"});
-  } else if (read.size() < lines.size()) {
-    changes.push_back({"lines " + std::to_string(read.size() + 1) + " to " +
-                       std::to_string(lines.size()) + " added"});
-  }
-  const std::string_view rest = file.substr(fileEnd);
-  if (rest == std::string_view(&kEndOfFileByte, 1)) {
-    changes.push_back({"the Ctrl-Z at its end"});
-  } else if (!rest.empty() && !lines.empty() && read.size() == lines.size()) {
-    changes.push_back({"what follows " + lineName(lines.size() - 1)});
-  }
+  addEnd(changes, read.size(), lines.size(), file.substr(fileEnd));
   return changes;
 }
 

@@ -287,6 +287,10 @@ TEST_F(SetCommandTest, TheDryRunTellsExactlyWhatTheRunWrites) {
        "KELPO.CFG: rewritten as the menu saves it: CR LF line ends, line 2's quotes, "
        "line 4's blanks\n",
        kSaved, ""},
+      {"Brin Toller,The Tide Pool\r\n5\r\n60\r\n65535\r\nN\r\nNONE\r\n250\r\n\x1a", "",
+       {"--set", "turns=5"},
+       "KELPO.CFG: rewritten as the menu saves it: one value to a line, the Ctrl-Z at its end\n",
+       kSaved, ""},
       {kSaved + "\x1a", "", {"--set", "turns=5"},
        "KELPO.CFG: rewritten as the menu saves it: the Ctrl-Z at its end\n", kSaved, ""},
       {kSaved.substr(0, kSaved.rfind("250")), "", {"--set", "highest-number=100"},
