@@ -11,6 +11,7 @@
  *                                     typed character goes in at the cursor and Backspace
  *                                     takes one back; a window size change repaints it all
  */
+#define _GNU_SOURCE 1 /* ppoll */
 #define _XOPEN_SOURCE_EXTENDED 1
 #include <curses.h>
 #include <errno.h>
@@ -168,7 +169,14 @@ static int onTerminal(const char *menuPath, const char *editorPath) {
   struct sigaction action;
   memset(&action, 0, sizeof action);
   action.sa_handler = onResize;
+  action.sa_flags = SA_RESTART; /* a write cut short would lose output */
   sigaction(SIGWINCH, &action, NULL);
+  /* The size change is taken only while waiting for keys, so that none is missed. */
+  sigset_t waiting, working;
+  sigemptyset(&working);
+  sigaddset(&working, SIGWINCH);
+  sigprocmask(SIG_BLOCK, &working, &waiting);
+  sigdelset(&waiting, SIGWINCH);
   drawScreen(&menu);
   refresh();
 
@@ -177,7 +185,7 @@ static int onTerminal(const char *menuPath, const char *editorPath) {
   const unsigned char typed = editor.attribute[row * editor.columns + column];
   for (;;) {
     struct pollfd input = {STDIN_FILENO, POLLIN, 0};
-    if (poll(&input, 1, -1) < 0 && errno != EINTR) break;
+    if (ppoll(&input, 1, NULL, &waiting) < 0 && errno != EINTR) break;
     if (resized) {
       resized = 0;
       struct winsize size;

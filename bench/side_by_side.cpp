@@ -4,8 +4,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <string_view>
 
 #include "pty_run.h"
@@ -25,7 +27,10 @@ constexpr int kCpuRuns = 5;
 const std::optional<milliseconds> kDelays[] = {milliseconds{0}, milliseconds{1}, milliseconds{20},
                                                std::nullopt};
 
+// NaN, printed as such, when any run failed.
 double median(std::vector<double> values) {
+  if (std::ranges::any_of(values, [](double value) { return std::isnan(value); }))
+    return std::numeric_limits<double>::quiet_NaN();
   std::sort(values.begin(), values.end());
   return values.empty() ? 0 : values[values.size() / 2];
 }
@@ -44,7 +49,7 @@ void freshDirectory(const fs::path& directory) {
 }
 
 struct Start {
-  double milliseconds = -1;
+  double milliseconds = std::numeric_limits<double>::quiet_NaN();
   std::size_t bytes = 0;
   std::vector<std::string> questions;
 };
@@ -81,11 +86,13 @@ double runMicroseconds(const std::vector<std::string>& command, const fs::path& 
   return microsecondsOf(run.hangUp());
 }
 
-// Per unit of work: the run with it less the same run without.
+// Per unit of work: the run with it less the same run without; NaN when a run did not go
+// as planned.
 double microsecondsPer(const std::vector<std::string>& command, const fs::path& directory,
                        const Work& work, int units) {
   const double with = runMicroseconds(command, directory, work, units);
   const double without = runMicroseconds(command, directory, work, 0);
+  if (with < 0 || without < 0) return std::numeric_limits<double>::quiet_NaN();
   return (with - without) / units;
 }
 
