@@ -116,12 +116,23 @@ std::string zshQuoted(std::string_view text) {
   return quoted;
 }
 
+// What zsh says the value is: the option's own words for it, else its name in --help
+// ("[=SECONDS]": seconds).
+std::string valueMessage(const OptionRow& entry) {
+  if (!entry.needs.empty()) return std::string(entry.needs);
+  std::string message;
+  for (const char c : entry.shownValue) {
+    if (c >= 'A' && c <= 'Z') message += static_cast<char>(c - 'A' + 'a');
+  }
+  return message.empty() ? "value" : message;
+}
+
 std::string zshAction(const OptionRow& entry) {
   if (entry.value == OptionValue::kNone) return {};
   const std::string colon = entry.value == OptionValue::kOptional ? "::" : ":";
   switch (entry.completion) {
     case ValueCompletion::kNothing:
-      return colon + zshQuoted(entry.needs) + ": ";
+      return colon + zshQuoted(valueMessage(entry)) + ": ";
     case ValueCompletion::kDirectory:
       return colon + "directory:_directories";
     case ValueCompletion::kFile:
@@ -145,10 +156,10 @@ std::string zshSpecification(const OptionRow& entry) {
     suffixLetter = "+";
     suffixLong = "=-";
   }
-  std::string spec = "'";
-  if (!entry.excludes.empty()) spec += "(" + std::string(entry.excludes) + ")";
-  if (entry.repeatable) spec += "*";
-  spec += "'";
+  std::string prefix;
+  if (!entry.excludes.empty()) prefix += "(" + std::string(entry.excludes) + ")";
+  if (entry.repeatable) prefix += "*";
+  std::string spec = prefix.empty() ? "" : "'" + prefix + "'";
   const std::string longForm = "--" + std::string(entry.name) + suffixLong;
   if (entry.letter != 0) {
     spec += std::string("{-") + entry.letter + suffixLetter + "," + longForm + "}";
