@@ -6,7 +6,6 @@
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -100,26 +99,20 @@ TEST(RunHoldTest, ABindMountOfTheDirectoryMeetsTheSameLock) {
   fs::create_directory(base.path() / "game");
   fs::create_directory(base.path() / "mounted");
   std::ofstream(base.path() / "game/KELPO.CFG") << kEightLines;
-  const pid_t child = fork();
-  if (child == 0) {
-    if (::unshare(CLONE_NEWNS) != 0 ||
-        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        ::mount((base.path() / "game").c_str(), (base.path() / "mounted").c_str(), nullptr,
+  const auto ended = testing_support::inOwnMountNamespace([&] {
+    if (::mount((base.path() / "game").c_str(), (base.path() / "mounted").c_str(), nullptr,
                 MS_BIND, nullptr) != 0) {
-      _exit(77);
+      return false;
     }
     GameDirectory game(base.path() / "game");
     holdGameFiles(game, LockWait{});
-    _exit(refusalIn(base.path() / "mounted", "mounted") ==
-                  "another kelpocfg is editing 'mounted/KELPO.CFG'"
-              ? 0
-              : 1);
+    return refusalIn(base.path() / "mounted", "mounted") ==
+           "another kelpocfg is editing 'mounted/KELPO.CFG'";
+  });
+  if (ended == testing_support::InMountNamespace::kCannotBeMade) {
+    GTEST_SKIP() << "no mount namespace here";
   }
-  int status = 0;
-  waitpid(child, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status));
-  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no mount namespace here";
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(ended, testing_support::InMountNamespace::kPassed);
 }
 
 // A save through a new file locks it before the rename: a run that was waiting for the

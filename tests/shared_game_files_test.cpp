@@ -182,7 +182,7 @@ void expectRacingRunsKeepEveryEdit(const fs::path& base, int rounds,
     fs::remove(base / "KELPO.CFG");
     fs::create_directory(base / "n1");
     fs::create_directory(base / "n2");
-    if (!make(base)) return;
+    ASSERT_TRUE(make(base)) << "the directories could not be made to share the file";
     const std::string longName = "The Long Running Board Name of Round " + std::to_string(round);
     Started menu({base / "n1", {}, "1\nMenu Sysop\n0\nY\nN\n"});
     Started first({base / "n1", {"--set", "bbs-name=" + longName}});
@@ -215,27 +215,18 @@ TEST(SharedGameFilesTest, RacingRunsOnOneSharedFileNeverCutMixOrLoseAnEdit) {
 TEST(SharedGameFilesTest, RacingRunsThroughBindMountsNeverCutMixOrLoseAnEdit) {
   if (geteuid() != 0) GTEST_SKIP() << "a bind mount needs root";
   TempDirectory base;
-  const pid_t child = fork();
-  if (child == 0) {
-    if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-      _exit(77);
-    }
-    try {
-      expectRacingRunsKeepEveryEdit(base.path(), 25, [&](const fs::path& at) {
-        std::ofstream(at / "n1/KELPO.CFG") << kEightLines;
-        return mount((at / "n1").c_str(), (at / "n2").c_str(), nullptr, MS_BIND, nullptr) == 0;
-      });
-    } catch (...) {
-      _exit(1);
-    }
+  const auto ended = testing_support::inOwnMountNamespace([&] {
+    expectRacingRunsKeepEveryEdit(base.path(), 25, [&](const fs::path& at) {
+      std::ofstream(at / "n1/KELPO.CFG") << kEightLines;
+      return mount((at / "n1").c_str(), (at / "n2").c_str(), nullptr, MS_BIND, nullptr) == 0;
+    });
     umount2((base.path() / "n2").c_str(), MNT_DETACH);
-    _exit(::testing::Test::HasFailure() ? 1 : 0);
+    return !::testing::Test::HasFailure();
+  });
+  if (ended == testing_support::InMountNamespace::kCannotBeMade) {
+    GTEST_SKIP() << "no mount namespace here";
   }
-  int status = 0;
-  waitpid(child, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status));
-  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no mount namespace here";
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(ended, testing_support::InMountNamespace::kPassed);
 }
 
 TEST(SharedGameFilesTest, AHeldFileEndsTheRunWith75OrIsWaitedFor) {

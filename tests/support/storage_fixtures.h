@@ -1,7 +1,10 @@
 // A temporary game directory and a file system whose calls can be made to fail.
 #pragma once
 
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -35,6 +38,30 @@ class OneRun {
  private:
   GameDirectory directory_;
 };
+
+// The body run in a child process with a mount namespace of its own, so that no mount it
+// makes (a bind mount of a node's directory) outlives it.
+enum class InMountNamespace { kPassed, kFailed, kCannotBeMade };
+inline InMountNamespace inOwnMountNamespace(const std::function<bool()>& body) {
+  const pid_t child = fork();
+  if (child == 0) {
+    if (::unshare(CLONE_NEWNS) != 0 ||
+        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+      _exit(77);
+    }
+    bool passed = false;
+    try {
+      passed = body();
+    } catch (...) {
+    }
+    _exit(passed ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 77) return InMountNamespace::kCannotBeMade;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? InMountNamespace::kPassed
+                                                      : InMountNamespace::kFailed;
+}
 
 // The failure number of the run, 0 when it ends normally.
 inline int failureOf(const std::function<void()>& run) {
