@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -132,6 +133,9 @@ TEST(CommandLineTest, HelpAndVersionTexts) {
         "--dry-run", "--check", "KELPO.CFG", "SECURITY.NOT", "See kelpocfg(1).\n"}) {
     EXPECT_NE(usage.find(part), std::string_view::npos) << part;
   }
+  // Made from the table of options: every line fits an 80-column terminal.
+  std::istringstream lines{std::string(usage)};
+  for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 79u) << line;
 }
 
 }  // namespace
