@@ -218,17 +218,19 @@ TEST(BuiltProgramTest, ClosedStandardDescriptorsAreTakenAsEmpty) {
   EXPECT_EQ(entriesOf(other), std::vector<std::string>{"KELPO.CFG"});
 }
 
+// A run's words, the status it ends with and what it says on standard error.
+struct WordsCase {
+  std::vector<std::string> words;
+  int status;
+  std::string err;
+};
+
 // A command with something to print fails when standard output was closed at the start,
 // rather than printing into the /dev/null that stands in for it; one with nothing to
 // print does not care.
 TEST(BuiltProgramTest, ACommandWithSomethingToPrintFailsOnAClosedOutput) {
   const std::string closedOutput = "kelpocfg: standard output: Bad file descriptor\n";
-  struct Case {
-    std::vector<std::string> words;
-    int status;
-    std::string err;
-  };
-  const Case cases[] = {
+  const WordsCase cases[] = {
       {{"--show"}, 1, closedOutput},
       {{"--get=turns"}, 1, closedOutput},
       {{"--help"}, 1, closedOutput},
@@ -239,7 +241,7 @@ TEST(BuiltProgramTest, ACommandWithSomethingToPrintFailsOnAClosedOutput) {
   };
   const TempDirectory game;
   game.write("KELPO.CFG", "Tamsel\r\nQuorvane\r\n3\r\n30\r\n0\r\nY\r\nNONE\r\n100\r\n");
-  for (const Case& c : cases) {
+  for (const WordsCase& c : cases) {
     SCOPED_TRACE(c.words.back());
     Streams streams = Streams().with(c.words);
     streams.outputClosed = true;
@@ -277,12 +279,7 @@ TEST(BuiltProgramTest, MessagesNameAGameFileByThePathGiven) {
   fs::create_directory(top.path() / "node3");
   top.write("node3/KELPO.CFG", "Tamsel\nQuorvane\n3\n30\n0\nY\nNONE\n100\n");
   const std::string lineEnds = ": Input past end of file\n";
-  struct Case {
-    std::vector<std::string> words;
-    int status;
-    std::string err;
-  };
-  const Case cases[] = {
+  const WordsCase cases[] = {
       {{"-C", "node3", "--set", "turns=5"}, 1, "kelpocfg: 'node3/KELPO.CFG'" + lineEnds},
       {{"-C", "./node3/", "--get=turns"}, 1, "kelpocfg: './node3/KELPO.CFG'" + lineEnds},
       {{"-C", "node3", "--check"}, 1, ""},
@@ -291,7 +288,7 @@ TEST(BuiltProgramTest, MessagesNameAGameFileByThePathGiven) {
       {{"-C", "node3", "--set", "reserved=5"}, 2, ""},
       {{"-C", "node3", "--set", "turns"}, 2, ""},
   };
-  for (const Case& c : cases) {
+  for (const WordsCase& c : cases) {
     SCOPED_TRACE(c.words.back());
     const Ended ended = runIn(top.path(), Streams().with(c.words));
     EXPECT_EQ(ended.status, c.status) << ended.err;
