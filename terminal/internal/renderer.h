@@ -1,13 +1,14 @@
-// Brings a real terminal from the frame it shows to the next one with as few bytes as
-// it can. Each frame is painted by the cheaper of two plans, each made in full and
-// counted in the terminal's own strings: the cells that differ (a row's blank tail
-// written or erased, whichever is shorter), or a clear and then the cells the clear
-// leaves wrong. Colours change only where a cell shows them (a blank shows only its
-// background); the cursor goes by cup or by CR, LF, BS and cells written again, whichever
-// is shorter; a scroll where the screen scrolled. The screen, in the text mode it was
-// built with, sits at the terminal's top left; a smaller terminal shows the rows and
-// columns around the cursor, a larger one is kept blank beyond it in its own colours. Rows the
-// program has not touched since the start keep what the shell left there, and move up with the
+// Brings a real terminal from the frame it shows to the next one with as few bytes as it
+// can. Each frame is painted by the cheaper of two plans, counted in the terminal's own
+// strings: the cells that differ (a row's blank tail written or erased, whichever is
+// shorter), or a clear and then the cells the clear leaves wrong; a plan is given up as
+// soon as it can no longer be the cheaper, so a frame costs what its changes cost.
+// Colours change only where a cell shows them (a blank shows only its background); the
+// cursor goes by cup or by CR, LF, BS and cells written again, whichever is shorter; a
+// scroll where the screen scrolled. The screen, in the text mode it was built with, sits
+// at the terminal's top left; a smaller terminal shows the rows and columns around the
+// cursor, a larger one is kept blank beyond it in its own colours. Rows the program has
+// not touched since the start keep what the shell left there, and move up with the
 // screen's. Builds strings only; writing them is the caller's job. What each step would
 // send is planned apart (paint_planner.h); this class keeps what the terminal shows and
 // applies the plans it picks.
