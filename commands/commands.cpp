@@ -51,6 +51,11 @@ class Run {
   void tell(std::string_view subject, std::string_view text);
   void tellFailure(const RuntimeFailure& failure);
   std::string quoted(std::string_view text) const { return messageQuoted(text, set_); }
+  // Code page bytes, quoted as the glyphs the screen shows for them.
+  std::string quotedBytes(std::string_view bytes) const {
+    const auto glyphs = glyphText(bytes, set_);
+    return glyphs ? quoted(*glyphs) : shellQuoted(bytes, set_);
+  }
 
   std::string shownValue(const Settings& settings, Setting setting) const {
     return kelpo::shownValue(settings, setting, set_);
@@ -211,7 +216,7 @@ std::optional<Run::ReadChange> Run::readSet(const std::string& argument, bool st
   }
   if (given.exact && isTextSetting(*setting)) return read;
   if (const auto converted = answerTheRuleChanges(*setting, given.bytes)) {
-    const std::string asGiven = isTextSetting(*setting) ? quoted(*converted) : *converted;
+    const std::string asGiven = isTextSetting(*setting) ? quotedBytes(*converted) : *converted;
     const std::string storedAs = shownValue(stored, *setting);
     if (strict) {
       tell(name, asGiven + " would be stored as " + storedAs +

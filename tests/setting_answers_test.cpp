@@ -65,6 +65,7 @@ const Answer kAnswers[] = {
     {"6", "fast-logon-bypass", "YES"},
     {"6", "fast-logon-bypass", "True", "'True' is stored as N"},
     {"6", "fast-logon-bypass", "yep", "'yep' is stored as Y"},
+    {"6", "fast-logon-bypass", "J\xc3\xa4", "'J\xc3\xa4' is stored as N"},
     {"6", "fast-logon-bypass", "x", "'x' is stored as N"},
     {"6", "fast-logon-bypass", "yes"},
     {"6", "fast-logon-bypass", "", "'' is stored as Y"},
