@@ -74,6 +74,7 @@ ChosenDevice chooseDevice(const StandardModes& standard, const StartEnvironment&
   options.characters = environment.characters;
   options.typed = environment.typed;
   options.escapeTimeout = environment.escapeTimeout;
+  options.puttyByName = environment.term.starts_with("putty");
   options.sessionModes = inputIsTerminal ? &*standard.input.modes : &*standard.output.modes;
   auto terminal = std::make_unique<TtyDevice>(std::move(*caps), options);
   const ScreenGeometry geometry = terminal->geometry();

@@ -28,6 +28,8 @@ constexpr Milliseconds kLongestPasteGap{1000};
 // The cursor colour answer: OSC 12 ; colour, ended by BEL or ST.
 constexpr std::string_view kColourAnswer = "\x1b]12;";
 constexpr std::size_t kLongestColourAnswer = 128;
+// What PuTTY (pterm 0.78, and every version since long) answers to CSI > c.
+constexpr std::string_view kPuttysTerminalId = "0;136;0";
 
 KeyEvent keyOf(Key key, std::uint8_t byte = 0) { return {key, byte}; }
 
@@ -306,6 +308,23 @@ std::optional<Milliseconds> KeyDecoder::deadline() const {
   return lastFeed_ + escapeTimeout_;
 }
 
+void KeyDecoder::cursorKeysInApplicationMode() {
+  applicationCursorKeys_ = true;
+  bindPuttysCtrlArrows();
+}
+
+void KeyDecoder::terminalIsPutty() {
+  putty_ = true;
+  bindPuttysCtrlArrows();
+}
+
+// Only both together: a terminal that ignores application mode keeps its plain arrows.
+void KeyDecoder::bindPuttysCtrlArrows() {
+  if (!applicationCursorKeys_ || !putty_) return;
+  bindings_["\x1b[D"] = keyOf(Key::kCtrlLeft);
+  bindings_["\x1b[C"] = keyOf(Key::kCtrlRight);
+}
+
 void KeyDecoder::asked(const AskedQuestions& questions) {
   if (questions.cursorPosition) ++reportsExpected_;
   if (questions.cursorStyle) styleReportExpected_ = true;
@@ -383,6 +402,9 @@ std::optional<DecodedInput> KeyDecoder::takeReply(const Reply& reply) {
       styleReportExpected_ = false;
       colourReportExpected_ = false;
       return DeviceAttributesReply{};
+    case Reply::Kind::kTerminalId:
+      if (reply.parameters == kPuttysTerminalId) terminalIsPutty();
+      return TerminalIdReply{reply.parameters};
     case Reply::Kind::kStyle:
       styleReportExpected_ = false;
       return CursorStyleReply{reply.cursorStyle};
@@ -475,6 +497,11 @@ std::optional<KeyDecoder::Step> KeyDecoder::decodeReplySequence(std::string_view
   if (parameters.starts_with('?')) {
     const auto kind = final == 'c' ? Reply::Kind::kDeviceAttributes : Reply::Kind::kNothing;
     return Step::replyOf(length, {kind});
+  }
+  if (parameters.starts_with('>') && final == 'c' && !intermediates) {
+    Reply reply{Reply::Kind::kTerminalId};
+    reply.parameters = std::string(parameters.substr(1));
+    return Step::replyOf(length, reply);
   }
   return std::nullopt;
 }

@@ -53,6 +53,11 @@ struct CursorPositionReply {
 struct DeviceAttributesReply {
   friend bool operator==(const DeviceAttributesReply&, const DeviceAttributesReply&) = default;
 };
+// The secondary device attributes (CSI > Pp ; Pv ; Pc c): which terminal it is.
+struct TerminalIdReply {
+  std::string parameters;  // "0;136;0" for PuTTY
+  friend bool operator==(const TerminalIdReply&, const TerminalIdReply&) = default;
+};
 struct CursorStyleReply {
   std::optional<int> style;  // the DECSCUSR number, when the terminal could tell it
   friend bool operator==(const CursorStyleReply&, const CursorStyleReply&) = default;
@@ -68,7 +73,7 @@ struct NothingYet {
 };
 
 using DecodedInput = std::variant<NothingYet, KeyEvent, CursorPositionReply, DeviceAttributesReply,
-                                  CursorStyleReply, CursorColourReply>;
+                                  TerminalIdReply, CursorStyleReply, CursorColourReply>;
 
 class KeyDecoder {
  public:
@@ -88,6 +93,13 @@ class KeyDecoder {
   // Said by whoever sends the questions, as it sends them.
   void asked(const AskedQuestions& questions);
 
+  // The cursor keys were put in application mode (DECCKM, sent with smkx).
+  void cursorKeysInApplicationMode();
+  // The terminal is PuTTY, by its name; its answer to the terminal-id question says so
+  // too. In application mode PuTTY sends Ctrl-Left and Ctrl-Right as the CSI arrows
+  // without modifiers (its plain arrows are the SS3 ones then): those are taken so.
+  void terminalIsPutty();
+
   // Inside a bracketed paste (its start marker came, its end marker not yet).
   bool pasting() const { return pasting_; }
 
@@ -102,6 +114,7 @@ class KeyDecoder {
       kCursorReport,
       kDroppedCursorReport,
       kDeviceAttributes,
+      kTerminalId,
       kStyle,
       kColour,
       kPasteStart,
@@ -111,6 +124,7 @@ class KeyDecoder {
     CursorPosition cursor{};              // kCursorReport
     std::optional<int> cursorStyle{};     // kStyle: the DECSCUSR number, when the answer gave one
     std::optional<std::string> colour{};  // kColour: the colour, when the answer gave one
+    std::string parameters{};             // kTerminalId
   };
   // What one decoding step found at the front of the bytes: a key, a reply, each of so
   // many bytes, or the bytes so far may still become one (wait).
@@ -147,6 +161,7 @@ class KeyDecoder {
   // The reply as a result; nothing for one that only changes the decoding (a paste's markers).
   std::optional<DecodedInput> takeReply(const Reply& reply);
   bool isPrefixOfBinding(std::string_view bytes) const;
+  void bindPuttysCtrlArrows();
 
   std::map<std::string, KeyEvent, std::less<>> bindings_;
   std::size_t longestBinding_ = 2;
@@ -159,6 +174,8 @@ class KeyDecoder {
   bool colourReportExpected_ = false;
   bool pasting_ = false;
   std::uint32_t pastes_ = 0;  // the pastes begun so far: the number of the one going on
+  bool applicationCursorKeys_ = false;
+  bool putty_ = false;
 };
 
 }  // namespace kelpo

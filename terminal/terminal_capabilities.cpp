@@ -342,6 +342,12 @@ std::optional<TerminalCapabilities> loadTerminalCapabilities(const char* name, i
   caps.keypadOn = withoutPadding(stringCapability("smkx"));
   caps.keypadOff = withoutPadding(stringCapability("rmkx"));
   caps.askCursorPosition = capabilityOr("u7", "\x1b[6n");
+  caps.saveCursor = capabilityOr("sc",
+                                 "\x1b"
+                                 "7");
+  caps.restoreCursor = capabilityOr("rc",
+                                    "\x1b"
+                                    "8");
   caps.asksCursorColour = mayAskCursorColour(caps.name);
   caps.pasteOn = kBracketedPasteOn;
   caps.pasteOff = kBracketedPasteOff;

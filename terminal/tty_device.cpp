@@ -18,6 +18,8 @@ namespace {
 // The usual default when the terminal will not tell its size.
 constexpr int kFallbackRows = 24;
 constexpr int kFallbackColumns = 80;
+// DECCKM on, as smkx sends it where the cursor keys have an application mode.
+constexpr std::string_view kApplicationCursorKeys = "\x1b[?1h";
 
 winsize sizeOf(int fd) {
   winsize size{};
@@ -43,8 +45,12 @@ TtyDevice::TtyDevice(TerminalCapabilities capabilities, TtyDeviceOptions options
       printer_(session_),
       frame_(geometry_) {
   if (options.keysFromTerminal) {
+    KeyDecoder decoder(caps_.keys, options.typed, options.escapeTimeout);
+    if (caps_.keypadOn.find(kApplicationCursorKeys) != std::string::npos)
+      decoder.cursorKeysInApplicationMode();
+    if (options.puttyByName) decoder.terminalIsPutty();
     auto keyboard = std::make_unique<TtyKeyboard>(
-        session_, options.inFd, KeyDecoder(caps_.keys, options.typed, options.escapeTimeout),
+        session_, options.inFd, std::move(decoder),
         KeyboardHooks{[this] { suspend(); }, [this] { togglePrinter(); },
                       [this] { showAnswers(); }});
     keyboard_ = keyboard.get();
@@ -81,7 +87,10 @@ TtyDevice::~TtyDevice() {
 void TtyDevice::askAboutTerminal(Milliseconds limit) {
   if (keyboard_ == nullptr) return;  // its answers would be left for the shell
   const std::string before = std::exchange(entered_, true) ? "" : renderer_.enter();
-  keyboard_->ask(before, {caps_.askCursorPosition, caps_.asksCursorStyle, caps_.asksCursorColour},
+  const std::string putBack = caps_.restoreCursor + caps_.clearToLineEnd;
+  keyboard_->ask(before,
+                 {caps_.askCursorPosition, caps_.asksCursorStyle, caps_.asksCursorColour,
+                  caps_.saveCursor, putBack},
                  limit);
 }
 

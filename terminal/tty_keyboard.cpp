@@ -21,6 +21,7 @@ constexpr int kAnyKeyPauseMs = 300;        // lets a key still held from before 
 constexpr Milliseconds kLookInterval{10};  // between looks at the terminal for a break
 constexpr std::string_view kCursorStyleQuestion = "\x1bP$q q\x1b\\";   // DECRQSS for DECSCUSR
 constexpr std::string_view kCursorColourQuestion = "\x1b]12;?\x1b\\";  // OSC 12
+constexpr std::string_view kTerminalIdQuestion = "\x1b[>c";            // DA2
 constexpr std::string_view kDeviceAttributesQuestion = "\x1b[c";       // DA1
 
 }  // namespace
@@ -181,12 +182,15 @@ void TtyKeyboard::ask(std::string_view before, const CursorQuestions& asked, Mil
     return;
   }
   std::string questions(before);
+  questions += asked.saveCursor;
   questions += asked.position;
   if (asked.style) questions += kCursorStyleQuestion;
   if (asked.colour) questions += kCursorColourQuestion;
+  questions += kTerminalIdQuestion;
   // The device-attributes question last is answered by every terminal, and answers come
   // in order: once its answer is in, no other is coming.
   questions += kDeviceAttributesQuestion;
+  questions += asked.restoreCursorAndErase;
   decoder_.asked(
       {.cursorPosition = true, .cursorStyle = asked.style, .cursorColour = asked.colour});
   attributesOwed_ = true;

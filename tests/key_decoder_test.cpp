@@ -507,6 +507,45 @@ TEST(KeyDecoderTest, TypedTextBecomesCodePageBytes) {
   EXPECT_EQ(eucJp.next(1ms), DecodedInput(k(Key::kCharacter, 0xE0)));
 }
 
+// PuTTY in application-cursor mode sends Ctrl-Left and Ctrl-Right as the CSI arrows
+// without modifiers, its plain arrows as SS3 ones. Known by its TERM or by its answer to
+// the terminal-id question; any other terminal, or PuTTY outside that mode, keeps them
+// plain.
+TEST(KeyDecoderTest, PuttysCtrlArrowsInApplicationCursorMode) {
+  struct Case {
+    const char* what;
+    bool applicationMode;
+    bool puttyByName;
+    std::string answer;  // to CSI > c, before the keys
+    bool ctrlArrows;
+  };
+  const Case cases[] = {
+      {"TERM=putty", true, true, "", true},
+      {"PuTTY's answer", true, false, "\x1b[>0;136;0c", true},
+      {"PuTTY outside application mode", false, true, "\x1b[>0;136;0c", false},
+      {"xterm's answer", true, false, "\x1b[>41;379;0c", false},
+      {"no answer", true, false, "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto caps = loadTerminalCapabilities("putty-256color", STDERR_FILENO);
+    ASSERT_TRUE(caps);
+    KeyDecoder decoder(caps->keys, CharacterSet::utf8(), kTimeout);
+    if (c.applicationMode) decoder.cursorKeysInApplicationMode();
+    if (c.puttyByName) decoder.terminalIsPutty();
+    const auto results = resultsOf(decoder, c.answer + "\x1b[D\x1b[C\x1bOD\x1bOC\x1b[1;5D");
+    const Key left = c.ctrlArrows ? Key::kCtrlLeft : Key::kLeft;
+    const Key right = c.ctrlArrows ? Key::kCtrlRight : Key::kRight;
+    EXPECT_EQ(keysAmong(results), (std::vector<KeyEvent>{k(left), k(right), k(Key::kLeft),
+                                                         k(Key::kRight), k(Key::kCtrlLeft)}));
+    if (!c.answer.empty()) {
+      EXPECT_EQ(
+          repliesAmong(results),
+          std::vector<DecodedInput>{TerminalIdReply{c.answer.substr(3, c.answer.size() - 4)}});
+    }
+  }
+}
+
 TEST(KeyDecoderTest, TerminfoStringsWinOverBuiltInForms) {
   // An entry whose Home is what others send for End.
   KeyDecoder decoder({{"\x1b[4~", k(Key::kHome)}}, CharacterSet::utf8(), kTimeout);

@@ -66,6 +66,8 @@ struct TerminalCapabilities {
   std::string cursorColourOn;     // a cursor seen on dark cells; empty unless it can be undone
   std::string cursorColourOff;    // the user's cursor colour put back
   std::string askCursorPosition;  // u7
+  std::string saveCursor;         // sc
+  std::string restoreCursor;      // rc
 
   std::vector<KeyBinding> keys;
 

@@ -24,13 +24,14 @@ namespace kelpo {
 struct TtyDeviceOptions {
   int inFd = 0;
   int outFd = 1;
-  bool keysFromTerminal = true;  // false: keys from a redirected inFd
+  bool keysFromTerminal = true;                    // false: keys from a redirected inFd
   CharacterSet characters = CharacterSet::utf8();  // the screen's
   CharacterSet typed = CharacterSet::utf8();       // the keys'
   Milliseconds escapeTimeout = kDefaultEscapeTimeout;
   // The modes of the session's terminal (inFd with the keys from it, outFd otherwise)
   // when already asked; null: the session asks.
   const termios* sessionModes = nullptr;
+  bool puttyByName = false;  // TERM names PuTTY (putty, putty-256color, ...)
 };
 
 class TtyDevice final : public ConsoleDevice {

@@ -24,11 +24,16 @@ struct CursorAnswers {
 };
 
 // What to ask about the cursor: where it is (the terminal's question; empty: nothing is
-// asked), and whether also its style and its colour.
+// asked), and whether also its style and its colour. Which terminal it is and its device
+// attributes are asked along with them. A terminal may print a question it does not
+// understand: the questions go between the saving of the cursor and its restoring with
+// the rest of the line erased, so that nothing of them stays.
 struct CursorQuestions {
   std::string_view position;
   bool style = false;
   bool colour = false;
+  std::string_view saveCursor;
+  std::string_view restoreCursorAndErase;
 };
 
 struct KeyboardHooks {
@@ -80,6 +85,7 @@ class TtyKeyboard final : public KeySource {
   void take(const KeyEvent& key);
   void take(const CursorPositionReply& reply);
   void take(const DeviceAttributesReply& reply);
+  void take(const TerminalIdReply&) {}  // the decoder acts on it itself
   void take(const CursorStyleReply& reply);
   void take(const CursorColourReply& reply);
   void take(const NothingYet&) {}

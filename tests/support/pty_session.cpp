@@ -50,11 +50,24 @@ using Clock = std::chrono::steady_clock;
   _exit(127);
 }
 
+// What a terminal that does not parse DCS makes of one: ESC P and the string terminator
+// are escapes it drops, what is between them it prints.
+std::string withStatusStringsAsText(std::string bytes) {
+  for (auto start = bytes.find("\x1bP"); start != std::string::npos;
+       start = bytes.find("\x1bP", start)) {
+    bytes.erase(start, 2);
+    const auto end = bytes.find("\x1b\\", start);
+    if (end != std::string::npos) bytes.erase(end, 2);
+  }
+  return bytes;
+}
+
 }  // namespace
 
 PtySession::PtySession(const PtyOptions& options)
     : vt_(options.rows, options.columns),
       answersStatusStrings_(options.answersStatusStrings),
+      printsStatusStrings_(options.printsStatusStrings),
       latin1_(options.latin1),
       answersHeldUntil_(options.answersHeldUntil) {
   vt_.tellCursorColour(options.tellsCursorColour);
@@ -122,12 +135,14 @@ void PtySession::readOnce(int timeoutMs) {
   const ssize_t n = read(master_, buffer, sizeof buffer);
   if (n <= 0) return;
   output_.append(buffer, static_cast<std::size_t>(n));
+  std::string shown(buffer, static_cast<std::size_t>(n));
+  if (printsStatusStrings_) shown = withStatusStringsAsText(shown);
   if (latin1_) {
     std::string characters;
-    for (ssize_t i = 0; i < n; ++i) appendUtf8(characters, static_cast<unsigned char>(buffer[i]));
+    for (const char c : shown) appendUtf8(characters, static_cast<unsigned char>(c));
     vt_.write(characters);
   } else {
-    vt_.write(std::string_view(buffer, static_cast<std::size_t>(n)));
+    vt_.write(shown);
   }
   std::string replies = vt_.takeReplies();
   if (!answersStatusStrings_) {

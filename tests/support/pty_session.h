@@ -26,7 +26,11 @@ struct PtyOptions {
   bool shellRestoresModes = true;    // with jobControl: the shell's modes back at a stop
   std::string outputFile;            // standard output there instead of the terminal
   bool answersStatusStrings = true;  // false: libvterm's DECRQSS answers are held back
-  bool tellsCursorColour = true;     // false: OSC 12 ; ? goes unanswered (urxvt, mlterm)
+  // The terminal does not parse DCS strings: it prints what is between the ESC P and the
+  // string terminator as text and answers nothing (PuTTY). Each string is taken to come in
+  // one read.
+  bool printsStatusStrings = false;
+  bool tellsCursorColour = true;  // false: OSC 12 ; ? goes unanswered (urxvt, mlterm)
   // The terminal's answers held back until the program's output holds this text (a slow
   // link, or a terminal busy elsewhere); empty: answered at once.
   std::string answersHeldUntil;
@@ -88,6 +92,7 @@ class PtySession {
   std::string output_;
   int status_ = -1;
   bool answersStatusStrings_;
+  bool printsStatusStrings_;
   bool latin1_;
   std::string answersHeldUntil_;
   std::string heldAnswers_;
