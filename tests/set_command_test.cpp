@@ -330,6 +330,10 @@ TEST(SetCommandRandomTest, VerbosePrintsWhatTheDryRunPrintsAndNothingMeansUntouc
       "sysop-name=Brin Toller", "sysop-name=", "bbs-name=\"The Tide Pool\"", "highest-number=250",
       "highest-number=5000", "after-game-program=none"};
   const std::vector<std::string> levels = {"twit", "GUEST", "a", "B", "X"};
+  const std::vector<std::string> stateLines = {
+      "turns=0", "turns=5", "highest-number=250", "sysop-name=Brin Toller", "lockout-list=",
+      "lockout-list=GUEST,TWIT", "lockout-list=B,A", "fast-logon-bypass=N"};
+  TempDirectory input;
   std::mt19937 random(20270102);
   const auto pick = [&](const auto& from) { return from[random() % from.size()]; };
   for (int round = 0; round < 150; ++round) {
@@ -339,6 +343,16 @@ TEST(SetCommandRandomTest, VerbosePrintsWhatTheDryRunPrintsAndNothingMeansUntouc
     if (!settings.empty() || round % 5 == 1) game.write("KELPO.CFG", settings);
     if (!list.empty()) game.write("SECURITY.NOT", list);
     std::vector<std::string> words;
+    if (round % 4 == 3) {
+      // A state given whole, as --show prints it, among the other changes; its reserved
+      // number is the game's own, and left alone.
+      std::string state = "reserved=7\n";
+      for (int count = 1 + static_cast<int>(random() % 3); count > 0; --count) {
+        state += pick(stateLines) + "\n";
+      }
+      input.write("state", state);
+      words.push_back("--set-from=" + (input.path() / "state").string());
+    }
     for (int count = 1 + static_cast<int>(random() % 4); count > 0; --count) {
       switch (random() % 3) {
         case 0:
