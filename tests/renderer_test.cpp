@@ -144,6 +144,36 @@ TEST(RendererTest, SendsOnlyWhatChanged) {
   p.expectShown();
 }
 
+// What a row's blank end costs decides how it goes: blanks written, an erase to the row's
+// end, or one erase to the screen's end for it and the blank rows below; a clear loses
+// where text above would have to be written again.
+TEST(RendererTest, ABlankEndGoesTheShortestWay) {
+  struct Case {
+    const char* what;
+    int lastRow;  // rows 5..lastRow hold text that the next frame takes away
+    const char* text;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      // The paint left the cursor on row 5: CR takes it to the row's start.
+      {"two cells", 5, "ab", "\r  "},
+      {"a row's end", 5, "a line long enough", "\r\x1b[K"},
+      {"the rows below too", 8, "a line long enough", "\x1b[5;1H\x1b[J"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Painter p("xterm-256color");
+    p.clear(0x17);
+    p.fill(1, 1, "A title the clear would have to write again", 0x1F);
+    p.show();
+    for (int row = 5; row <= c.lastRow; ++row) p.fill(row, 1, c.text, 0x1F);
+    p.show();
+    for (int row = 5; row <= c.lastRow; ++row) p.fill(row, 1, std::string(80, ' '), 0x17);
+    EXPECT_EQ(p.show(), c.bytes);
+    p.expectShown();
+  }
+}
+
 // Cells between two changes are written again rather than jumped over only where they
 // look the same in the colour being written.
 TEST(RendererTest, AGapInAnotherColourIsJumpedOverNotRewritten) {
