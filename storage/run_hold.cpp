@@ -32,6 +32,28 @@ std::string heldText(const std::string& file, bool byReadLock) {
 
 enum class Missing { kCreate, kStoodFor };
 
+// The game file open for its lock, made where it is missing (given to the directory's
+// owner where root makes it); nothing for a file this run may not write, whose save is
+// refused as a write to it would be.
+std::optional<FileHandle> openToLock(GameDirectory& directory, const std::string& path,
+                                     bool existed, FilePlace& place) {
+  FileSystem& files = directory.files();
+  try {
+    FileHandle handle = openGameFile(files, path, O_RDWR | O_CREAT, 0666, place);
+    if (!place.exists) {
+      giveToDirectoryOwner(files, handle.fd(), place.path);
+      directory.noteCreated(place.path.string());
+    }
+    return handle;
+  } catch (const RuntimeFailure& failure) {
+    const int number = failure.number();
+    if (existed && (number == kPathFileAccessError || number == kPermissionDenied)) {
+      return std::nullopt;
+    }
+    throw;
+  }
+}
+
 // The lock of one game file, by the name it has in the directory, taken again until the
 // name still leads to the file locked.
 void holdFile(GameDirectory& directory, std::string_view upperCaseName, Missing missing,
@@ -39,31 +61,17 @@ void holdFile(GameDirectory& directory, std::string_view upperCaseName, Missing 
   FileSystem& files = directory.files();
   for (int attempt = 0; attempt < kMaxLockAttempts; ++attempt) {
     const std::string name = dosName(directory, upperCaseName);
-    const std::string path = directory.pathOf(name);
-    const FilePlace looked = locateGameFile(files, path);
+    const FilePlace looked = locateGameFile(files, directory.pathOf(name));
     // A list shared through a link is locked as itself, made where it is not there yet.
     if (!looked.exists && missing == Missing::kStoodFor && !looked.throughLink) return;
     FilePlace place;
-    std::optional<FileHandle> opened;
-    try {
-      opened.emplace(openGameFile(files, path, O_RDWR | O_CREAT, 0666, place));
-    } catch (const RuntimeFailure& failure) {
-      // A file this run may not write: its save is refused as a write to it would be.
-      if (looked.exists &&
-          (failure.number() == kPathFileAccessError || failure.number() == kPermissionDenied)) {
-        return;
-      }
-      throw;
-    }
-    FileHandle& handle = *opened;
-    if (!place.exists) {
-      giveToDirectoryOwner(files, handle.fd(), place.path);
-      directory.noteCreated(place.path.string());
-    }
-    if (directory.locks().holds(place.status)) return;  // the other game file's, too
-    if (const int error = takeWriteLock(files, handle.fd(), wait); error != 0) {
+    std::optional<FileHandle> handle =
+        openToLock(directory, directory.pathOf(name), looked.exists, place);
+    // Not to be written, or the other game file's too.
+    if (!handle || directory.locks().holds(place.status)) return;
+    if (const int error = takeWriteLock(files, handle->fd(), wait); error != 0) {
       if (error == EAGAIN) {
-        throw FileHeld(directory.shownPathOf(name), readLockOnly(files, handle.fd()));
+        throw FileHeld(directory.shownPathOf(name), readLockOnly(files, handle->fd()));
       }
       if (cannotLockHere(error)) return;
       throwFileFailure(error);
@@ -72,7 +80,7 @@ void holdFile(GameDirectory& directory, std::string_view upperCaseName, Missing 
     const FilePlace now =
         locateGameFile(files, directory.pathOf(dosName(directory, upperCaseName)));
     if (now.exists && sameFile(now.status, place.status)) {
-      directory.locks().keep(handle.release(), place.status);
+      directory.locks().keep(handle->release(), place.status);
       return;
     }
   }

@@ -80,6 +80,51 @@ mode_t newFileMode() {
   return 0666 & ~mask;
 }
 
+// A step that failed, and its errno; none when error is 0.
+struct Failed {
+  int error = 0;
+  Step step = Step::kCreate;
+};
+
+// The new file, still empty, made ready: locked before anyone can reach it by the game
+// file's name (a run waiting for the old file's lock finds the name leading elsewhere
+// once it has that lock, and waits for this one), given to the directory's owner where
+// root makes a new game file, and given the old file's flags.
+Failed prepare(FileSystem& files, const FilePlace& target, int oldFd, int fd, FileLocks* locks) {
+  if (locks != nullptr) {
+    const int error = takeWriteLock(files, fd, LockWait{});
+    if (error != 0 && !cannotLockHere(error)) return {error, Step::kCreate};
+  }
+  if (!target.exists) {
+    giveToDirectoryOwner(files, fd, target.path);
+    return {};
+  }
+  return {carryFileFlags(files, oldFd, fd), Step::kCarry};
+}
+
+// The bytes, on disk, then the old file's owner, attributes and mode, or a new file's.
+// The file is the running user's and 0600 until every byte is on disk: nobody else can
+// open it, so nobody holds a descriptor to write through after the rename.
+Failed fill(FileSystem& files, const FilePlace& target, int fd, std::string_view bytes,
+            const ExtendedAttributes& attributes) {
+  if (const int error = writeAllToFile(files, fd, bytes); error != 0) return {error, Step::kFill};
+  if (const int error = flushToDisk(files, fd); error != 0) return {error, Step::kFill};
+  if (target.exists) {
+    return {carryOwnerAttributesAndMode(files, fd, target.status, attributes), Step::kCarry};
+  }
+  if (files.fchmod(fd, newFileMode()) != 0) return {errno, Step::kFill};
+  return {};
+}
+
+// Once renamed into place, the new file's lock is the run's in place of the old one's.
+void keepLockOf(FileSystem& files, FileHandle& handle, const FilePlace& target,
+                FileLocks* locks) {
+  struct stat written {};
+  if (locks == nullptr || files.fstat(handle.fd(), written) != 0) return;
+  if (target.exists) locks->release(target.status);
+  locks->keep(handle.release(), written);
+}
+
 }  // namespace
 
 bool saveThroughNewFile(FileSystem& files, const FilePlace& target, int oldFd,
@@ -101,41 +146,18 @@ bool saveThroughNewFile(FileSystem& files, const FilePlace& target, int oldFd,
   if (fd < 0) return giveUp(errno, Step::kCreate);
   FileHandle handle(files, fd);
   TemporaryFile temporary(files, temporaryPath);
-  // Locked before anyone can reach it by the game file's name: a run waiting for the old
-  // file's lock finds the name leading elsewhere once it has it, and waits for this one.
-  if (locks != nullptr) {
-    const int error = takeWriteLock(files, fd, LockWait{});
-    if (error != 0 && !cannotLockHere(error)) return giveUp(error, Step::kCreate);
+  if (const Failed failed = prepare(files, target, oldFd, fd, locks); failed.error != 0) {
+    return giveUp(failed.error, failed.step);
   }
-  if (!target.exists) giveToDirectoryOwner(files, fd, target.path);
-  if (target.exists) {
-    if (const int error = carryFileFlags(files, oldFd, fd); error != 0) {
-      return giveUp(error, Step::kCarry);
-    }
-  }
-  // The file is the running user's and 0600 until every byte is on disk: nobody else can
-  // open it, so nobody holds a descriptor to write through after the rename.
-  if (const int error = writeAllToFile(files, fd, bytes); error != 0)
-    return giveUp(error, Step::kFill);
-  if (const int error = flushToDisk(files, fd); error != 0) return giveUp(error, Step::kFill);
-  if (target.exists) {
-    const int error = carryOwnerAttributesAndMode(files, fd, target.status, attributes);
-    if (error != 0) return giveUp(error, Step::kCarry);
-  } else if (files.fchmod(fd, newFileMode()) != 0) {
-    return giveUp(errno, Step::kFill);
+  if (const Failed failed = fill(files, target, fd, bytes, attributes); failed.error != 0) {
+    return giveUp(failed.error, failed.step);
   }
   // Renamed while the lock is held, so no start's clean-up can take the file first.
   if (files.rename(temporary.path(), target.path.string()) != 0) {
     return giveUp(errno, Step::kRename);
   }
   temporary.keep();
-  if (locks != nullptr) {
-    struct stat written {};
-    if (files.fstat(fd, written) == 0) {
-      if (target.exists) locks->release(target.status);
-      locks->keep(handle.release(), written);
-    }
-  }
+  keepLockOf(files, handle, target, locks);
   // The bytes are on disk already: a failed close cannot lose them.
   if (handle.fd() >= 0) std::ignore = handle.tryClose();
   flushDirectory(files, directoryOf(target.path));

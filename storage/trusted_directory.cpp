@@ -70,57 +70,73 @@ std::string linkTarget(int directory, const std::string& name) {
   }
 }
 
-}  // namespace
+// The walk along a path, one part at a time, each opened from the directory before.
+class Walk {
+ public:
+  Walk(const std::string& path, int start) : at_(start) { prependParts(parts_, path); }
 
-EnteredDirectory enterTrustedDirectory(const std::string& path) {
-  EnteredDirectory result;
-  if (path.empty()) return {ENOENT, {}, {}};  // as chdir("") says
-  const bool absolute = path.starts_with('/');
-  Step at(::open(absolute ? "/" : ".", kPathFlags));
-  if (at.fd() < 0) return {errno, {}, {}};
-  std::deque<std::string> parts;
-  prependParts(parts, path);
-  int hops = 0;
-  int flips = 0;
-  while (!parts.empty()) {
-    const std::string part = std::move(parts.front());
-    parts.pop_front();
-    if (part.empty() || part == ".") continue;
-    if (const int next = ::openat(at.fd(), part.c_str(), kPathFlags); next >= 0) {
-      at.moveTo(next);
-      continue;
+  EnteredDirectory run() {
+    if (at_.fd() < 0) return {errno, {}, {}};
+    while (!parts_.empty() && result_.entered()) {
+      std::string part = std::move(parts_.front());
+      parts_.pop_front();
+      if (!part.empty() && part != ".") step(part);
+    }
+    if (result_.entered() && ::fchdir(at_.fd()) != 0) result_.error = errno;
+    return result_;
+  }
+
+ private:
+  void step(const std::string& part) {
+    if (const int next = ::openat(at_.fd(), part.c_str(), kPathFlags); next >= 0) {
+      at_.moveTo(next);
+      return;
     }
     const int error = errno;
     struct stat status {};
     if ((error != ENOTDIR && error != ELOOP) ||
-        ::fstatat(at.fd(), part.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
-      return {error, {}, {}};
+        ::fstatat(at_.fd(), part.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+      result_.error = error;
+    } else if (S_ISLNK(status.st_mode)) {
+      follow(part, status);
+    } else if (S_ISDIR(status.st_mode) && ++flips_ <= kMaxFlips) {
+      parts_.push_front(part);  // a directory again since the open: look once more
+    } else {
+      result_.error = ENOTDIR;
     }
-    if (!S_ISLNK(status.st_mode)) {
-      // A directory again since the open, or no directory at all: look once more.
-      if (S_ISDIR(status.st_mode) && ++flips <= kMaxFlips) {
-        parts.push_front(part);
-        continue;
-      }
-      return {ENOTDIR, {}, {}};
-    }
-    const std::string target = linkTarget(at.fd(), part);
-    if (!ownedByUserOrRoot(status)) {
-      const std::filesystem::path here(placeOf(at.fd()));
+  }
+
+  void follow(const std::string& part, const struct stat& link) {
+    const std::string target = linkTarget(at_.fd(), part);
+    if (!ownedByUserOrRoot(link)) {
+      const std::filesystem::path here(placeOf(at_.fd()));
       const std::filesystem::path leadsTo =
           target.starts_with('/') ? std::filesystem::path(target) : here / target;
-      return {0, (here / part).string(), leadsTo.lexically_normal().string()};
+      result_.untrustedLink = (here / part).string();
+      result_.leadsTo = leadsTo.lexically_normal().string();
+      return;
     }
-    if (target.empty() || ++hops > kMaxLinkHops) return {target.empty() ? EIO : ELOOP, {}, {}};
-    if (target.starts_with('/')) {
-      const int root = ::open("/", kPathFlags);
-      if (root < 0) return {errno, {}, {}};
-      at.moveTo(root);
+    if (target.empty() || ++hops_ > kMaxLinkHops) {
+      result_.error = target.empty() ? EIO : ELOOP;
+      return;
     }
-    prependParts(parts, target);
+    if (target.starts_with('/')) at_.moveTo(::open("/", kPathFlags));
+    if (at_.fd() < 0) result_.error = errno;
+    prependParts(parts_, target);
   }
-  if (::fchdir(at.fd()) != 0) return {errno, {}, {}};
-  return result;
+
+  Step at_;
+  std::deque<std::string> parts_;
+  EnteredDirectory result_;
+  int hops_ = 0;
+  int flips_ = 0;
+};
+
+}  // namespace
+
+EnteredDirectory enterTrustedDirectory(const std::string& path) {
+  if (path.empty()) return {ENOENT, {}, {}};  // as chdir("") says
+  return Walk(path, ::open(path.starts_with('/') ? "/" : ".", kPathFlags)).run();
 }
 
 }  // namespace kelpo

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -170,6 +171,30 @@ TEST(RunHoldTest, TheHoldMakesKelpoCfgAndNoListOfTheDirectorysOwn) {
   // Nothing saved: the empty file goes again, under the lock.
   dropUnsavedSettingsFile(directory);
   EXPECT_TRUE(game.entries().empty());
+}
+
+// Where the files cannot be locked the run goes on without the locks, as it would on a
+// file system that keeps none; a file it may not write is left to its save to refuse.
+TEST(RunHoldTest, WhatCannotBeLockedIsEditedWithoutTheLock) {
+  using testing_support::FaultyFileSystem;
+  using testing_support::FileCall;
+  struct Case {
+    FileCall call;
+    int error;
+  };
+  for (const Case c : {Case{FileCall::kFileLock, ENOLCK}, Case{FileCall::kFileLock, EOPNOTSUPP},
+                       Case{FileCall::kFileLock, EINVAL}, Case{FileCall::kOpen, EACCES},
+                       Case{FileCall::kOpen, EROFS}}) {
+    SCOPED_TRACE(std::string(testing_support::fileCallName(c.call)) + " " + std::strerror(c.error));
+    TempDirectory game;
+    game.write("KELPO.CFG", kEightLines);
+    FaultyFileSystem files;
+    files.failOn(c.call, 1, c.error);
+    GameDirectory directory(game.path(), files);
+    holdGameFiles(directory, LockWait{});
+    EXPECT_FALSE(directory.locks().holdsAny());
+    EXPECT_EQ(refusalIn(game.path(), ""), std::nullopt);
+  }
 }
 
 // Made by root in a directory of another account's, a game file is that account's, in
