@@ -64,6 +64,12 @@ std::string fieldChange(const Field& file, const Field& saved) {
   if (upperCased(withoutQuotes(trimmed)) == upperCased(withoutQuotes(saved.body))) {
     return "'s letter case";
   }
+  // The save writes a number in plain decimal: "+5", "5.0", "&H5", or a highest number
+  // the game cannot use and reads as 100, are that line's number.
+  if (!saved.body.empty() &&
+      saved.body.find_first_not_of("-0123456789") == std::string_view::npos) {
+    return "'s number";
+  }
   return {};
 }
 
