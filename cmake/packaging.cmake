@@ -33,12 +33,23 @@ add_custom_command(OUTPUT ${kelpo_changelog}
   VERBATIM)
 
 add_custom_target(kelpo_documents ALL DEPENDS ${kelpo_manpage} ${kelpo_changelog})
-# The shell completions, where bash-completion and Debian's zsh look for them.
+# The shell completions, where bash-completion and Debian's zsh look for them. zsh reads
+# share/zsh/vendor-completions under /usr, a package's place, but under /usr/local only
+# share/zsh/site-functions: the directory follows the prefix the install is made under
+# (cpack's /usr included), so it is chosen when the install runs.
 set(kelpo_bash_completions ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
-set(kelpo_zsh_completions ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions)
 install(FILES ${kelpo_completions_dir}/kelpocfg.bash DESTINATION ${kelpo_bash_completions}
         RENAME kelpocfg)
-install(FILES ${kelpo_completions_dir}/_kelpocfg DESTINATION ${kelpo_zsh_completions})
+install(CODE "set(kelpo_zsh_completion \"${kelpo_completions_dir}/_kelpocfg\")
+set(kelpo_data_directory \"${CMAKE_INSTALL_DATADIR}\")")
+install(CODE [[
+set(zsh_directory vendor-completions)
+if(CMAKE_INSTALL_PREFIX MATCHES "/usr/local/?$")
+  set(zsh_directory site-functions)
+endif()
+file(INSTALL DESTINATION "${CMAKE_INSTALL_PREFIX}/${kelpo_data_directory}/zsh/${zsh_directory}"
+     TYPE FILE FILES "${kelpo_zsh_completion}")
+]])
 install(FILES ${kelpo_manpage} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${PROJECT_BINARY_DIR}/copyright ${kelpo_changelog} DESTINATION ${CMAKE_INSTALL_DOCDIR})
 

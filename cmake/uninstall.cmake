@@ -8,7 +8,7 @@
 # take DESTDIR as the install does: give the uninstall the same DESTDIR.
 set(kelpo_install_destinations ${CMAKE_INSTALL_BINDIR} ${CMAKE_INSTALL_MANDIR}/man1
     ${CMAKE_INSTALL_DOCDIR} ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
-    ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions)
+    ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions ${CMAKE_INSTALL_DATADIR}/zsh/site-functions)
 install(CODE "set(kelpo_install_destinations \"${kelpo_install_destinations}\")
 set(kelpo_made_directories \"${PROJECT_BINARY_DIR}/install_directories.txt\")")
 install(CODE [[
