@@ -930,43 +930,30 @@ TEST(PseudoTerminalTest, TheMenuDoesNotWaitForTheTerminalsAnswers) {
 }
 
 // Output before the first clear, here the report of a game file that cannot be read,
-// starts where the terminal's cursor was: below the shell's lines.
-TEST(PseudoTerminalTest, OutputBeforeTheFirstClearStartsAtTheTerminalsCursor) {
-  const auto base =
-      std::filesystem::temp_directory_path() / ("kelpo-pty-start-" + std::to_string(getpid()));
-  std::filesystem::create_directories(base / "KELPO.CFG");
-  PtyOptions options;
-  options.argv = {KELPOCFG};
-  options.directory = base.string();
-  PtySession run(options);
-  run.screen().write("line 1\r\nline 2\r\n");
-  ASSERT_TRUE(run.waitForText(4, "Path/File access error"));
-  EXPECT_EQ(run.screen().rowText(0).substr(0, 6), "line 1");
-  EXPECT_EQ(run.screen().rowText(1).substr(0, 6), "line 2");
-  EXPECT_TRUE(run.pressKeysUntilExit());
-  EXPECT_EQ(run.waitForExit(), 1);
-  std::filesystem::remove_all(base);
-}
-
-// A terminal that prints the questions it does not parse (PuTTY, the cursor style's
-// DCS) keeps nothing of them: here no clear comes after them to hide it.
-TEST(PseudoTerminalTest, AQuestionTheTerminalPrintsIsErased) {
-  const auto base =
-      std::filesystem::temp_directory_path() / ("kelpo-pty-dcs-" + std::to_string(getpid()));
-  std::filesystem::create_directories(base / "KELPO.CFG");
-  PtyOptions options;
-  options.argv = {KELPOCFG};
-  options.directory = base.string();
-  options.printsStatusStrings = true;
-  PtySession run(options);
-  run.screen().write("before-run\r\n");
-  ASSERT_TRUE(run.waitForText(3, "Path/File access error"));
-  EXPECT_TRUE(run.pressKeysUntilExit());
-  EXPECT_EQ(run.waitForExit(), 1);
-  EXPECT_EQ(run.screen().rowText(0).substr(0, 10), "before-run");
-  for (int row = 0; row < run.screen().rows(); ++row)
-    EXPECT_EQ(run.screen().rowText(row).find("$q"), std::string::npos) << row;
-  std::filesystem::remove_all(base);
+// starts where the terminal's cursor was: below the shell's lines. A terminal that
+// prints the questions it does not parse (PuTTY, the cursor style's DCS) keeps nothing
+// of them, though no clear comes after them to hide them.
+TEST(PseudoTerminalTest, OutputBeforeTheFirstClearStartsAtTheCursorWithNoQuestionLeft) {
+  for (const bool printsStatusStrings : {false, true}) {
+    SCOPED_TRACE(printsStatusStrings ? "DCS printed" : "DCS understood");
+    const auto base =
+        std::filesystem::temp_directory_path() / ("kelpo-pty-start-" + std::to_string(getpid()));
+    std::filesystem::create_directories(base / "KELPO.CFG");
+    PtyOptions options;
+    options.argv = {KELPOCFG};
+    options.directory = base.string();
+    options.printsStatusStrings = printsStatusStrings;
+    PtySession run(options);
+    run.screen().write("line 1\r\nline 2\r\n");
+    ASSERT_TRUE(run.waitForText(4, "Path/File access error"));
+    EXPECT_TRUE(run.pressKeysUntilExit());
+    EXPECT_EQ(run.waitForExit(), 1);
+    EXPECT_EQ(run.screen().rowText(0).substr(0, 6), "line 1");
+    EXPECT_EQ(run.screen().rowText(1).substr(0, 6), "line 2");
+    for (int row = 0; row < run.screen().rows(); ++row)
+      EXPECT_EQ(run.screen().rowText(row).find("$q"), std::string::npos) << row;
+    std::filesystem::remove_all(base);
+  }
 }
 
 }  // namespace
