@@ -133,11 +133,11 @@ int runMenu(const kelpo::StandardModes& standard, kelpo::GameDirectory& director
   try {
     chosen = kelpo::chooseDevice(standard, environment);
   } catch (const kelpo::TerminalRefused& refused) {
-    kelpo::dropUnsavedSettingsFile(directory);
+    kelpo::dropUnsavedGameFiles(directory);
     kelpo::tellOnStandardError({}, refused.what());
     return kelpo::kExitFailure;
   } catch (const kelpo::EndedBySignal&) {
-    kelpo::dropUnsavedSettingsFile(directory);
+    kelpo::dropUnsavedGameFiles(directory);
     throw;
   }
   kelpo::Console console(*chosen.device, chosen.geometry, chosen.start);

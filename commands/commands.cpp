@@ -518,7 +518,7 @@ int runCommands(const CommandRequest& request, GameDirectory& directory, const C
   }
   Run run(directory, set, output);
   const int status = run.perform(taken);
-  dropUnsavedSettingsFile(directory);
+  dropUnsavedGameFiles(directory);
   return status;
 }
 

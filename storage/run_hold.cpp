@@ -123,11 +123,13 @@ bool createdEmptyThisRun(const GameDirectory& directory, std::string_view upperC
   return createdEmpty(directory, upperCaseName).has_value();
 }
 
-void dropUnsavedSettingsFile(GameDirectory& directory) {
-  const std::optional<FilePlace> place = createdEmpty(directory, kSettingsFileName);
-  // Only under the file's own lock: then nobody else can have written it since.
-  if (place && directory.locks().holds(place->status)) {
-    std::ignore = directory.files().unlink(place->path.string());
+void dropUnsavedGameFiles(GameDirectory& directory) {
+  for (const std::string_view name : {kSettingsFileName, kLockoutFileName}) {
+    const std::optional<FilePlace> place = createdEmpty(directory, name);
+    // Only under the file's own lock: then nobody else can have written it since.
+    if (place && directory.locks().holds(place->status)) {
+      std::ignore = directory.files().unlink(place->path.string());
+    }
   }
 }
 
@@ -139,6 +141,10 @@ void holdBeforeWriting(GameDirectory& directory, const std::string& name, int fd
   if (error == EAGAIN) throw FileHeld(directory.shownPathOf(name), readLockOnly(files, fd));
   if (error != 0 && !cannotLockHere(error)) throwFileFailure(error);
   if (error != 0) return;  // a file system that keeps no locks
+  const FilePlace now = locateGameFile(files, directory.pathOf(name));
+  if (!now.exists || !sameFile(now.status, file)) {
+    throw FileHeld(directory.shownPathOf(name), false);  // another run's new file
+  }
   // The save closes its descriptor; a copy of it keeps the lock until the run ends.
   const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
   if (copy < 0) throwFileFailure(errno);

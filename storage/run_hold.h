@@ -40,13 +40,15 @@ void holdGameFiles(GameDirectory& directory, const LockWait& wait);
 // what a run changes is told as if the file were not there.
 bool createdEmptyThisRun(const GameDirectory& directory, std::string_view upperCaseName);
 
-// Where the run ends having saved nothing in the KELPO.CFG that its hold created, that
-// empty file goes again, so that a run refused or changing nothing leaves the directory
-// as it found it. Anything unsure leaves the file.
-void dropUnsavedSettingsFile(GameDirectory& directory);
+// Where the run ends having saved nothing in a game file that its hold created (KELPO.CFG,
+// or the file a shared list's link leads to), that empty file goes again, so that a run
+// refused or changing nothing leaves the directory as it found it. Anything unsure
+// leaves the file.
+void dropUnsavedGameFiles(GameDirectory& directory);
 
 // Before a save writes the open file: where the run holds locks but not this file's (a
-// file another run put where none was), takes its lock without waiting. Throws FileHeld.
+// file another run put where none was), takes its lock without waiting and checks that
+// the name still leads to it. Throws FileHeld.
 void holdBeforeWriting(GameDirectory& directory, const std::string& name, int fd,
                        const struct stat& file);
 

@@ -169,7 +169,7 @@ TEST(RunHoldTest, TheHoldMakesKelpoCfgAndNoListOfTheDirectorysOwn) {
   EXPECT_EQ(game.entries(), (std::map<std::string, std::string>{{"KELPO.CFG", ""}}));
   EXPECT_TRUE(createdEmptyThisRun(directory, "KELPO.CFG"));
   // Nothing saved: the empty file goes again, under the lock.
-  dropUnsavedSettingsFile(directory);
+  dropUnsavedGameFiles(directory);
   EXPECT_TRUE(game.entries().empty());
 }
 
