@@ -130,7 +130,8 @@ TEST(CommandLineTest, HelpAndVersionTexts) {
   for (const char* part :
        {"Usage: kelpocfg [OPTION]...\n", "-C, --directory=DIR", "-h, --help", "-V, --version",
         "--show", "--get=NAME", "--set NAME=VALUE", "--lockout-add=LEVEL", "--lockout-remove=LEVEL",
-        "--dry-run", "--check", "KELPO.CFG", "SECURITY.NOT", "See kelpocfg(1).\n"}) {
+        "--dry-run", "--check", "KELPO.CFG", "SECURITY.NOT", "goes in double quotes",
+        "Exit status: 0", "\n75 ", "See kelpocfg(1).\n"}) {
     EXPECT_NE(usage.find(part), std::string_view::npos) << part;
   }
   // Made from the table of options: every line fits an 80-column terminal.
