@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/command_run.h"
 #include "support/storage_fixtures.h"
 
 namespace kelpo {
@@ -119,12 +120,7 @@ TEST(FileCheckLargeFilesTest, TheVerdictIsTheLoadsInMemoryThatDoesNotGrowWithThe
     }
     EXPECT_EQ(check.status, file.reports.empty() ? 0 : 1) << check.err;
     EXPECT_EQ(check.err, "");
-    std::vector<std::string> lines;
-    for (std::size_t start = 0; start < check.out.size();) {
-      const std::size_t end = check.out.find('\n', start);
-      lines.push_back(check.out.substr(start, end - start));
-      start = end + 1;
-    }
+    const std::vector<std::string> lines = testing_support::linesOf(check.out);
     ASSERT_EQ(lines.size(), file.reports.size()) << check.out.substr(0, 2000);
     for (std::size_t i = 0; i < lines.size(); ++i) {
       EXPECT_TRUE(lines[i].starts_with(file.reports[i])) << lines[i];

@@ -186,12 +186,7 @@ TEST(FileCheckTest, EachTrapIsNamedByItsLineAndNothingElseIs) {
     const CommandRun check = runCommandLine(game.path(), {"--check"});
     EXPECT_EQ(check.status, trap.reports.empty() ? 0 : 1);
     EXPECT_EQ(check.err, "");
-    std::vector<std::string> lines;
-    for (std::size_t start = 0; start < check.out.size();) {
-      const std::size_t end = check.out.find('\n', start);
-      lines.push_back(check.out.substr(start, end - start));
-      start = end + 1;
-    }
+    const std::vector<std::string> lines = testing_support::linesOf(check.out);
     ASSERT_EQ(lines.size(), trap.reports.size()) << check.out;
     for (std::size_t i = 0; i < lines.size(); ++i) {
       EXPECT_EQ(lines[i].substr(0, trap.reports[i].size()), trap.reports[i]) << check.out;

@@ -35,4 +35,15 @@ CommandRun runCommandLine(const std::filesystem::path& directory, std::vector<st
   return run;
 }
 
+std::vector<std::string> linesOf(const std::string& printed) {
+  std::vector<std::string> lines;
+  for (std::size_t start = 0; start < printed.size();) {
+    const std::size_t end = printed.find('\n', start);
+    lines.push_back(printed.substr(start, end - start));
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return lines;
+}
+
 }  // namespace kelpo::testing_support

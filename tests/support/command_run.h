@@ -24,4 +24,7 @@ struct CommandRun {
 CommandRun runCommandLine(const std::filesystem::path& directory, std::vector<std::string> words,
                           const CharacterSet& set = CharacterSet::utf8());
 
+// The lines of what a run printed, each without its LF.
+std::vector<std::string> linesOf(const std::string& printed);
+
 }  // namespace kelpo::testing_support
