@@ -45,7 +45,7 @@ struct Launch {
 };
 
 struct Ended {
-  int status = -1;
+  int status = -1;  // the exit status, or 128 + the signal that ended the run
   std::string out;
   std::string err;
 };
@@ -85,11 +85,14 @@ class Started {
     _exit(127);
   }
 
+  void signal(int number) const { kill(pid_, number); }
+
   Ended finish() {
     int status = 0;
     waitpid(pid_, &status, 0);
     Ended ended;
     if (WIFEXITED(status)) ended.status = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) ended.status = 128 + WTERMSIG(status);
     ended.out = slurp(io_->path() / "out");
     ended.err = slurp(io_->path() / "err");
     return ended;
@@ -116,6 +119,19 @@ std::set<std::string> shown(const fs::path& directory) {
     line.clear();
   }
   return lines;
+}
+
+// Whether a process waits for a lock on the file: /proc/locks lists each waiting lock
+// after "->", with the file's inode.
+bool someoneWaitsFor(const fs::path& file) {
+  struct stat status {};
+  if (stat(file.c_str(), &status) != 0) return false;
+  const std::string inode = ":" + std::to_string(status.st_ino) + " ";
+  std::ifstream locks("/proc/locks");
+  for (std::string line; std::getline(locks, line);) {
+    if (line.find("->") != std::string::npos && line.find(inode) != std::string::npos) return true;
+  }
+  return false;
 }
 
 // A file open with a lock of the test's own on it, for as long as the object lives.
@@ -247,6 +263,13 @@ TEST(SharedGameFilesTest, AHeldFileEndsTheRunWith75OrIsWaitedFor) {
       EXPECT_EQ(ended.status, 75);
       EXPECT_EQ(ended.err, refusal);
       EXPECT_TRUE(lock.stillHeld(game.path() / "KELPO.CFG"));
+    }
+    // A wait for as long as it takes ends at once on SIGINT and SIGTERM.
+    for (const int signal : {SIGINT, SIGTERM}) {
+      Started waiting({game.path(), {"--wait", "--set", "turns=5"}});
+      while (!someoneWaitsFor(game.path() / "KELPO.CFG")) usleep(1000);
+      waiting.signal(signal);
+      EXPECT_EQ(waiting.finish().status, 128 + signal);
     }
     EXPECT_EQ(game.read("KELPO.CFG"), before);
     // What only reads needs no lock.
