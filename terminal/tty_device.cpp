@@ -76,6 +76,12 @@ TtyDevice::~TtyDevice() {
   if (wayOutSent_) return;
   try {
     awaitAnswers();
+  } catch (const EndedBySignal&) {
+    // The run ends at once: the way out goes without the answers still owed.
+  } catch (const std::bad_alloc&) {
+    // The way out as it was prepared.
+  }
+  try {
     session_.write(renderer_.leave(frame_));
   } catch (const EndedBySignal&) {
     // Nobody to show it to.

@@ -929,6 +929,29 @@ TEST(PseudoTerminalTest, TheMenuDoesNotWaitForTheTerminalsAnswers) {
   std::filesystem::remove_all(base);
 }
 
+// An ending signal while the answers are still owed ends the run at once, and the way
+// out still puts the terminal's modes back.
+TEST(PseudoTerminalTest, AnEndingSignalDoesNotWaitForTheAnswersOwed) {
+  const auto base =
+      std::filesystem::temp_directory_path() / ("kelpo-pty-owed-" + std::to_string(getpid()));
+  std::filesystem::create_directories(base);
+  PtyOptions options;
+  options.argv = {KELPOCFG};
+  options.directory = base.string();
+  options.environment.push_back("KELPOCFG_ANSWER_WAIT=59000");
+  options.answersHeldUntil = "never shown";
+  PtySession run(options);
+  ASSERT_TRUE(run.waitForText(17, "Which Option would you like to edit [0-8]? "));
+  run.settle();
+  EXPECT_TRUE(run.screen().bracketsPastes());
+  kill(run.programPid(), SIGTERM);
+  EXPECT_EQ(run.waitForExit(), 128 + SIGTERM);
+  run.settle();
+  EXPECT_FALSE(run.screen().bracketsPastes());
+  EXPECT_FALSE(run.terminalInRawMode());
+  std::filesystem::remove_all(base);
+}
+
 // Output before the first clear, here the report of a game file that cannot be read,
 // starts where the terminal's cursor was: below the shell's lines. A terminal that
 // prints the questions it does not parse (PuTTY, the cursor style's DCS) keeps nothing
