@@ -86,6 +86,10 @@ PtySession::PtySession(const PtyOptions& options)
     // A shell's way with a job: its own process group, in the foreground, so that a
     // stop really stops it; then wait for it to end and pass its status on.
     signal(SIGTTOU, SIG_IGN);
+    // The shell's own modes, taken before the job can change them: a job that set raw
+    // mode before the shell looked would have raw mode "restored" at its stop.
+    termios saved{};
+    tcgetattr(STDIN_FILENO, &saved);
     const pid_t job = fork();
     if (job == 0) {
       setpgid(0, 0);
@@ -96,8 +100,6 @@ PtySession::PtySession(const PtyOptions& options)
     setpgid(job, job);
     tcsetpgrp(STDIN_FILENO, job);
     [[maybe_unused]] const ssize_t n = write(pidPipe[1], &job, sizeof job);
-    termios saved{};
-    tcgetattr(STDIN_FILENO, &saved);
     int status = 0;
     for (;;) {
       if (waitpid(job, &status, WUNTRACED) < 0) _exit(125);
