@@ -10,7 +10,7 @@
 #include <variant>
 #include <vector>
 
-#include "terminal/key_decoder.h"
+#include "terminal/internal/key_decoder.h"
 #include "terminal/internal/terminal_capabilities.h"
 #include "fuzz/fuzz_support.h"
 

@@ -1,7 +1,7 @@
 // Key decoding. The terminal's own terminfo strings come first; behind them a table of
 // the forms terminals send anyway, then the CSI grammar, so that no sequence, known or
 // not, ever reaches the line editor as text.
-#include "terminal/key_decoder.h"
+#include "terminal/internal/key_decoder.h"
 
 #include <algorithm>
 

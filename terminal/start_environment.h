@@ -8,7 +8,7 @@
 #include <string>
 
 #include "console/character_set.h"
-#include "terminal/key_decoder.h"
+#include "terminal/milliseconds.h"
 
 namespace kelpo {
 

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "console/failure.h"
-#include "terminal/key_decoder.h"
+#include "terminal/internal/key_decoder.h"
 
 namespace kelpo {
 StreamKeys::StreamKeys(TtySession& session, int fd, CharacterSet characters)

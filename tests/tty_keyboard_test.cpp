@@ -9,7 +9,7 @@
 #include <chrono>
 
 #include "console/failure.h"
-#include "terminal/key_decoder.h"
+#include "terminal/internal/key_decoder.h"
 #include "terminal/internal/tty_session.h"
 
 namespace kelpo {

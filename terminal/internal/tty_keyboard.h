@@ -11,7 +11,7 @@
 #include <string>
 
 #include "console/console_device.h"
-#include "terminal/key_decoder.h"
+#include "terminal/internal/key_decoder.h"
 #include "terminal/internal/tty_session.h"
 
 namespace kelpo {

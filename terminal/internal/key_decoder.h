@@ -7,7 +7,6 @@
 // typed, its control characters dropped.
 #pragma once
 
-#include <chrono>
 #include <map>
 #include <optional>
 #include <string>
@@ -18,10 +17,9 @@
 #include "console/character_set.h"
 #include "console/screen.h"
 #include "console/console_device.h"
+#include "terminal/milliseconds.h"
 
 namespace kelpo {
-
-using Milliseconds = std::chrono::milliseconds;
 
 struct KeyBinding {
   std::string bytes;  // starts with ESC
