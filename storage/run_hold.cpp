@@ -14,7 +14,7 @@
 #include "storage/game_directory.h"
 #include "storage/internal/game_file_lookup.h"
 #include "storage/internal/new_file_owner.h"
-#include "storage/save_temporaries.h"
+#include "storage/internal/save_temporaries.h"
 
 namespace kelpo {
 namespace {

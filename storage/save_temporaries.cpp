@@ -1,4 +1,4 @@
-#include "storage/save_temporaries.h"
+#include "storage/internal/save_temporaries.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -16,7 +16,7 @@
 #include "storage/internal/save_steps.h"
 #include "storage/file_locks.h"
 #include "storage/internal/new_file_owner.h"
-#include "storage/save_temporaries.h"
+#include "storage/internal/save_temporaries.h"
 
 namespace kelpo {
 namespace {

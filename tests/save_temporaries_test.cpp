@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "storage/game_directory.h"
-#include "storage/save_temporaries.h"
+#include "storage/internal/save_temporaries.h"
 #include "storage/settings.h"
 #include "support/storage_fixtures.h"
 
