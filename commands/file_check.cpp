@@ -41,8 +41,8 @@ int checkGameFiles(const GameDirectory& directory, const CharacterSet& set, bool
                              settingsFileReports, set);
       } else if (verbose) {
         // What a first run leaves, and what the game reads as the defaults: nothing wrong.
-        output.out += std::string(kSettingsFileName) +
-                      (settings ? ": empty" : ": missing") + ": the game reads the defaults\n";
+        output.out += std::string(kSettingsFileName) + (settings ? ": empty" : ": missing") +
+                      ": the game reads the defaults\n";
       }
     });
     failuresNameFile(directory.messageName(kLockoutFileName), [&] {

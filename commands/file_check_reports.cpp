@@ -30,8 +30,7 @@ class Reports {
 
  private:
   void report(int line, std::string_view text);
-  void reportLines(const std::vector<LineRun>& runs, std::string_view one,
-                   std::string_view many);
+  void reportLines(const std::vector<LineRun>& runs, std::string_view one, std::string_view many);
   std::string quotedBytes(std::string_view bytes) const;
   std::string shownSetting(const Settings& settings, Setting setting) const;
 
@@ -117,7 +116,7 @@ void Reports::checkFieldsPerLine(const std::vector<std::string>& shown) {
     if (j - i > 1) {
       std::string what = "the game reads " + std::to_string(j - i) + " fields,";
       for (std::size_t k = i; k < j; ++k) what += (k == i ? " " : " and ") + shown[k];
-      what += places[i].ending == ','   ? ": a comma outside double quotes ends a field"
+      what += places[i].ending == ','        ? ": a comma outside double quotes ends a field"
               : taken_.fields[i].span.number ? ": a blank ends a number"
                                              : ": text follows the closing double quote";
       report(places[i].line, what);
@@ -211,10 +210,10 @@ void Reports::checkSettings() {
       if (ownLine) checkText(place, setting, settings);
     } else {
       if (ownLine) checkNumber(place, setting, field.value);
-      const std::int32_t read =
-          setting == Setting::kHighestNumber && highestNumberFallsBack(field.value)
-              ? kFallbackHighestNumber
-              : field.value;
+      const std::int32_t read = setting == Setting::kHighestNumber &&
+                                        highestNumberFallsBack(field.value)
+                                    ? kFallbackHighestNumber
+                                    : field.value;
       shown.push_back(std::string(names[i].name) + "=" + std::to_string(read));
     }
   }

@@ -74,9 +74,10 @@ void requireVerdict(const std::vector<std::string>& reports, const std::string& 
       continue;
     }
     ++failures;
-    require(!failure.empty() && finding.find(std::string(fails) + failure + "\"") != std::string::npos,
-            "the check names a failure the load does not end in",
-            [&] { return report + " for \"" + failure + "\" in \"" + escaped(bytes) + "\""; });
+    require(
+        !failure.empty() && finding.find(std::string(fails) + failure + "\"") != std::string::npos,
+        "the check names a failure the load does not end in",
+        [&] { return report + " for \"" + failure + "\" in \"" + escaped(bytes) + "\""; });
   }
   require(failures == (failure.empty() ? 0 : 1), "the check does not name the load's failure once",
           [&] { return "\"" + failure + "\" in \"" + escaped(bytes) + "\""; });
@@ -101,11 +102,13 @@ void requireLoadedValues(const std::vector<std::string>& reports, const Settings
       const std::string shown = named + shownValue(loaded, entry.setting, set);
       // A highest number the game cannot use is named as read, then as the game takes it.
       const std::size_t as = finding.find(" as ");
-      const bool fallsBack = as != std::string_view::npos &&
-                             finding.substr(named.size(), as - named.size())
-                                     .find_first_not_of("-0123456789") == std::string_view::npos &&
-                             finding.substr(as + 4).starts_with(shown);
-      require(finding.starts_with(shown) || fallsBack, "a report names a value the load does not give",
+      const bool fallsBack =
+          as != std::string_view::npos &&
+          finding.substr(named.size(), as - named.size()).find_first_not_of("-0123456789") ==
+              std::string_view::npos &&
+          finding.substr(as + 4).starts_with(shown);
+      require(finding.starts_with(shown) || fallsBack,
+              "a report names a value the load does not give",
               [&] { return report + " where the load gives " + shown; });
     }
   }
@@ -131,14 +134,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const CharacterSet& set = (flags & 4) != 0 ? CharacterSet::utf8() : CharacterSet::asciiPictures();
 
   std::optional<Settings> loaded;
-  const std::string settingsFailure = loadFailure([&] { loaded = readSettingsIfPresent(directory); });
-  const std::string listFailure = loadFailure([&] { std::ignore = readLockoutListIfPresent(directory); });
+  const std::string settingsFailure =
+      loadFailure([&] { loaded = readSettingsIfPresent(directory); });
+  const std::string listFailure =
+      loadFailure([&] { std::ignore = readLockoutListIfPresent(directory); });
 
   CommandOutput output;
   const int status = checkGameFiles(directory, set, (flags & 8) != 0, output);
   require(output.err.empty(), "the check failed on its own", [&] { return output.err; });
   require(scratch.names() == before, "the check changed the directory");
-  if ((flags & 1) != 0) require(scratch.read(settingsName) == settings, "the check changed KELPO.CFG");
+  if ((flags & 1) != 0)
+    require(scratch.read(settingsName) == settings, "the check changed KELPO.CFG");
   if ((flags & 2) != 0) require(scratch.read(listName) == list, "the check changed SECURITY.NOT");
 
   const auto settingsReports = reportsOn(output.out, kSettingsFileName);

@@ -77,28 +77,45 @@ struct LargeFile {
   std::string name;
   off_t hole;
   std::string bytes;
-  std::string loadFailure;              // what --show fails with; empty: it reads the file
-  std::vector<std::string> reports;     // the beginnings of --check's lines
+  std::string loadFailure;           // what --show fails with; empty: it reads the file
+  std::vector<std::string> reports;  // the beginnings of --check's lines
 };
 
 TEST(FileCheckLargeFilesTest, TheVerdictIsTheLoadsInMemoryThatDoesNotGrowWithTheFile) {
   const std::string big(kLarge, '\n');
   const std::vector<LargeFile> files = {
-      {"LF bytes after the eighth line", 0, kEightLines + big, "",
+      {"LF bytes after the eighth line",
+       0,
+       kEightLines + big,
+       "",
        {"KELPO.CFG: line 9: ignored, with every line after it"}},
-      {"a hole before the lines", kLarge, kEightLines, "",
+      {"a hole before the lines",
+       kLarge,
+       kEightLines,
+       "",
        {"KELPO.CFG: line 1: holds a NUL byte, which the game drops from a text"}},
-      {"blanks after the last number", 0, kSevenLines + "250" + std::string(kLarge, ' ') + "\r\n",
-       "", {}},
-      {"a text of LF bytes", 0, kSevenLines.substr(0, 25) + "NO" + big + "NE\r\n250\r\n", "",
+      {"blanks after the last number",
+       0,
+       kSevenLines + "250" + std::string(kLarge, ' ') + "\r\n",
+       "",
+       {}},
+      {"a text of LF bytes",
+       0,
+       kSevenLines.substr(0, 25) + "NO" + big + "NE\r\n250\r\n",
+       "",
        {"KELPO.CFG: lines 7 to 16777222: end in LF alone",
         "KELPO.CFG: line 16777224: the game reads highest-number=250, meant for line 8"}},
-      {"a hole alone", kLarge, "", "Input past end of file",
+      {"a hole alone",
+       kLarge,
+       "",
+       "Input past end of file",
        {"KELPO.CFG: line 1: holds a NUL byte",
         "KELPO.CFG: line 1: the game reads sysop-name=$'', which no editor gives: an empty text",
         "KELPO.CFG: line 1: the file ends here, and the load fails with \"Input past end of "
         "file\" reading bbs-name"}},
-      {"blanks inside a text", 0, "Brin" + std::string(kLarge, ' ') + "x\r\n",
+      {"blanks inside a text",
+       0,
+       "Brin" + std::string(kLarge, ' ') + "x\r\n",
        "Out of string space",
        {"KELPO.CFG: line 1: the load fails with \"Out of string space\" reading sysop-name"}},
   };

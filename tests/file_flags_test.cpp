@@ -54,7 +54,8 @@ bool addFlags(const fs::path& path, int added) {
 // system keeps that too): the flags given, or 0 where the file system takes none.
 int flaggedGameFile(const TempDirectory& game) {
   game.write("KELPO.CFG", kOldSettings);
-  for (const int flags : {FS_NOATIME_FL | FS_NODUMP_FL | FS_SYNC_FL, FS_NOATIME_FL | FS_NODUMP_FL}) {
+  for (const int flags :
+       {FS_NOATIME_FL | FS_NODUMP_FL | FS_SYNC_FL, FS_NOATIME_FL | FS_NODUMP_FL}) {
     if (addFlags(game.path() / "KELPO.CFG", flags)) return flags;
   }
   return 0;

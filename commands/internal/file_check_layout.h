@@ -13,8 +13,8 @@ namespace kelpo {
 
 // The place of one read: a field taken, or the read the load failed in.
 struct FieldPlace {
-  int line = 0;         // of its first byte after the blanks, counting LF-ended lines from 1
-  bool quoted = false;  // that byte is a double quote
+  int line = 0;            // of its first byte after the blanks, counting LF-ended lines from 1
+  bool quoted = false;     // that byte is a double quote
   bool atFileEnd = false;  // no byte was left where it starts: the file ended there
   char ending = 0;         // the last byte it took: its separator, when it had one
   std::string numberText;  // a number field's bytes up to a blank, comma or CR
@@ -27,8 +27,8 @@ struct LineRun {
 };
 
 struct FileLayout {
-  std::vector<FieldPlace> fields;  // one per field taken, then the failed read's, if any
-  std::vector<LineRun> lfAlone;    // lines the bytes taken end by LF alone
+  std::vector<FieldPlace> fields;    // one per field taken, then the failed read's, if any
+  std::vector<LineRun> lfAlone;      // lines the bytes taken end by LF alone
   std::vector<LineRun> droppedNuls;  // lines holding a NUL in an unquoted text
   int stopLine = 0;                  // the line where the reading ended
   int lastLine = 0;                  // the line of the last byte taken
