@@ -77,12 +77,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                        : *CharacterSet::named((flags & 1) != 0 ? "EUC-JP" : "ISO-8859-1");
   const std::vector<KeyBinding> none;
   const std::vector<KeyBinding>& bindings = (flags & 2) != 0 ? terminfoKeys() : none;
+  // PuTTY's Ctrl-arrows, known from the start or from its answer among the bytes.
+  const auto decoderOf = [&] {
+    KeyDecoder decoder(bindings, characters, kTimeout);
+    if ((flags & 8) != 0) decoder.cursorKeysInApplicationMode();
+    if ((flags & 16) != 0) decoder.terminalIsPutty();
+    return decoder;
+  };
   const std::string_view cuts = input.takeRun(32);
   const std::string_view bytes = input.takeRest();
 
   // All at once, then the timeout.
   std::vector<KeyEvent> whole;
-  KeyDecoder atOnce(bindings, characters, kTimeout);
+  KeyDecoder atOnce = decoderOf();
   atOnce.feed(bytes, Milliseconds{0});
   drain(atOnce, Milliseconds{0}, whole);
   drain(atOnce, kTimeout, whole);
@@ -90,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // In pieces at the same moment, keys taken between them.
   std::vector<KeyEvent> pieces;
-  KeyDecoder inPieces(bindings, characters, kTimeout);
+  KeyDecoder inPieces = decoderOf();
   std::size_t at = 0;
   for (std::size_t i = 0; at < bytes.size(); ++i) {
     const std::size_t length = i < cuts.size() ? static_cast<unsigned char>(cuts[i]) % 8 + 1
@@ -106,7 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // In pieces far apart, with cursor reports and the cursor's colour asked for now and
   // then: still only keys the editor can take, and nothing waiting at the end.
-  KeyDecoder slow(bindings, characters, kTimeout);
+  KeyDecoder slow = decoderOf();
   std::vector<KeyEvent> slowKeys;
   Milliseconds now{0};
   at = 0;
