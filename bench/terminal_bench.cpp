@@ -205,9 +205,11 @@ void printSessionTable(const std::string& program, const fs::path& directory, in
 #endif
 }
 
-// What the bytes to the menu were before the start stopped waiting for its answers: the
-// goal is never to send more.
-constexpr double kBytesToMenuBefore = 865;
+// The bytes to the menu before the start stopped waiting for its answers (865), with the
+// 11 the questions have taken since: a saved cursor and the terminal's version asked
+// (ESC 7, CSI > c), then the cursor back and the line erased (ESC 8, CSI K), so that a
+// terminal that prints a question keeps nothing of it. The goal is never to send more.
+constexpr double kBytesToMenuBefore = 865 + 11;
 
 double ratio(const bench::Pair& pair) { return pair.ours / pair.reference; }
 
