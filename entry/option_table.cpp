@@ -143,7 +143,8 @@ constexpr OptionRow kRows[] = {
     {.name = "verbose",
      .letter = 'v',
      .help = "with changes: once saved, print what --dry-run\n"
-             "prints; nothing printed means nothing written",
+             "prints; nothing printed means nothing written;\n"
+             "with --check: say so when the game reads defaults",
      .take = [](OptionsTaken& taken, const char*) {
        taken.line.commands.verbose = true;
        return std::string();
