@@ -208,8 +208,10 @@ bool PtySession::quitFromTheMenu() {
 }
 
 bool PtySession::pressKeysUntilExit() {
+  // Only while the program reads keys raw: once it has put the line mode back on its way
+  // out, the terminal would echo each further key over the screen until the exit.
   return waitUntil([&] {
-    send("k");
+    if (terminalInRawMode()) send("k");
     return hasExited();
   });
 }

@@ -63,7 +63,8 @@ class PtySession {
   // list. True when each question came.
   bool quitFromTheMenu();
   // Ends the "Hit any key" pause of a break or a failure. Keys typed during the short
-  // pause before the wait are thrown away, so this keeps typing until the program ends.
+  // pause before the wait are thrown away, so this keeps typing until the program has
+  // left raw mode, and then waits for it to end.
   bool pressKeysUntilExit();
   void resize(int rows, int columns);
   // The exit status, or 128 + signal. readOutput false: what the program writes is left
