@@ -13,7 +13,10 @@ namespace {
 
 char upperCase(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
-std::vector<std::string> entriesOf(const GameDirectory& directory) {
+}  // namespace
+
+std::vector<std::string> namesIn(const GameDirectory& directory) {
+  if (const std::vector<std::string>* kept = directory.keptNames()) return *kept;
   std::vector<std::string> names;
   if (directory.files().listDirectory(directory.path().string(), names) != 0) {
     // A game directory that is not there is a path, not a file, that is missing.
@@ -23,14 +26,12 @@ std::vector<std::string> entriesOf(const GameDirectory& directory) {
   return names;
 }
 
-}  // namespace
-
 bool sameDosName(std::string_view a, std::string_view b) {
   return std::ranges::equal(a, b, [](char x, char y) { return upperCase(x) == upperCase(y); });
 }
 
 std::string dosName(const GameDirectory& directory, std::string_view upperCaseName) {
-  return dosNameAmong(entriesOf(directory), upperCaseName);
+  return dosNameAmong(namesIn(directory), upperCaseName);
 }
 
 std::string dosNameAmong(const std::vector<std::string>& names, std::string_view upperCaseName) {
@@ -46,7 +47,7 @@ std::string dosNameAmong(const std::vector<std::string>& names, std::string_view
 
 std::vector<std::string> dosNames(const GameDirectory& directory, std::string_view upperCaseName) {
   std::vector<std::string> matches;
-  for (std::string& name : entriesOf(directory)) {
+  for (std::string& name : namesIn(directory)) {
     if (sameDosName(name, upperCaseName)) matches.push_back(std::move(name));
   }
   std::ranges::sort(matches);

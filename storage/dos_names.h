@@ -21,6 +21,11 @@ std::string dosName(const GameDirectory& directory, std::string_view upperCaseNa
 // The same among the names of a listing already made.
 std::string dosNameAmong(const std::vector<std::string>& names, std::string_view upperCaseName);
 
+// The names of the directory's entries: the ones the directory keeps (see
+// GameDirectory::keepNames), else listed now. Throws RuntimeFailure when the directory
+// cannot be listed.
+std::vector<std::string> namesIn(const GameDirectory& directory);
+
 // Every entry's name that matches the upper-case name regardless of case, in byte
 // order. Throws RuntimeFailure when the directory cannot be listed.
 std::vector<std::string> dosNames(const GameDirectory& directory, std::string_view upperCaseName);

@@ -14,6 +14,13 @@ GameDirectory::GameDirectory(std::filesystem::path path, FileSystem& files)
 
 std::string GameDirectory::pathOf(const std::string& name) const { return (path_ / name).string(); }
 
+void GameDirectory::noteCreated(const std::string& path) {
+  created_.insert(path);
+  // Made here, not where a link of the directory's led.
+  const std::filesystem::path made(path);
+  if (names_ && made.parent_path() == path_) names_->push_back(made.filename().string());
+}
+
 std::string GameDirectory::messageName(std::string_view name) const {
   return quotedName(shownPathOf(std::string(name)));
 }

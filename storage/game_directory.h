@@ -6,6 +6,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -40,7 +41,7 @@ class GameDirectory {
 
   // The files this run created (a load creates a missing game file empty), by the path
   // they were created at.
-  void noteCreated(const std::string& path) { created_.insert(path); }
+  void noteCreated(const std::string& path);
   bool createdThisRun(const std::string& path) const { return created_.contains(path); }
 
   // The game files a save gave a file of their own, in place of one with more links
@@ -53,6 +54,14 @@ class GameDirectory {
   void noteLinkSplit(const std::string& name, unsigned long links);
   const std::vector<LinkSplit>& linkSplits() const { return splits_; }
 
+  // The names in the directory as the start listed them, so that the start lists it
+  // once: kept from the hold of the game files (once held, no other run renames into
+  // them) until the settings are loaded or a save or removal changes the directory.
+  // The files this run creates are added. Null while none are kept: list the directory.
+  void keepNames(std::vector<std::string> names) { names_ = std::move(names); }
+  void forgetNames() { names_.reset(); }
+  const std::vector<std::string>* keptNames() const { return names_ ? &*names_ : nullptr; }
+
   // The write locks this run holds, kept until the directory goes (the run's end).
   FileLocks& locks() { return locks_; }
   const FileLocks& locks() const { return locks_; }
@@ -62,6 +71,7 @@ class GameDirectory {
   FileSystem* files_;
   std::string shownAs_;
   std::set<std::string> created_;
+  std::optional<std::vector<std::string>> names_;
   std::vector<LinkSplit> splits_;
   FileLocks locks_;
 };

@@ -34,6 +34,7 @@ bool sharedInPlace(FileSystem& files, const FilePlace& target) {
 }  // namespace
 
 void saveGameFile(GameDirectory& directory, const std::string& name, std::string_view bytes) {
+  directory.forgetNames();
   FileSystem& files = directory.files();
   FileLocks* const locks = directory.locks().holdsAny() ? &directory.locks() : nullptr;
   FilePlace target = locateGameFile(files, directory.pathOf(name));
@@ -58,6 +59,7 @@ void saveGameFile(GameDirectory& directory, const std::string& name, std::string
 }
 
 void removeGameFile(GameDirectory& directory, std::string_view upperCaseName) {
+  directory.forgetNames();
   FileSystem& files = directory.files();
   struct Entry {
     std::string name;

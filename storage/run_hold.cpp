@@ -93,8 +93,17 @@ FileHeld::FileHeld(const std::string& file, bool byReadLock)
     : std::runtime_error(heldText(file, byReadLock)), file_(file), byReadLock_(byReadLock) {}
 
 void holdGameFiles(GameDirectory& directory, const LockWait& wait) {
-  failuresNameFile(directory.messageName(kSettingsFileName),
-                   [&] { holdFile(directory, kSettingsFileName, Missing::kCreate, wait); });
+  failuresNameFile(directory.messageName(kSettingsFileName), [&] {
+    // One listing serves the start: a save another run makes before the lock is taken
+    // is still caught, by the file's identity under its name. A run that waited for
+    // the lock, though, may find the other's files made or gone: it lists again.
+    directory.keepNames(namesIn(directory));
+    holdFile(directory, kSettingsFileName, Missing::kCreate, wait);
+    if (wait.waits) {
+      directory.forgetNames();
+      directory.keepNames(namesIn(directory));
+    }
+  });
   failuresNameFile(directory.messageName(kLockoutFileName),
                    [&] { holdFile(directory, kLockoutFileName, Missing::kStoodFor, wait); });
   removeStaleTemporaries(directory);
@@ -128,6 +137,7 @@ void dropUnsavedGameFiles(GameDirectory& directory) {
     const std::optional<FilePlace> place = createdEmpty(directory, name);
     // Only under the file's own lock: then nobody else can have written it since.
     if (place && directory.locks().holds(place->status)) {
+      directory.forgetNames();
       std::ignore = directory.files().unlink(place->path.string());
     }
   }

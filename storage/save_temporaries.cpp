@@ -155,7 +155,11 @@ void removeStaleTemporaries(const GameDirectory& directory) {
   // game file's, so the ones removed leave the game files' names as listed. A
   // directory that cannot be listed is the load's to report.
   std::vector<std::string> names;
-  if (files.listDirectory(directory.path().string(), names) != 0) return;
+  if (const std::vector<std::string>* kept = directory.keptNames()) {
+    names = *kept;
+  } else if (files.listDirectory(directory.path().string(), names) != 0) {
+    return;
+  }
   removeTemporariesAmong(files, directory.path(), names, [](std::string_view of) {
     for (const std::string_view name : kGameFileNames) {
       if (sameDosName(of, name)) return true;

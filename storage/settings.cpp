@@ -42,9 +42,12 @@ Settings readSettingsFile(const GameDirectory& directory, const std::string& nam
   return readSettings(reader);
 }
 
+// The last step of the start: from here on the directory is listed afresh.
 void loadSettingsFrom(Settings& settings, GameDirectory& directory) {
   const std::string name = dosName(directory, kSettingsFileName);
-  settings = readSettingsFile(directory, name, createIfMissing(directory, name));
+  const off_t length = createIfMissing(directory, name);
+  directory.forgetNames();
+  settings = readSettingsFile(directory, name, length);
 }
 
 void saveSettingsTo(const Settings& settings, GameDirectory& directory) {

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "storage/game_directory.h"
 #include "storage/lockout_list.h"
@@ -101,8 +103,8 @@ TEST(RunHoldTest, ABindMountOfTheDirectoryMeetsTheSameLock) {
   fs::create_directory(base.path() / "mounted");
   std::ofstream(base.path() / "game/KELPO.CFG") << kEightLines;
   const auto ended = testing_support::inOwnMountNamespace([&] {
-    if (::mount((base.path() / "game").c_str(), (base.path() / "mounted").c_str(), nullptr,
-                MS_BIND, nullptr) != 0) {
+    if (::mount((base.path() / "game").c_str(), (base.path() / "mounted").c_str(), nullptr, MS_BIND,
+                nullptr) != 0) {
       return false;
     }
     GameDirectory game(base.path() / "game");
@@ -171,6 +173,44 @@ TEST(RunHoldTest, TheHoldMakesKelpoCfgAndNoListOfTheDirectorysOwn) {
   // Nothing saved: the empty file goes again, under the lock.
   dropUnsavedGameFiles(directory);
   EXPECT_TRUE(game.entries().empty());
+}
+
+// The start lists the game directory once, for the hold, the clean-up and the load,
+// whether the files are there or made; what comes after a save or a removal is listed
+// afresh.
+TEST(RunHoldTest, TheStartListsTheDirectoryOnce) {
+  using testing_support::FaultyFileSystem;
+  using testing_support::FileCall;
+  for (const bool present : {true, false}) {
+    SCOPED_TRACE(present ? "files there" : "files made");
+    TempDirectory game;
+    if (present) {
+      game.write("kelpo.cfg", kEightLines);
+      game.write("Security.Not", "ABC\r\n");
+    }
+    FaultyFileSystem files;
+    GameDirectory directory(game.path(), files);
+    const auto listings = [&files] {
+      return std::count(files.log().begin(), files.log().end(), FileCall::kList);
+    };
+    holdGameFiles(directory, LockWait{});
+    Settings settings;
+    loadSettings(settings, directory);
+    EXPECT_EQ(listings(), 1);
+    EXPECT_EQ(settings.turnsPerUser, present ? 3 : Settings{}.turnsPerUser);
+    LockoutList list;
+    loadLockoutList(list, directory);
+    EXPECT_EQ(list.slots[0], present ? "ABC" : "");
+    EXPECT_EQ(listings(), 2);
+    saveSettings(settings, directory);
+    // The names the files had: none made again in upper case beside them.
+    std::vector<std::string> names;
+    for (const auto& [name, bytes] : game.entries()) names.push_back(name);
+    const std::vector<std::string> kept =
+        present ? std::vector<std::string>{"Security.Not", "kelpo.cfg"}
+                : std::vector<std::string>{"KELPO.CFG", "SECURITY.NOT"};
+    EXPECT_EQ(names, kept);
+  }
 }
 
 // Where the files cannot be locked the run goes on without the locks, as it would on a
