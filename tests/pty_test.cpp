@@ -904,19 +904,36 @@ TEST(PseudoTerminalTest, TheConfiguratorsMenuAsTheScriptedRunSawIt) {
   std::filesystem::remove_all(base);
 }
 
-// A terminal that answers nothing until the whole menu is on it, with the program told
-// to wait for answers far longer than this test waits for the menu: the menu must come
-// without them. The answers that come later still count: the cursor colour for the run,
-// and the user's shape and colour put back at the end.
-TEST(PseudoTerminalTest, TheMenuDoesNotWaitForTheTerminalsAnswers) {
-  const auto base =
-      std::filesystem::temp_directory_path() / ("kelpo-pty-late-" + std::to_string(getpid()));
-  std::filesystem::create_directories(base);
+// The built program in a directory of its own, made empty under the temporary one.
+PtyOptions kelpocfgIn(const std::filesystem::path& directory) {
+  std::filesystem::remove_all(directory);
+  std::filesystem::create_directories(directory);
   PtyOptions options;
   options.argv = {KELPOCFG};
-  options.directory = base.string();
+  options.directory = directory.string();
+  return options;
+}
+
+std::filesystem::path scratch(const std::string& name) {
+  return std::filesystem::temp_directory_path() /
+         ("kelpo-pty-" + name + "-" + std::to_string(getpid()));
+}
+
+// The terminal answers nothing until the output holds the text, and the program is told
+// to wait for answers far longer than a test waits for anything: one that waited would
+// fail the test rather than only slow it.
+void answersHeldUntil(PtyOptions& options, const std::string& text) {
   options.environment.push_back("KELPOCFG_ANSWER_WAIT=59000");
-  options.answersHeldUntil = "Which Option would you like to edit";
+  options.answersHeldUntil = text;
+}
+
+// The menu must come without the answers of a terminal that holds them until the whole
+// menu is on it. The answers that come later still count: the cursor colour for the run,
+// and the user's shape and colour put back at the end.
+TEST(PseudoTerminalTest, TheMenuDoesNotWaitForTheTerminalsAnswers) {
+  const auto base = scratch("late");
+  PtyOptions options = kelpocfgIn(base);
+  answersHeldUntil(options, "Which Option would you like to edit");
   PtySession run(options);
   run.screen().write("\x1b[6 q");  // the user's bar, told when asked
   ASSERT_TRUE(run.waitForText(17, "Which Option would you like to edit [0-8]? "));
@@ -932,14 +949,9 @@ TEST(PseudoTerminalTest, TheMenuDoesNotWaitForTheTerminalsAnswers) {
 // An ending signal while the answers are still owed ends the run at once, and the way
 // out still puts the terminal's modes back.
 TEST(PseudoTerminalTest, AnEndingSignalDoesNotWaitForTheAnswersOwed) {
-  const auto base =
-      std::filesystem::temp_directory_path() / ("kelpo-pty-owed-" + std::to_string(getpid()));
-  std::filesystem::create_directories(base);
-  PtyOptions options;
-  options.argv = {KELPOCFG};
-  options.directory = base.string();
-  options.environment.push_back("KELPOCFG_ANSWER_WAIT=59000");
-  options.answersHeldUntil = "never shown";
+  const auto base = scratch("owed");
+  PtyOptions options = kelpocfgIn(base);
+  answersHeldUntil(options, "never shown");
   PtySession run(options);
   ASSERT_TRUE(run.waitForText(17, "Which Option would you like to edit [0-8]? "));
   run.settle();
@@ -959,12 +971,9 @@ TEST(PseudoTerminalTest, AnEndingSignalDoesNotWaitForTheAnswersOwed) {
 TEST(PseudoTerminalTest, OutputBeforeTheFirstClearStartsAtTheCursorWithNoQuestionLeft) {
   for (const bool printsStatusStrings : {false, true}) {
     SCOPED_TRACE(printsStatusStrings ? "DCS printed" : "DCS understood");
-    const auto base =
-        std::filesystem::temp_directory_path() / ("kelpo-pty-start-" + std::to_string(getpid()));
-    std::filesystem::create_directories(base / "KELPO.CFG");
-    PtyOptions options;
-    options.argv = {KELPOCFG};
-    options.directory = base.string();
+    const auto base = scratch("start");
+    PtyOptions options = kelpocfgIn(base);
+    std::filesystem::create_directory(base / "KELPO.CFG");
     options.printsStatusStrings = printsStatusStrings;
     PtySession run(options);
     run.screen().write("line 1\r\nline 2\r\n");
