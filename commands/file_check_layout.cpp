@@ -1,5 +1,6 @@
 #include "commands/internal/file_check_layout.h"
 
+#include <algorithm>
 #include <memory>
 #include <string_view>
 #include <utility>
@@ -31,6 +32,7 @@ class LayoutScan {
     for (std::size_t i = 0; i < block.size();) {
       if (const std::size_t quiet = quietLength(block.size() - i); quiet > 0) {
         takeQuiet(block.substr(i, quiet));
+        offset_ += quiet;
         i += quiet;
       } else if (takeByte(block[i])) {
         ++i;
@@ -70,18 +72,23 @@ class LayoutScan {
     return offset_ < last ? std::min(available, last - offset_) : 0;
   }
 
+  // A line at a time: a file of any length is mostly such bytes.
   void takeQuiet(std::string_view bytes) {
     const bool dropsNuls = !spans_[current_].number && !layout_.fields[current_].quoted;
-    for (const char c : bytes) {
-      if (c == '\n') {
-        if (previous_ != '\r') addLine(layout_.lfAlone, line());
-        ++lineEnds_;
-      } else if (c == '\0' && dropsNuls) {
+    while (!bytes.empty()) {
+      const std::size_t end = std::min(bytes.find('\n'), bytes.size());
+      if (dropsNuls && bytes.substr(0, end).find('\0') != std::string_view::npos) {
         addLine(layout_.droppedNuls, line());
       }
-      previous_ = c;
+      if (end == bytes.size()) {
+        previous_ = bytes.back();
+        break;
+      }
+      if ((end == 0 ? previous_ : bytes[end - 1]) != '\r') addLine(layout_.lfAlone, line());
+      ++lineEnds_;
+      previous_ = '\n';
+      bytes.remove_prefix(end + 1);
     }
-    offset_ += bytes.size();
     layout_.lastLine = line() - (previous_ == '\n' ? 1 : 0);
   }
 
