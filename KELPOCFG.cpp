@@ -73,6 +73,12 @@ std::optional<int> answered(const CommandLine& line, bool outputClosed) {
 // never opened. Under the C locale, cron's, their text is UTF-8.
 int runCommandsHere(const kelpo::CommandRequest& request, kelpo::GameDirectory& directory,
                     bool outputClosed) {
+  // -v promises that nothing printed means nothing written: with nowhere to print, the
+  // changes are not made at all rather than made unseen.
+  if (outputClosed && request.verbose && !request.check) {
+    kelpo::tellOnStandardError(kStandardOutput, std::strerror(EBADF));
+    return kelpo::kExitFailure;
+  }
   kelpo::CommandOutput output;
   const int status = kelpo::runCommands(
       request, directory, kelpo::CharacterSet::ofLocale(kelpo::PlainLocale::kUtf8), output);

@@ -227,7 +227,7 @@ struct WordsCase {
 
 // A command with something to print fails when standard output was closed at the start,
 // rather than printing into the /dev/null that stands in for it; one with nothing to
-// print does not care.
+// print does not care. -v fails before it writes, since its silence means "unchanged".
 TEST(BuiltProgramTest, ACommandWithSomethingToPrintFailsOnAClosedOutput) {
   const std::string closedOutput = "kelpocfg: standard output: Bad file descriptor\n";
   const WordsCase cases[] = {
@@ -235,12 +235,12 @@ TEST(BuiltProgramTest, ACommandWithSomethingToPrintFailsOnAClosedOutput) {
       {{"--get=turns"}, 1, closedOutput},
       {{"--help"}, 1, closedOutput},
       {{"--verbose", "--set", "turns=5"}, 1, closedOutput},
-      {{"--verbose", "--set", "turns=5"}, 0, ""},  // now already so
+      {{"--dry-run", "--set", "turns=6"}, 1, closedOutput},
       {{"--set", "turns=6"}, 0, ""},
-      {{"--dry-run", "--set", "turns=6"}, 0, ""},
   };
   const TempDirectory game;
-  game.write("KELPO.CFG", "Tamsel\r\nQuorvane\r\n3\r\n30\r\n0\r\nY\r\nNONE\r\n100\r\n");
+  const std::string before = "Tamsel\r\nQuorvane\r\n3\r\n30\r\n0\r\nY\r\nNONE\r\n100\r\n";
+  game.write("KELPO.CFG", before);
   for (const WordsCase& c : cases) {
     SCOPED_TRACE(c.words.back());
     Streams streams = Streams().with(c.words);
@@ -248,6 +248,9 @@ TEST(BuiltProgramTest, ACommandWithSomethingToPrintFailsOnAClosedOutput) {
     const Ended ended = runIn(game.path(), streams);
     EXPECT_EQ(ended.status, c.status);
     EXPECT_EQ(ended.err, c.err);
+    if (c.words.front() != "--set") {
+      EXPECT_EQ(game.read("KELPO.CFG"), before);
+    }
   }
   EXPECT_EQ(game.read("KELPO.CFG").substr(0, 22), "Tamsel\r\nQuorvane\r\n6\r\n3");
 }
