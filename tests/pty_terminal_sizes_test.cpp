@@ -104,12 +104,20 @@ TEST(TerminalSizesTest, ASmallerTerminalAlwaysShowsTheCursorsRow) {
   TempDirectory game;
   PtySession run(configurator(game, 20, 80));
   ASSERT_TRUE(run.waitForText(17, "Which Option would you like to edit [0-8]? "));
+  // Each redo's own prompt awaited: the last one's looks the same as the one before.
+  const auto atPrompt = [&](const std::string& typed) {
+    return run.waitUntil([&] {
+      return run.screen().rowText(run.screen().cursorRow()).starts_with("? " + typed) &&
+             run.screen().cursorColumn() == 2 + static_cast<int>(typed.size());
+    });
+  };
   for (int redo = 1; redo <= 4; ++redo) {
-    run.send("x\r");
-    ASSERT_TRUE(run.waitUntil([&] {
-      return run.screen().rowText(run.screen().cursorRow()).starts_with("? ");
-    })) << "redo "
-        << redo;
+    run.send("x");
+    if (redo > 1) {
+      ASSERT_TRUE(atPrompt("x")) << "redo " << redo;
+    }
+    run.send("\r");
+    ASSERT_TRUE(atPrompt("")) << "redo " << redo;
   }
   run.settle();
   // The prompt is on the screen's row 24 since the second redo: the terminal's last row.

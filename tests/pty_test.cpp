@@ -475,11 +475,16 @@ TEST(PseudoTerminalTest, CursorShapesWhereTheEntryNamesNone) {
     PtySession run(options);
     ASSERT_TRUE(run.waitForText(19, "Name? "));
     run.settle();
-    EXPECT_EQ(run.screen().cursorShape(),
-              c.shapes ? VTERM_PROP_CURSORSHAPE_UNDERLINE : VTERM_PROP_CURSORSHAPE_BLOCK);
+    // The shape once the one wanted has had its time to come.
+    const auto shapeAwaiting = [&](int wanted) {
+      run.waitUntil([&] { return run.screen().cursorShape() == wanted; });
+      return run.screen().cursorShape();
+    };
+    const int first = c.shapes ? VTERM_PROP_CURSORSHAPE_UNDERLINE : VTERM_PROP_CURSORSHAPE_BLOCK;
+    EXPECT_EQ(shapeAwaiting(first), first);
     run.send("\x1b[2~");  // Ins
     run.settle();
-    EXPECT_EQ(run.screen().cursorShape(), VTERM_PROP_CURSORSHAPE_BLOCK);
+    EXPECT_EQ(shapeAwaiting(VTERM_PROP_CURSORSHAPE_BLOCK), VTERM_PROP_CURSORSHAPE_BLOCK);
     run.send("\rquit\r");
     EXPECT_EQ(run.waitForExit(), 0);
     if (!c.shapes) {
@@ -518,10 +523,12 @@ TEST(PseudoTerminalTest, APastePastTheLineEndSoundsOneBell) {
   const std::size_t before = run.output().size();
   run.paste(std::string(200'000, 'x'));
   ASSERT_TRUE(run.waitForText(22, std::string(21, 'x')));  // 255 after "Name? "
+  ASSERT_TRUE(run.waitUntil([&] { return run.screen().bells() >= 1; }));
   run.settle();
   EXPECT_EQ(run.screen().bells(), 1);
   EXPECT_LT(run.output().size() - before, 2'000u);
   run.send("yz");  // typed keys keep a bell each
+  ASSERT_TRUE(run.waitUntil([&] { return run.screen().bells() >= 3; }));
   run.settle();
   EXPECT_EQ(run.screen().bells(), 3);
   run.send("\r");
@@ -937,7 +944,8 @@ TEST(PseudoTerminalTest, TheMenuDoesNotWaitForTheTerminalsAnswers) {
   PtySession run(options);
   run.screen().write("\x1b[6 q");  // the user's bar, told when asked
   ASSERT_TRUE(run.waitForText(17, "Which Option would you like to edit [0-8]? "));
-  run.settle();
+  // Set once the answers that the menu let go have been read.
+  run.waitUntil([&] { return run.screen().cursorColour() == "rgb:aa/aa/aa"; });
   EXPECT_EQ(run.screen().cursorColour(), "rgb:aa/aa/aa");
   ASSERT_TRUE(run.quitFromTheMenu());
   EXPECT_EQ(run.waitForExit(), 0);
