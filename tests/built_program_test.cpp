@@ -399,7 +399,8 @@ TEST(BuiltProgramTest, AKeyboardWithTheScreensElsewhereStaysCooked) {
   EXPECT_FALSE(run.terminalInRawMode());
   run.send("3\r");
   ASSERT_TRUE(screensShow(" How many turns would you like to give each user? "));
-  run.settle();  // the echo may reach the terminal after the program has answered
+  // The echo may reach the terminal after the program has answered.
+  run.waitUntil([&] { return run.screen().rowText(0, 0, 1) == "3"; });
   EXPECT_EQ(run.screen().rowText(0, 0, 1), "3");  // echoed by the terminal itself
   run.send(
       "7\x7f"

@@ -174,14 +174,20 @@ TEST_F(RedirectedTest, AnEndingSignalEndsTheWaitForAPipeNobodyReads) {
     _exit(127);
   }
   close(output[1]);
-  // Until the pipe takes no more.
-  for (int unread = -1, unchanged = 0, tries = 0; unchanged < 30 && tries < 2000; ++tries) {
+  // Until the program waits for the pipe to take more: it has written, and it sleeps
+  // (its input is a file, so the pipe is the one thing it can wait for).
+  const auto waitsToWrite = [&] {
+    int unread = 0;
+    ioctl(output[0], FIONREAD, &unread);
+    std::ifstream stat("/proc/" + std::to_string(child) + "/stat");
+    std::string pid, name, state;
+    stat >> pid >> name >> state;
+    return unread > 0 && state == "S";
+  };
+  for (int tries = 0; tries < 2000 && !waitsToWrite(); ++tries) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    int now = 0;
-    ioctl(output[0], FIONREAD, &now);
-    unchanged = now == unread ? unchanged + 1 : 0;
-    unread = now;
   }
+  EXPECT_TRUE(waitsToWrite());
   kill(child, SIGTERM);
   int status = 0;
   for (int tries = 0; tries < 1000 && waitpid(child, &status, WNOHANG) == 0; ++tries) {
