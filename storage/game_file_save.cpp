@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "storage/internal/bind_mounts.h"
 #include "storage/internal/directory_writers.h"
 #include "storage/dos_names.h"
 #include "storage/internal/errno_failures.h"
@@ -26,9 +27,11 @@ void unlinkUnlessGone(FileSystem& files, const std::string& path) {
 }
 
 // A file with more links than this name is shared with names elsewhere: it is written in
-// place, every link kept, only where no other account could have planted a link.
+// place, every link kept, only where no other account could have planted a link. A file
+// mounted in another place is shared too, and only root mounts one, so it always is.
 bool sharedInPlace(FileSystem& files, const FilePlace& target) {
-  return target.status.st_nlink > 1 && !anotherAccountMayWrite(files, directoryOf(target.path));
+  if (target.status.st_nlink == 1) return mountedElsewhere(target.status);
+  return !anotherAccountMayWrite(files, directoryOf(target.path));
 }
 
 }  // namespace
@@ -54,7 +57,10 @@ void saveGameFile(GameDirectory& directory, const std::string& name, std::string
     directory.noteLinkSplit(name, links);
     return;
   }
-  if (links == 1 && saveThroughNewFile(files, target, file.fd(), bytes, true, locks)) return;
+  if (links == 1 && !sharedInPlace(files, target) &&
+      saveThroughNewFile(files, target, file.fd(), bytes, true, locks)) {
+    return;
+  }
   saveInPlace(files, file, target.status, bytes);
 }
 

@@ -19,6 +19,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "support/storage_fixtures.h"
@@ -192,7 +193,9 @@ const Sharing kSharings[] = {
 void expectRacingRunsKeepEveryEdit(const fs::path& base, int rounds,
                                    const std::function<bool(const fs::path&)>& make) {
   for (int round = 0; round < rounds; ++round) {
-    umount2((base / "n2").c_str(), MNT_DETACH);  // a bind mount's, where there is one
+    // A bind mount's, where there is one.
+    umount2((base / "n2/KELPO.CFG").c_str(), MNT_DETACH);
+    umount2((base / "n2").c_str(), MNT_DETACH);
     fs::remove_all(base / "n1");
     fs::remove_all(base / "n2");
     fs::remove(base / "KELPO.CFG");
@@ -227,22 +230,35 @@ TEST(SharedGameFilesTest, RacingRunsOnOneSharedFileNeverCutMixOrLoseAnEdit) {
   }
 }
 
-// Each node's directory a bind mount of one directory, in a mount namespace of its own.
+// Each node's directory a bind mount of one directory, or its KELPO.CFG a bind mount of
+// the other's, in a mount namespace of its own.
 TEST(SharedGameFilesTest, RacingRunsThroughBindMountsNeverCutMixOrLoseAnEdit) {
   if (geteuid() != 0) GTEST_SKIP() << "a bind mount needs root";
-  TempDirectory base;
-  const auto ended = testing_support::inOwnMountNamespace([&] {
-    expectRacingRunsKeepEveryEdit(base.path(), 25, [&](const fs::path& at) {
-      std::ofstream(at / "n1/KELPO.CFG") << kEightLines;
-      return mount((at / "n1").c_str(), (at / "n2").c_str(), nullptr, MS_BIND, nullptr) == 0;
+  const std::function<bool(const fs::path&)> mounts[] = {
+      [](const fs::path& at) {
+        std::ofstream(at / "n1/KELPO.CFG") << kEightLines;
+        return mount((at / "n1").c_str(), (at / "n2").c_str(), nullptr, MS_BIND, nullptr) == 0;
+      },
+      [](const fs::path& at) {
+        std::ofstream(at / "n1/KELPO.CFG") << kEightLines;
+        std::ofstream(at / "n2/KELPO.CFG").flush();
+        return mount((at / "n1/KELPO.CFG").c_str(), (at / "n2/KELPO.CFG").c_str(), nullptr,
+                     MS_BIND, nullptr) == 0;
+      },
+  };
+  for (const auto& make : mounts) {
+    TempDirectory base;
+    const auto ended = testing_support::inOwnMountNamespace([&] {
+      expectRacingRunsKeepEveryEdit(base.path(), 25, make);
+      umount2((base.path() / "n2/KELPO.CFG").c_str(), MNT_DETACH);
+      umount2((base.path() / "n2").c_str(), MNT_DETACH);
+      return !::testing::Test::HasFailure();
     });
-    umount2((base.path() / "n2").c_str(), MNT_DETACH);
-    return !::testing::Test::HasFailure();
-  });
-  if (ended == testing_support::InMountNamespace::kCannotBeMade) {
-    GTEST_SKIP() << "no mount namespace here";
+    if (ended == testing_support::InMountNamespace::kCannotBeMade) {
+      GTEST_SKIP() << "no mount namespace here";
+    }
+    EXPECT_EQ(ended, testing_support::InMountNamespace::kPassed);
   }
-  EXPECT_EQ(ended, testing_support::InMountNamespace::kPassed);
 }
 
 TEST(SharedGameFilesTest, AHeldFileEndsTheRunWith75OrIsWaitedFor) {
@@ -476,6 +492,37 @@ TEST(SharedGameFilesTest, AnEmptiedSharedListStaysShared) {
     EXPECT_EQ(slurp(base.path() / "n1/SECURITY.NOT"), "GUEST\r\n");
     EXPECT_EQ(slurp(base.path() / "n2/SECURITY.NOT"), "GUEST\r\n");
   }
+}
+
+// A list shared by a bind mount of the one file is emptied in place from either side:
+// the mounted name cannot be removed, and removing the other would end the sharing.
+TEST(SharedGameFilesTest, AListSharedByABindMountStaysSharedOnceEmptied) {
+  if (geteuid() != 0) GTEST_SKIP() << "a bind mount needs root";
+  TempDirectory base;
+  fs::create_directory(base.path() / "n1");
+  fs::create_directory(base.path() / "n2");
+  std::ofstream(base.path() / "n1/SECURITY.NOT") << "TWIT\r\n";
+  std::ofstream(base.path() / "n2/SECURITY.NOT").flush();
+  const auto ended = testing_support::inOwnMountNamespace([&] {
+    if (mount((base.path() / "n1/SECURITY.NOT").c_str(), (base.path() / "n2/SECURITY.NOT").c_str(),
+              nullptr, MS_BIND, nullptr) != 0) {
+      return false;
+    }
+    for (const auto& [node, words, after] :
+         {std::tuple{"n1", "--lockout-remove=twit", ""}, {"n2", "--lockout-add=guest", "GUEST\r\n"},
+          {"n2", "--lockout-remove=guest", ""}, {"n1", "--lockout-add=newuser", "NEWUSER\r\n"}}) {
+      SCOPED_TRACE(std::string(node) + " " + words);
+      EXPECT_EQ(run({base.path() / node, {words}}).status, 0);
+      EXPECT_EQ(slurp(base.path() / "n1/SECURITY.NOT"), after);
+      EXPECT_EQ(slurp(base.path() / "n2/SECURITY.NOT"), after);
+    }
+    umount2((base.path() / "n2/SECURITY.NOT").c_str(), MNT_DETACH);
+    return !::testing::Test::HasFailure();
+  });
+  if (ended == testing_support::InMountNamespace::kCannotBeMade) {
+    GTEST_SKIP() << "no mount namespace here";
+  }
+  EXPECT_EQ(ended, testing_support::InMountNamespace::kPassed);
 }
 
 }  // namespace
