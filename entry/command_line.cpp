@@ -228,7 +228,7 @@ std::string_view usageText() {
       "\n"
       "Exit status: 0 done, and --check found nothing; 1 a failure, or --check\n"
       "reported something; 2 a mistake on the command line, or a value refused;\n"
-      "75 a game file held by another run, or --wait ran out: try again later;\n"
+      "75 a game file locked by another process, or --wait ran out: try again later;\n"
       "128+N ended by signal N (130: a break, Ctrl-C).\n"
       "\n"
       "Files: KELPO.CFG (the game's settings), SECURITY.NOT (the security levels\n"
