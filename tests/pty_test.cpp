@@ -618,6 +618,7 @@ TEST(PseudoTerminalTest, InputModesHoldForTheRunAndArePutBackAtEveryWayOut) {
       PtySession run(options);
       run.screen().write(e.ownStyle);  // before the program's question is read
       ASSERT_TRUE(run.waitForText(19, "Name? "));
+      run.waitUntil([&] { return modesOn(run); });  // the run's cursor colour follows the answer
       run.settle();
       EXPECT_TRUE(modesOn(run));
       std::size_t from = run.output().size();
@@ -626,8 +627,10 @@ TEST(PseudoTerminalTest, InputModesHoldForTheRunAndArePutBackAtEveryWayOut) {
         ASSERT_TRUE(run.waitUntil([&] { return run.stopped(); }));
         putBack(run, from);
         run.continueProgram();
-        ASSERT_TRUE(run.waitUntil([&] { return run.terminalInRawMode(); }));
+        // Raw mode first, then the modes' bytes.
+        run.waitUntil([&] { return run.terminalInRawMode() && modesOn(run); });
         run.settle();
+        EXPECT_TRUE(run.terminalInRawMode());
         EXPECT_TRUE(modesOn(run));
         from = run.output().size();
         run.send("quit\r");
