@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <string>
 
 #include "console/value_forms.h"
 
@@ -20,12 +21,16 @@ std::string takeWait(OptionsTaken& taken, const char* value) {
   wait.waits = true;
   if (value == nullptr) return {};
   const std::string_view text(value);
-  constexpr double kLongest = 366.0 * 24 * 60 * 60;
+  constexpr int kLongest = 366 * 24 * 60 * 60;
   char* end = nullptr;
   const double seconds = std::strtod(value, &end);
   if (text.empty() || text.find_first_not_of("0123456789.") != std::string_view::npos ||
-      end != value + text.size() || !std::isfinite(seconds) || seconds > kLongest) {
+      end != value + text.size() || !std::isfinite(seconds)) {
     return "option '--wait' takes a number of seconds, not " + quotedName(text);
+  }
+  if (seconds > kLongest) {
+    return "option '--wait' waits at most " + std::to_string(kLongest) + " seconds (a year), not " +
+           quotedName(text);
   }
   wait.limit = std::chrono::milliseconds(std::llround(seconds * 1000));
   return {};

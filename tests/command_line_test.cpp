@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -115,6 +116,37 @@ TEST(CommandLineTest, TheCommandsOptionsKeepTheirOrder) {
   EXPECT_TRUE(line.commands.show);
   EXPECT_EQ(parsed({"--check"}).action, Action::kCommands);
   EXPECT_EQ(parsed({"--get=turns"}).commands.get, "turns");
+}
+
+// --wait's seconds: whole or decimal, up to a year; anything else is named in the mistake.
+TEST(CommandLineTest, TheWaitTakesSecondsUpToAYear) {
+  const std::pair<std::string, long long> taken[] = {
+      {"5", 5000}, {"0.5", 500}, {".5", 500}, {"5.", 5000}, {"0", 0}, {"31622400", 31622400000}};
+  for (const auto& [seconds, milliseconds] : taken) {
+    SCOPED_TRACE(seconds);
+    const CommandLine line = parsed({"--wait=" + seconds, "--set", "turns=5"});
+    ASSERT_EQ(line.action, Action::kCommands) << line.mistake;
+    EXPECT_EQ(line.commands.wait.limit, std::chrono::milliseconds(milliseconds));
+  }
+  const CommandLine forever = parsed({"--wait", "--set", "turns=5"});
+  EXPECT_TRUE(forever.commands.wait.waits);
+  EXPECT_FALSE(forever.commands.wait.limit.has_value());
+  const std::pair<std::string, std::string> refused[] = {
+      {"abc", "takes a number of seconds, not 'abc'"},
+      {"", "takes a number of seconds, not ''"},
+      {"-1", "takes a number of seconds, not '-1'"},
+      {"1e3", "takes a number of seconds, not '1e3'"},
+      {" 5", "takes a number of seconds, not ' 5'"},
+      {"1.2.3", "takes a number of seconds, not '1.2.3'"},
+      {"31622401", "waits at most 31622400 seconds (a year), not '31622401'"},
+      {"99999999999999999999", "waits at most 31622400 seconds (a year), not '99999999999999999999'"},
+  };
+  for (const auto& [seconds, mistake] : refused) {
+    SCOPED_TRACE(seconds);
+    const CommandLine line = parsed({"--wait=" + seconds, "--set", "turns=5"});
+    EXPECT_EQ(line.action, Action::kMistake);
+    EXPECT_EQ(line.mistake, "option '--wait' " + mistake);
+  }
 }
 
 TEST(CommandLineTest, HelpAndVersionTexts) {
