@@ -108,6 +108,10 @@ class Walk {
 
   void follow(const std::string& part, const struct stat& link) {
     const std::string target = linkTarget(at_.fd(), part);
+    if (target.empty() && ++flips_ <= kMaxFlips) {
+      parts_.push_front(part);  // no link there any more since the look: look once more
+      return;
+    }
     if (!ownedByUserOrRoot(link)) {
       const std::filesystem::path here(placeOf(at_.fd()));
       const std::filesystem::path leadsTo =

@@ -455,6 +455,12 @@ TEST(SharedGameFilesTest, RootNeverFollowsALinkAnotherAccountSwapsIn) {
     const Ended ended = run({base.path(), {"-C", "home/game", "--set", "turns=9"}});
     ASSERT_TRUE(ended.status == 0 || ended.status == 1) << ended.err;
     written += ended.status == 0 ? 1 : 0;
+    // A refusal names where the link it saw leads, never the directory it is in.
+    if (ended.err.find("a link of another account's") != std::string::npos) {
+      EXPECT_NE(ended.err.find("it leads to '" + (base.path() / "private").string() + "'"),
+                std::string::npos)
+          << ended.err;
+    }
   }
   kill(swapper, SIGKILL);
   waitpid(swapper, nullptr, 0);
