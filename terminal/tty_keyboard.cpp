@@ -117,11 +117,17 @@ void TtyKeyboard::clearTypeAhead() {
 
 KeyEvent TtyKeyboard::readKey() {
   for (;;) {
-    if (session_.takeInterrupt()) return {Key::kBreak};
+    if (session_.takeInterrupt()) {
+      letHeldOutputGo();
+      return {Key::kBreak};
+    }
     if (!typeAhead_.empty()) {
       const KeyEvent key = typeAhead_.front();
       typeAhead_.pop_front();
-      if (key == KeyEvent{Key::kBreak}) --breaksAhead_;
+      if (key == KeyEvent{Key::kBreak}) {
+        --breaksAhead_;
+        letHeldOutputGo();
+      }
       return key;
     }
     int timeout = -1;
@@ -137,16 +143,23 @@ KeyEvent TtyKeyboard::readKey() {
   }
 }
 
+// A break taken lets held output go: what it shows has to be seen. Ctrl-S read in the
+// same look as the Ctrl-C, or just before a SIGINT, would otherwise hold it until a Ctrl-Q,
+// the break being no longer ahead for waitWhileHeld to find.
+void TtyKeyboard::letHeldOutputGo() { held_ = false; }
+
 bool TtyKeyboard::breakRequested() {
   catchUp();
   if (session_.takeInterrupt()) {
     clearTypeAhead();
+    letHeldOutputGo();
     return true;
   }
   if (breaksAhead_ == 0) return false;
   const auto found = std::find(typeAhead_.begin(), typeAhead_.end(), KeyEvent{Key::kBreak});
   typeAhead_.erase(typeAhead_.begin(), found + 1);
   --breaksAhead_;
+  letHeldOutputGo();
   return true;
 }
 

@@ -405,7 +405,7 @@ TEST(PseudoTerminalTest, HeldOutputWaitsForCtrlQOrABreak) {
     ASSERT_TRUE(run.waitForText(19, "Name? "));
     run.send("xy");
     ASSERT_TRUE(run.waitForText(19, "Name? xy"));
-    run.send("\x13z");  // Ctrl-S, then a key whose echo is held back
+    ASSERT_TRUE(run.sendAndWaitTaken("\x13z"));  // Ctrl-S, then a key whose echo is held back
     run.settle();
     EXPECT_EQ(run.screen().rowText(19).find("Name? xyz"), std::string::npos) << "shown while held";
     c.act(run);
@@ -419,6 +419,18 @@ TEST(PseudoTerminalTest, HeldOutputWaitsForCtrlQOrABreak) {
     EXPECT_EQ(run.waitForExit(), c.status);
     EXPECT_FALSE(run.terminalInRawMode());
   }
+}
+
+// A Ctrl-S read together with the Ctrl-C after it: the break is taken and still shown.
+TEST(PseudoTerminalTest, ABreakReadWithAHoldIsStillShown) {
+  PtySession run(demo("pattern"));
+  ASSERT_TRUE(run.waitForText(19, "Name? "));
+  run.send("xy");
+  ASSERT_TRUE(run.waitForText(19, "Name? xy"));
+  run.send("\x13\x03");  // one write: one read for the program
+  ASSERT_TRUE(run.waitForText(19, "Name? xy*Break*"));
+  EXPECT_TRUE(run.pressKeysUntilExit());
+  EXPECT_EQ(run.waitForExit(), 130);
 }
 
 // The waits that take no keys as answers still end the run at a signal that ends it.
@@ -439,7 +451,7 @@ TEST(PseudoTerminalTest, AnEndingSignalEndsTheHoldAndTheAnyKeyPause) {
     ASSERT_TRUE(run.waitForText(19, "Name? "));
     run.send("xy");
     ASSERT_TRUE(run.waitForText(19, "Name? xy"));
-    run.send(c.keys);
+    ASSERT_TRUE(run.sendAndWaitTaken(c.keys));
     ASSERT_TRUE(run.waitForText(c.row, c.shown));
     run.settle();
     kill(run.programPid(), SIGTERM);

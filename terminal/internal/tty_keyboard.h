@@ -80,6 +80,7 @@ class TtyKeyboard final : public KeySource {
   void catchUp();
   void takeKeys();
   void clearTypeAhead();
+  void letHeldOutputGo();
   // Each result of the decoder where it belongs: keys to the type-ahead (less those the
   // keyboard acts on itself), replies to the answers.
   void take(const KeyEvent& key);

@@ -259,12 +259,31 @@ std::size_t PtySession::unreadOutput() const {
   return ioctl(master_, FIONREAD, &waiting) == 0 ? static_cast<std::size_t>(waiting) : 0;
 }
 
-bool PtySession::stopped() const {
+std::string PtySession::programState() const {
   std::ifstream stat("/proc/" + std::to_string(program_) + "/stat");
   std::string pid, name, state;
   stat >> pid >> name >> state;
-  return state == "T";
+  return state;
 }
+
+std::uint64_t PtySession::programBytesRead() const {
+  std::ifstream io("/proc/" + std::to_string(program_) + "/io");
+  for (std::string field; io >> field;) {
+    std::uint64_t count = 0;
+    io >> count;
+    if (field == "rchar:") return count;
+  }
+  return 0;
+}
+
+bool PtySession::sendAndWaitTaken(std::string_view bytes) {
+  const std::uint64_t before = programBytesRead();
+  send(bytes);
+  return waitUntil(
+      [&] { return programBytesRead() >= before + bytes.size() && programState() == "S"; });
+}
+
+bool PtySession::stopped() const { return programState() == "T"; }
 
 void PtySession::continueProgram() { kill(program_, SIGCONT); }
 

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -57,6 +58,9 @@ class PtySession {
   void settle();
 
   void send(std::string_view bytes);
+  // Sends the bytes and waits until the program has read as many and sleeps again: what
+  // they do has been done, even where nothing shows it (a key whose echo Ctrl-S holds).
+  bool sendAndWaitTaken(std::string_view bytes);
   // Text pasted into the terminal, sent as the terminal would send it.
   void paste(std::string_view text);
   // The configurator at its menu prompt: 0, yes to the question, no to the lock-out
@@ -85,6 +89,8 @@ class PtySession {
 
  private:
   void readOnce(int timeoutMs);
+  std::string programState() const;        // R, S, T... from /proc
+  std::uint64_t programBytesRead() const;  // from any descriptor, as /proc counts them
 
   int master_ = -1;
   pid_t child_ = -1;
