@@ -145,8 +145,8 @@ std::string zshAction(const OptionRow& entry) {
   return {};
 }
 
-// One of _arguments' specifications: '(excluded)*'{-C+,--directory=}'[text]:value:action'.
-std::string zshSpecification(const OptionRow& entry) {
+// One of _arguments' option descriptions: '(excluded)*'{-C+,--directory=}'[text]:value:action'.
+std::string zshOptionDescription(const OptionRow& entry) {
   std::string suffixLetter;
   std::string suffixLong;
   if (entry.value == OptionValue::kRequired) {
@@ -159,14 +159,14 @@ std::string zshSpecification(const OptionRow& entry) {
   std::string prefix;
   if (!entry.excludes.empty()) prefix += "(" + std::string(entry.excludes) + ")";
   if (entry.repeatable) prefix += "*";
-  std::string spec = prefix.empty() ? "" : "'" + prefix + "'";
+  std::string described = prefix.empty() ? "" : "'" + prefix + "'";
   const std::string longForm = "--" + std::string(entry.name) + suffixLong;
   if (entry.letter != 0) {
-    spec += std::string("{-") + entry.letter + suffixLetter + "," + longForm + "}";
+    described += std::string("{-") + entry.letter + suffixLetter + "," + longForm + "}";
   } else {
-    spec += longForm;
+    described += longForm;
   }
-  return spec + "'[" + zshQuoted(entry.help) + "]" + zshAction(entry) + "'";
+  return described + "'[" + zshQuoted(entry.help) + "]" + zshAction(entry) + "'";
 }
 
 void writeZsh(std::ostream& out) {
@@ -183,7 +183,7 @@ void writeZsh(std::ostream& out) {
       << ")\n"
          "\n"
          "_arguments -s -S \\\n";
-  for (const OptionRow& entry : optionRows()) out << "  " << zshSpecification(entry) << " \\\n";
+  for (const OptionRow& entry : optionRows()) out << "  " << zshOptionDescription(entry) << " \\\n";
   out << "  && return\n"
          "\n"
          "case $state in\n"
