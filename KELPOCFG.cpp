@@ -130,6 +130,21 @@ void tellLinkSplits(const kelpo::GameDirectory& directory) {
   }
 }
 
+// The menu and its editors. A list another node made through its own link after the
+// start, and still holds, is a file the run may not write: the screen reports it as
+// such, with the reason beside it.
+void configureHeld(kelpo::Console& console, kelpo::GameDirectory& directory) {
+  try {
+    kelpo::runConfigurator(console, directory);
+  } catch (const kelpo::FileHeld& held) {
+    kelpo::RuntimeFailure failure(kelpo::kPermissionDenied);
+    failure.setFile(kelpo::quotedName(held.file()));
+    failure.setSystemReason(held.byReadLock() ? "held by another process's read lock"
+                                              : "another kelpocfg is editing it or saved it");
+    throw failure;
+  }
+}
+
 // The menu on the terminal the start chose, until the run ends; the terminal is put back
 // before this returns, whichever way.
 int runMenu(const kelpo::StandardModes& standard, kelpo::GameDirectory& directory,
@@ -150,8 +165,7 @@ int runMenu(const kelpo::StandardModes& standard, kelpo::GameDirectory& director
   // A report on the screen is seen only when the screen is the terminal.
   kelpo::AsideReport aside;
   if (!outputIsTerminal) aside = kelpo::tellOnStandardError;
-  return kelpo::runProgram(
-      console, [&] { kelpo::runConfigurator(console, directory); }, aside);
+  return kelpo::runProgram(console, [&] { configureHeld(console, directory); }, aside);
 }
 
 // Memory ran out before the console could take the report: it goes out as the

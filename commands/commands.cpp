@@ -446,6 +446,10 @@ int Run::change(const CommandRequest& request) {
   }
   try {
     return changeFiles(request, *changes);
+  } catch (const FileHeld& held) {
+    // A list another node made through its link since the hold, held by that run.
+    tell({}, held.what());
+    return kExitLockHeld;
   } catch (const RuntimeFailure& failure) {
     tellFailure(failure);
     return kExitFailure;
@@ -465,6 +469,7 @@ int Run::changeFiles(const CommandRequest& request, const std::vector<ReadChange
     before = readSettingsIfPresent(directory_).value_or(Settings{});
   }
   if (setsList || readsList(request)) {
+    if (setsList) holdAppearedGameFile(directory_, dosName(directory_, kLockoutFileName));
     listBefore = readLockoutListIfPresent(directory_).value_or(LockoutList{});
   }
   Settings settings = before;

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <tuple>
 #include <cstring>
 
 namespace kelpo {
@@ -70,6 +71,19 @@ ssize_t PosixFileSystem::readlink(const std::string& path, std::string& target) 
 }
 
 int PosixFileSystem::rename(const std::string& from, const std::string& to) {
+  return std::rename(from.c_str(), to.c_str());
+}
+
+int PosixFileSystem::renameNoReplace(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return -1;
+  if (::link(from.c_str(), to.c_str()) == 0) {
+    // The new file has its name; a second one left over is a temporary's, which the
+    // next start's clean-up removes.
+    std::ignore = ::unlink(from.c_str());
+    return 0;
+  }
+  if (errno != EPERM && errno != EOPNOTSUPP) return -1;
   return std::rename(from.c_str(), to.c_str());
 }
 

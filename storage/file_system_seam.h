@@ -35,6 +35,10 @@ class FileSystem {
   // The link's contents into target; the length, or -1.
   virtual ssize_t readlink(const std::string& path, std::string& target) = 0;
   virtual int rename(const std::string& from, const std::string& to) = 0;
+  // A rename that fails with EEXIST where `to` is there already (RENAME_NOREPLACE; a
+  // hard link and an unlink where the file system cannot, a plain rename where it
+  // cannot link either).
+  virtual int renameNoReplace(const std::string& from, const std::string& to) = 0;
   virtual int unlink(const std::string& path) = 0;
   // The names in a directory, "." and ".." left out.
   virtual int listDirectory(const std::string& path, std::vector<std::string>& names) = 0;
@@ -69,6 +73,7 @@ class PosixFileSystem : public FileSystem {
   int lstat(const std::string& path, struct stat& status) override;
   ssize_t readlink(const std::string& path, std::string& target) override;
   int rename(const std::string& from, const std::string& to) override;
+  int renameNoReplace(const std::string& from, const std::string& to) override;
   int unlink(const std::string& path) override;
   int listDirectory(const std::string& path, std::vector<std::string>& names) override;
   ssize_t flistxattr(int fd, std::string& names) override;

@@ -42,7 +42,9 @@ void saveGameFile(GameDirectory& directory, const std::string& name, std::string
   FileLocks* const locks = directory.locks().holdsAny() ? &directory.locks() : nullptr;
   FilePlace target = locateGameFile(files, directory.pathOf(name));
   if (!target.exists) {
-    saveThroughNewFile(files, target, -1, bytes, false, locks);
+    if (!saveThroughNewFile(files, target, -1, bytes, false, locks)) {
+      throw FileHeld(directory.shownPathOf(name), FileHeld::Why::kSavedSinceRead);
+    }
     return;
   }
   // Open for writing before anything else: a rename would slip past a file that may

@@ -8,6 +8,7 @@
 #include "storage/internal/game_file_load.h"
 #include "storage/internal/game_file_save.h"
 #include "storage/game_directory.h"
+#include "storage/run_hold.h"
 
 namespace kelpo {
 namespace {
@@ -31,6 +32,7 @@ LockoutList readLockoutFile(const GameDirectory& directory, const std::string& n
 void loadLockoutListFrom(LockoutList& list, GameDirectory& directory) {
   const std::string name = dosName(directory, kLockoutFileName);
   createIfMissing(directory, name);
+  holdAppearedGameFile(directory, name);
   list = readLockoutFile(directory, name);
 }
 

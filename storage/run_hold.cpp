@@ -23,11 +23,20 @@ namespace {
 // this run gives up; each time is a save of that run's, so the count is a guard only.
 constexpr int kMaxLockAttempts = 1000;
 
-std::string heldText(const std::string& file, bool byReadLock) {
-  if (byReadLock) {
-    return quotedName(file) + " is held by another process's read lock, not by a kelpocfg";
+std::string heldText(const std::string& file, FileHeld::Why why) {
+  switch (why) {
+    case FileHeld::Why::kAnotherRun:
+      break;
+    case FileHeld::Why::kReadLock:
+      return quotedName(file) + " is held by another process's read lock, not by a kelpocfg";
+    case FileHeld::Why::kSavedSinceRead:
+      return "another kelpocfg saved " + quotedName(file) + " after this run read it";
   }
   return "another kelpocfg is editing " + quotedName(file);
+}
+
+FileHeld::Why heldBy(FileSystem& files, int fd) {
+  return readLockOnly(files, fd) ? FileHeld::Why::kReadLock : FileHeld::Why::kAnotherRun;
 }
 
 enum class Missing { kCreate, kStoodFor };
@@ -71,7 +80,7 @@ void holdFile(GameDirectory& directory, std::string_view upperCaseName, Missing 
     if (!handle || directory.locks().holds(place.status)) return;
     if (const int error = takeWriteLock(files, handle->fd(), wait); error != 0) {
       if (error == EAGAIN) {
-        throw FileHeld(directory.shownPathOf(name), readLockOnly(files, handle->fd()));
+        throw FileHeld(directory.shownPathOf(name), heldBy(files, handle->fd()));
       }
       if (cannotLockHere(error)) return;
       throwFileFailure(error);
@@ -89,8 +98,8 @@ void holdFile(GameDirectory& directory, std::string_view upperCaseName, Missing 
 
 }  // namespace
 
-FileHeld::FileHeld(const std::string& file, bool byReadLock)
-    : std::runtime_error(heldText(file, byReadLock)), file_(file), byReadLock_(byReadLock) {}
+FileHeld::FileHeld(const std::string& file, Why why)
+    : std::runtime_error(heldText(file, why)), file_(file), why_(why) {}
 
 void holdGameFiles(GameDirectory& directory, const LockWait& wait) {
   failuresNameFile(directory.messageName(kSettingsFileName), [&] {
@@ -143,22 +152,57 @@ void dropUnsavedGameFiles(GameDirectory& directory) {
   }
 }
 
-void holdBeforeWriting(GameDirectory& directory, const std::string& name, int fd,
-                       const struct stat& file) {
-  if (!directory.locks().holdsAny() || directory.locks().holds(file)) return;
+namespace {
+
+// The lock of a game file the hold did not lock, taken without waiting, with the name
+// checked to lead to it still; false on a file system that keeps no locks.
+bool lockUnheld(GameDirectory& directory, const std::string& name, int fd,
+                const struct stat& file) {
   FileSystem& files = directory.files();
   const int error = takeWriteLock(files, fd, LockWait{});
-  if (error == EAGAIN) throw FileHeld(directory.shownPathOf(name), readLockOnly(files, fd));
+  if (error == EAGAIN) throw FileHeld(directory.shownPathOf(name), heldBy(files, fd));
   if (error != 0 && !cannotLockHere(error)) throwFileFailure(error);
-  if (error != 0) return;  // a file system that keeps no locks
+  if (error != 0) return false;
   const FilePlace now = locateGameFile(files, directory.pathOf(name));
   if (!now.exists || !sameFile(now.status, file)) {
-    throw FileHeld(directory.shownPathOf(name), false);  // another run's new file
+    throw FileHeld(directory.shownPathOf(name), FileHeld::Why::kAnotherRun);  // its new file
   }
-  // The save closes its descriptor; a copy of it keeps the lock until the run ends.
+  // The caller closes its descriptor; a copy of it keeps the lock until the run ends.
   const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
   if (copy < 0) throwFileFailure(errno);
   directory.locks().keep(copy, file);
+  return true;
+}
+
+}  // namespace
+
+void holdAppearedGameFile(GameDirectory& directory, const std::string& name) {
+  if (!directory.locks().holdsAny()) return;
+  FileSystem& files = directory.files();
+  failuresNameFile(directory.messageName(name), [&] {
+    FilePlace place = locateGameFile(files, directory.pathOf(name));
+    if (!place.exists || directory.locks().holds(place.status)) return;
+    std::optional<FileHandle> file;
+    try {
+      file.emplace(openGameFile(files, directory.pathOf(name), O_RDWR, 0, place));
+    } catch (const RuntimeFailure&) {
+      return;  // not to be written: its save is refused as a write to it would be
+    }
+    lockUnheld(directory, name, file->fd(), place.status);
+  });
+}
+
+void holdBeforeWriting(GameDirectory& directory, const std::string& name, int fd,
+                       const struct stat& file) {
+  if (!directory.locks().holdsAny() || directory.locks().holds(file)) return;
+  if (!lockUnheld(directory, name, fd, file)) return;  // a file system that keeps no locks
+  // Not held when it was read (holdAppearedGameFile), so it was not there then: what
+  // another run wrote into it since would be lost.
+  struct stat now {};
+  if (directory.files().fstat(fd, now) != 0) throwFileFailure(errno);
+  if (now.st_size != 0) {
+    throw FileHeld(directory.shownPathOf(name), FileHeld::Why::kSavedSinceRead);
+  }
 }
 
 }  // namespace kelpo

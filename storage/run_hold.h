@@ -18,16 +18,18 @@ namespace kelpo {
 class GameDirectory;
 
 // A lock that the run may not take: another kelpocfg's (a write lock), or, where no
-// write lock is in the way, another process's read lock. what() says which.
+// write lock is in the way, another process's read lock; or a file another kelpocfg
+// saved after this run read it as not there. what() says which.
 class FileHeld : public std::runtime_error {
  public:
-  FileHeld(const std::string& file, bool byReadLock);
+  enum class Why { kAnotherRun, kReadLock, kSavedSinceRead };
+  FileHeld(const std::string& file, Why why);
   const std::string& file() const { return file_; }  // as messages name it
-  bool byReadLock() const { return byReadLock_; }
+  bool byReadLock() const { return why_ == Why::kReadLock; }
 
  private:
   std::string file_;
-  bool byReadLock_;
+  Why why_;
 };
 
 // Takes the hold, waiting for a lock as the wait says. A file that cannot be opened for
@@ -45,6 +47,12 @@ bool createdEmptyThisRun(const GameDirectory& directory, std::string_view upperC
 // refused or changing nothing leaves the directory as it found it. Anything unsure
 // leaves the file.
 void dropUnsavedGameFiles(GameDirectory& directory);
+
+// Before a game file is read for a change: where the run holds locks but not this
+// file's (one another run made, through a link of its own, where none was when the
+// hold was taken), takes its lock without waiting, so that nothing changes the file
+// between this read and the save. Throws FileHeld.
+void holdAppearedGameFile(GameDirectory& directory, const std::string& name);
 
 // Before a save writes the open file: where the run holds locks but not this file's (a
 // file another run put where none was), takes its lock without waiting and checks that

@@ -125,6 +125,15 @@ void keepLockOf(FileSystem& files, FileHandle& handle, const FilePlace& target,
   locks->keep(handle.release(), written);
 }
 
+// 0, or the rename's errno. Under the run's locks, a file that was not there when looked
+// at is never put over one another run made since: that is EEXIST.
+int renameIntoPlace(FileSystem& files, const std::string& temporary, const FilePlace& target,
+                    const FileLocks* locks) {
+  const std::string path = target.path.string();
+  if (target.exists || locks == nullptr) return files.rename(temporary, path) == 0 ? 0 : errno;
+  return files.renameNoReplace(temporary, path) == 0 ? 0 : errno;
+}
+
 }  // namespace
 
 bool saveThroughNewFile(FileSystem& files, const FilePlace& target, int oldFd,
@@ -153,8 +162,9 @@ bool saveThroughNewFile(FileSystem& files, const FilePlace& target, int oldFd,
     return giveUp(failed.error, failed.step);
   }
   // Renamed while the lock is held, so no start's clean-up can take the file first.
-  if (files.rename(temporary.path(), target.path.string()) != 0) {
-    return giveUp(errno, Step::kRename);
+  if (const int error = renameIntoPlace(files, temporary.path(), target, locks); error != 0) {
+    if (error == EEXIST) return false;
+    return giveUp(error, Step::kRename);
   }
   temporary.keep();
   keepLockOf(files, handle, target, locks);

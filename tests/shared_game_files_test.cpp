@@ -500,6 +500,31 @@ TEST(SharedGameFilesTest, AnEmptiedSharedListStaysShared) {
   }
 }
 
+// A node whose SECURITY.NOT is a link to another node's list not made yet: the runs of
+// both nodes meet on it from the start, so each either saves its name or is refused,
+// and both nodes see every name saved.
+TEST(SharedGameFilesTest, ALinkToAListNotYetMadeSharesItFromTheStart) {
+  TempDirectory base;
+  for (int round = 0; round < 60; ++round) {
+    fs::remove_all(base.path() / "n1");
+    fs::remove_all(base.path() / "n2");
+    fs::create_directory(base.path() / "n1");
+    fs::create_directory(base.path() / "n2");
+    fs::create_symlink("../n1/SECURITY.NOT", base.path() / "n2/SECURITY.NOT");
+    Started own({base.path() / "n1", {"--lockout-add=own"}});
+    Started linked({base.path() / "n2", {"--lockout-add=linked"}});
+    const Ended ends[] = {own.finish(), linked.finish()};
+    const std::string saved = slurp(base.path() / "n1/SECURITY.NOT");
+    for (const auto& [ended, name] : {std::pair{ends[0], "OWN\r\n"}, {ends[1], "LINKED\r\n"}}) {
+      ASSERT_TRUE(ended.status == 0 || ended.status == 75) << "round " << round << ": " << ended.err;
+      if (ended.status == 0) {
+        EXPECT_NE(saved.find(name), std::string::npos) << "round " << round << ": " << name << " lost";
+      }
+    }
+    EXPECT_TRUE(fs::is_symlink(base.path() / "n2/SECURITY.NOT"));
+  }
+}
+
 // A list shared by a bind mount of the one file is emptied in place from either side:
 // the mounted name cannot be removed, and removing the other would end the sharing.
 TEST(SharedGameFilesTest, AListSharedByABindMountStaysSharedOnceEmptied) {

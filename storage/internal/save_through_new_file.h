@@ -15,7 +15,9 @@ class FileLocks;
 
 // `oldFd` is the old file open (when `target.exists`). Returns false, with the old file
 // untouched and no temporary file left, when the new file meets what a rewrite in place
-// would not, or cannot carry everything the old file has, and `mayRewriteInPlace`.
+// would not, or cannot carry everything the old file has, and `mayRewriteInPlace`; and
+// false, with nothing touched, when under `locks` a target that was not there is there by
+// the rename.
 // Throws RuntimeFailure for any other failure; without `mayRewriteInPlace`, a new file
 // that cannot carry everything is "Path/File access error", with nothing touched.
 // With `locks`, the run's, the new file is locked before its rename and its lock kept in

@@ -275,6 +275,12 @@ class FaultyFileSystem : public PosixFileSystem {
     renamed_ = renamed_ || result == 0;
     return result;
   }
+  int renameNoReplace(const std::string& from, const std::string& to) override {
+    if (fault(FileCall::kRename)) return -1;
+    const int result = PosixFileSystem::renameNoReplace(from, to);
+    renamed_ = renamed_ || result == 0;
+    return result;
+  }
   int unlink(const std::string& path) override {
     return fault(FileCall::kUnlink) ? -1 : PosixFileSystem::unlink(path);
   }
