@@ -242,17 +242,26 @@ TEST(TerminalSizesTest, AWindowResizedLaterKeepsTheTextModeOfTheStart) {
   TempDirectory game;
   PtySession run(configurator(game, 25, 40));
   ASSERT_TRUE(run.waitUntil([&] { return showsText(run.screen(), meant.prompts[0]); }));
-  run.resize(30, 100);
-  ASSERT_TRUE(run.waitUntil([&] { return showsText(run.screen(), meant.prompts[0]); }))
-      << showsText(run.screen(), meant.prompts[0]).message();
-  run.settle();
-  for (int row = 0; row < 30; ++row) {
-    for (int column = row < 25 ? 40 : 0; column < 100; ++column) {
-      const testing_support::ShownCell cell = run.screen().cell(row, column);
-      ASSERT_TRUE(cell.background == -1 && (cell.character == 0 || cell.character == U' '))
-          << row << "," << column;
+  // The first cell beyond the 40x25 screen that is not blank in the terminal's colours.
+  const auto shownBeyond = [&]() -> std::string {
+    for (int row = 0; row < 30; ++row) {
+      for (int column = row < 25 ? 40 : 0; column < 100; ++column) {
+        const testing_support::ShownCell cell = run.screen().cell(row, column);
+        if (cell.background != -1 || (cell.character != 0 && cell.character != U' '))
+          return std::to_string(row) + "," + std::to_string(column);
+      }
     }
-  }
+    return "";
+  };
+  run.resize(30, 100);
+  // The terminal's picture before the repaint that the resize brings may already pass.
+  ASSERT_TRUE(run.waitUntil([&] {
+    return showsText(run.screen(), meant.prompts[0]) && shownBeyond().empty();
+  })) << showsText(run.screen(), meant.prompts[0]).message()
+      << shownBeyond();
+  run.settle();
+  EXPECT_TRUE(showsText(run.screen(), meant.prompts[0]));
+  EXPECT_EQ(shownBeyond(), "");
   run.resize(50, 80);
   for (std::size_t line = 0; line < lines.size(); ++line) {
     ASSERT_TRUE(run.waitUntil([&] { return showsText(run.screen(), meant.prompts[line]); }))
