@@ -82,7 +82,8 @@ class Run {
   std::optional<ReadChange> readRestore(const Change& change);
   std::optional<ReadChange> readChange(const Change& change, bool strict);
   std::optional<std::vector<ReadChange>> readChanges(const CommandRequest& request);
-  std::optional<int> hold(const LockWait& wait);
+  // The status the file calls end the run with: theirs, or that of their failure.
+  int endedBy(const std::function<int()>& fileCalls);
   std::optional<std::string> fileBytes(std::string_view name);
   void carryOut(const CommandRequest& request, const FilePlan& plan,
                 const std::function<void()>& save);
@@ -399,11 +400,10 @@ std::optional<std::vector<Run::ReadChange>> Run::readChanges(const CommandReques
   return changes;
 }
 
-// As the menu does: the files this run may write held before any is read. The status
-// the run ends with when they cannot be.
-std::optional<int> Run::hold(const LockWait& wait) {
+// A file another run holds ends the run with 75, any other failed file call with 1.
+int Run::endedBy(const std::function<int()>& fileCalls) {
   try {
-    holdGameFiles(directory_, wait);
+    return fileCalls();
   } catch (const FileHeld& held) {
     tell({}, held.what());
     return kExitLockHeld;
@@ -411,7 +411,6 @@ std::optional<int> Run::hold(const LockWait& wait) {
     tellFailure(failure);
     return kExitFailure;
   }
-  return std::nullopt;
 }
 
 // What the file holds now, to compare a save with; nothing when it is not there.
@@ -440,20 +439,17 @@ void Run::carryOut(const CommandRequest& request, const FilePlan& plan,
 int Run::change(const CommandRequest& request) {
   const std::optional<std::vector<ReadChange>> changes = readChanges(request);
   if (!changes) return kExitRefused;
-  // A dry run writes nothing and needs no hold.
+  // A dry run writes nothing and needs no hold. As the menu does, the files this run may
+  // write are held before any is read.
   if (!request.dryRun) {
-    if (const auto failed = hold(request.wait)) return *failed;
+    const int held = endedBy([&] {
+      holdGameFiles(directory_, request.wait);
+      return kExitSuccess;
+    });
+    if (held != kExitSuccess) return held;
   }
-  try {
-    return changeFiles(request, *changes);
-  } catch (const FileHeld& held) {
-    // A list another node made through its link since the hold, held by that run.
-    tell({}, held.what());
-    return kExitLockHeld;
-  } catch (const RuntimeFailure& failure) {
-    tellFailure(failure);
-    return kExitFailure;
-  }
+  // A list another node made through its link since the hold ends it as a held file does.
+  return endedBy([&] { return changeFiles(request, *changes); });
 }
 
 int Run::changeFiles(const CommandRequest& request, const std::vector<ReadChange>& changes) {
